@@ -1,0 +1,12 @@
+# Warnings every target of ours compiles with. Third-party code does not get them.
+add_library(gbavantro_warnings INTERFACE)
+target_compile_options(gbavantro_warnings INTERFACE
+  -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wcast-align -Wnull-dereference
+  -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
+  $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>)
+
+# Every library and executable of ours: warnings plus the shared include roots.
+function(gbavantro_target_defaults target)
+  target_link_libraries(${target} PRIVATE gbavantro_warnings)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endfunction()

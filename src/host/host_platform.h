@@ -1,0 +1,20 @@
+// Host services of the game window's side: reading whole files.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace gbavantro {
+
+inline constexpr std::uint64_t kNoFileSizeLimit = std::numeric_limits<std::uint64_t>::max();
+
+// Reads the whole file at path (used unchanged). On failure returns an empty vector and, when
+// error is not null, sets it to one line: "open failed: <path>", "ftell failed: <path>",
+// "short read: <path>", "file too large: <path>" (larger than max_size) or
+// "out of memory: <path>". On success *error is left as it was; an empty file is not an error.
+std::vector<std::uint8_t> read_file(const std::string& path, std::string* error,
+                                    std::uint64_t max_size = kNoFileSizeLimit);
+
+}  // namespace gbavantro

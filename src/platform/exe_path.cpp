@@ -1,0 +1,18 @@
+#include "platform/exe_path.h"
+
+#include <system_error>
+
+namespace gbavantro::platform {
+
+std::filesystem::path executable_path() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path{} : path;
+}
+
+std::filesystem::path executable_dir() {
+  auto path = executable_path();
+  return path.empty() ? path : path.parent_path();
+}
+
+}  // namespace gbavantro::platform
