@@ -24,9 +24,9 @@ function(gbavantro_add_gtest)
     GBAVANTRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(props LABELS ${T_LABEL})
   if(T_ENV)
-    # The property value is a list; keep its separators through gtest_discover_tests.
-    string(REPLACE ";" "\\;" env "${T_ENV}")
-    list(APPEND props ENVIRONMENT "${env}")
+    # ENVIRONMENT does not survive gtest_discover_tests as a list, so the variables reach every
+    # discovered case through env(1) as the test launcher instead.
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${T_ENV}")
   endif()
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."
