@@ -1,9 +1,9 @@
 # Warnings every target of ours compiles with. Third-party code does not get them.
 add_library(gbavantro_warnings INTERFACE)
 target_compile_options(gbavantro_warnings INTERFACE
-  -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Wcast-align -Wnull-dereference
+  -Wall -Wextra -Wshadow=local -Wcast-align -Wnull-dereference
   -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
-  $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual>)
+  $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual -Wnon-virtual-dtor>)
 
 # Every library and executable of ours: warnings plus the shared include roots.
 function(gbavantro_target_defaults target)
