@@ -1,0 +1,140 @@
+// The native scanline compositor: layers offer pixels with priority keys, each screen pixel
+// keeps the two frontmost offers, and a final pass applies the colour effects and writes RGB888.
+#include "gba/gba_ppu_compositor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "gba/gba_ppu_foreign.h"
+#include "gba/gba_ppu_line.h"
+
+namespace gba {
+
+namespace {
+
+using namespace ppu_line;
+
+constexpr std::uint8_t kWhiteByte = 0xFF;
+constexpr std::uint32_t kBg0 = 0;
+constexpr std::uint32_t kBg2 = 2;
+constexpr std::uint32_t kBg3 = 3;
+constexpr std::uint32_t kLastBitmapMode = 5;
+
+bool bg_enabled(std::uint16_t dispcnt, std::uint32_t bg) {
+  return ((dispcnt >> (video::kDispcntBgEnableShift + bg)) & 1u) != 0;
+}
+
+enum class BgKind : std::uint8_t { kText, kAffine };
+
+struct BgPass {
+  std::int32_t key;
+  std::uint32_t bg;
+  BgKind kind;
+};
+
+// The backgrounds of each mode, BG0 to BG3.
+constexpr BgKind kText = BgKind::kText;
+constexpr BgKind kAffine = BgKind::kAffine;
+constexpr std::uint32_t kTiledModes = 3;
+//                                              BG0    BG1    BG2      BG3
+constexpr bool kModeHasBg[kTiledModes][4] = {{true,  true,  true,    true},     // mode 0
+                                             {true,  true,  true,    false},    // mode 1
+                                             {false, false, true,    true}};    // mode 2
+constexpr BgKind kModeBgKind[kTiledModes][4] = {{kText, kText, kText,   kText},
+                                                {kText, kText, kAffine, kText},
+                                                {kText, kText, kAffine, kAffine}};
+
+// Keys are unique, so the order of the passes does not change the picture; drawing front to
+// back lets a background skip the pixels two nearer layers already cover.
+void draw_backgrounds(const LineInput& in, LineLayers& layers) {
+  const std::uint32_t mode = in.mode();
+  if (mode >= video::kFirstBitmapMode) {
+    if (mode <= kLastBitmapMode && bg_enabled(in.dispcnt, kBg2)) {
+      render_bitmap_bg(in, layers);
+    }
+    return;  // modes 6 and 7 show no background
+  }
+  BgPass passes[4];
+  std::uint32_t count = 0;
+  for (std::uint32_t bg = kBg0; bg <= kBg3; ++bg) {
+    if (!kModeHasBg[mode][bg] || !bg_enabled(in.dispcnt, bg)) {
+      continue;
+    }
+    const BgPass pass{bg_key(in.reg(video::bg_cnt(bg)) & video::kBgcntPriorityMask, bg), bg,
+                      kModeBgKind[mode][bg]};
+    std::uint32_t at = count++;
+    for (; at > 0 && passes[at - 1].key > pass.key; --at) {
+      passes[at] = passes[at - 1];
+    }
+    passes[at] = pass;
+  }
+  for (std::uint32_t p = 0; p < count; ++p) {
+    if (passes[p].kind == BgKind::kText) {
+      render_text_bg(in, passes[p].bg, layers);
+    } else {
+      render_affine_bg(in, passes[p].bg, layers);
+    }
+  }
+}
+
+}  // namespace
+
+void render_scanline_internal(std::uint8_t* out, std::uint32_t line, std::uint16_t dispcnt,
+                              const std::uint8_t* io, const std::uint8_t* vram,
+                              const std::uint8_t* oam, const std::uint8_t* pal) {
+  if (line > kLastVisibleLine) {
+    return;
+  }
+  render_scanline_row(out + std::size_t{line} * kScreenWidth * 3, line, dispcnt, io, vram, oam,
+                      pal);
+}
+
+void render_scanline_row(std::uint8_t* row, std::uint32_t line, std::uint16_t dispcnt,
+                         const std::uint8_t* io, const std::uint8_t* vram,
+                         const std::uint8_t* oam, const std::uint8_t* pal) {
+  if ((dispcnt & video::kDispcntForcedBlank) != 0) {
+    std::memset(row, kWhiteByte, std::size_t{kScreenWidth} * 3);
+    return;
+  }
+  const LineInput in{line, dispcnt, io, vram, oam, pal, load16(io + video::BLDCNT)};
+  LineLayers layers;  // every array is filled below before it is read
+
+  const bool obj_window = (dispcnt & video::kDispcntObjWinEnable) != 0;
+  if (obj_window) {
+    std::memset(layers.obj_window, 0, sizeof layers.obj_window);
+    mark_obj_window_scanline(layers.obj_window, line, dispcnt, vram, oam);
+  }
+  compute_window_controls(in, layers);
+
+  const TargetFlags backdrop_flags = target_flags(
+      in.bldcnt, video::kBldcntFirstShift + video::kBldcntBackdropBit,
+      video::kBldcntSecondShift + video::kBldcntBackdropBit);
+  const std::uint16_t backdrop = in.bg_color(0);
+  const LayerPixel backdrop_pixel[2] = {
+      LayerPixel{backdrop, kLayerBackdrop, backdrop_flags.by_effects[0], kBackdropKey},
+      LayerPixel{backdrop, kLayerBackdrop, backdrop_flags.by_effects[1], kBackdropKey}};
+  // One loop for both arrays: a plain fill would become a string store, after which the
+  // first reads of the arrays stall.
+  const bool windows = (dispcnt & video::kDispcntAnyWindow) != 0;
+  for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
+    layers.set_under(x, kEmptyPixel);
+    layers.set_top(x, backdrop_pixel[!windows || (layers.control[x] & video::kWinEffects) != 0]);
+  }
+
+  const GbaForeignObjFocusTransform* focus = foreign_presentation_internal::obj_focus();
+  layers.focus_used = focus != nullptr && focus->bg_enable != 0 &&
+                      foreign_presentation_internal::valid_foreign_obj_focus(focus);
+  if (layers.focus_used) {
+    std::fill(std::begin(layers.focus), std::end(layers.focus), kEmptyPixel);
+  }
+
+  draw_backgrounds(in, layers);
+  apply_foreign_layers(in, layers);
+  if ((dispcnt & video::kDispcntObjEnable) != 0) {
+    render_sprites(in, layers);
+  }
+  compose_output(in, layers, row);
+}
+
+}  // namespace gba

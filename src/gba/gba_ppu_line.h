@@ -1,0 +1,171 @@
+// Per-line state shared by the passes of the scanline compositor: the layer offers kept per
+// screen pixel (the frontmost two), the window control of every pixel and the object-window
+// mask. Everything here lives on the compositor's stack for one line.
+#pragma once
+
+#include <cstdint>
+
+#include "gba/gba_ppu_regs.h"
+#include "gba/gba_ppu_timing.h"
+
+namespace gba::ppu_line {
+
+// Priority keys: smaller is in front. Backgrounds sit behind sprites of the same priority
+// (sprite keys use 0..127 of the priority's 256, backgrounds 128 + n).
+inline constexpr std::int32_t kPriorityStride = 256;
+inline constexpr std::int32_t kBgKeyBias = 128;
+inline constexpr std::int32_t kBackdropKey = 0x70000000;
+inline constexpr std::int32_t kEmptyKey = 0x7FFFFFFF;
+inline constexpr std::int32_t kForeignKey = 0x10000;  // in front of every game layer's key
+
+inline constexpr std::uint8_t kLayerObj = 4;
+inline constexpr std::uint8_t kLayerBackdrop = 5;  // also marks an empty entry
+
+inline constexpr std::uint8_t kFirstTarget = 1u << 0;   // may be the upper layer of an effect
+inline constexpr std::uint8_t kSecondTarget = 1u << 1;  // may be the lower layer of a blend
+inline constexpr std::uint8_t kValid = 1u << 2;
+
+// One layer's offer for one screen pixel: the priority key and a payload word holding the
+// colour, the layer and the target flags. The colour is kept as fetched (BGR555 with bit 15
+// carried into the effects) and expanded to 8 bits per channel only when the line is written
+// out, which gives the same bytes as expanding on offer.
+class LayerPixel {
+ public:
+  LayerPixel() = default;  // left unset: the compositor fills every array before reading it
+  constexpr LayerPixel(std::uint16_t color, std::uint8_t layer, std::uint8_t flags,
+                       std::int32_t key)
+      : payload_(pack(color, layer, flags)), key_(key) {}
+  constexpr LayerPixel(std::uint32_t payload, std::int32_t key) : payload_(payload), key_(key) {}
+
+  static constexpr std::uint32_t pack(std::uint16_t color, std::uint8_t layer,
+                                      std::uint8_t flags) {
+    return std::uint32_t{color} | (std::uint32_t{layer} << kLayerShift) |
+           (std::uint32_t{flags} << kFlagsShift);
+  }
+  constexpr std::uint32_t payload() const { return payload_; }
+  constexpr std::int32_t key() const { return key_; }
+  constexpr std::uint16_t color() const { return static_cast<std::uint16_t>(payload_); }
+  constexpr std::uint8_t layer() const { return static_cast<std::uint8_t>(payload_ >> kLayerShift); }
+  constexpr std::uint8_t flags() const { return static_cast<std::uint8_t>(payload_ >> kFlagsShift); }
+  constexpr bool valid() const { return (flags() & kValid) != 0; }
+
+  static constexpr unsigned kLayerShift = 16;
+  static constexpr unsigned kFlagsShift = 24;
+
+ private:
+  std::uint32_t payload_;
+  std::int32_t key_;
+};
+
+inline constexpr LayerPixel kEmptyPixel{0, kLayerBackdrop, 0, kEmptyKey};
+
+constexpr std::int32_t bg_key(std::uint32_t priority, std::uint32_t bg) {
+  return static_cast<std::int32_t>(priority) * kPriorityStride + kBgKeyBias +
+         static_cast<std::int32_t>(bg);
+}
+constexpr std::int32_t obj_key(std::uint32_t priority, std::uint32_t entry) {
+  return static_cast<std::int32_t>(priority * kPriorityStride + entry);
+}
+
+inline std::uint16_t load16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t load32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+// The affine reference registers hold 28-bit two's-complement values (bit 27 is the sign).
+inline std::int32_t sign_extend28(std::uint32_t value) {
+  return static_cast<std::int32_t>(value << 4) >> 4;
+}
+
+// Everything one line's passes read, decoded once.
+struct LineInput {
+  std::uint32_t line;
+  std::uint16_t dispcnt;
+  const std::uint8_t* io;
+  const std::uint8_t* vram;
+  const std::uint8_t* oam;
+  const std::uint8_t* pal;
+  std::uint16_t bldcnt;
+  std::uint16_t reg(std::uint32_t offset) const { return load16(io + offset); }
+  std::uint16_t bg_color(std::uint32_t index) const { return load16(pal + 2 * index); }
+  std::uint16_t obj_color(std::uint32_t index) const {
+    return load16(pal + video::kObjPaletteOffset + 2 * index);
+  }
+  std::uint32_t mode() const { return dispcnt & video::kDispcntModeMask; }
+};
+
+// The per-pixel layer arrays. Keys and payloads of the frontmost (`top`) and next (`under`)
+// offers are kept as separate arrays so that merging a whole line of offers is a straight,
+// vectorisable loop.
+struct LineLayers {
+  std::int32_t top_key[kScreenWidth];
+  std::uint32_t top_payload[kScreenWidth];
+  std::int32_t under_key[kScreenWidth];
+  std::uint32_t under_payload[kScreenWidth];
+  // The foreign focus layer: text-background pixels lifted over a foreign background image.
+  LayerPixel focus[kScreenWidth];
+  // Window control of each pixel: bits 0-3 BG0-BG3, bit 4 sprites, bit 5 colour effects.
+  std::uint8_t control[kScreenWidth];
+  bool obj_window[kScreenWidth];
+  bool focus_used;  // the focus layer was cleared and may hold entries this line
+
+  LayerPixel top(std::uint32_t x) const { return LayerPixel{top_payload[x], top_key[x]}; }
+  LayerPixel under(std::uint32_t x) const { return LayerPixel{under_payload[x], under_key[x]}; }
+  void set_top(std::uint32_t x, LayerPixel p) {
+    top_key[x] = p.key();
+    top_payload[x] = p.payload();
+  }
+  void set_under(std::uint32_t x, LayerPixel p) {
+    under_key[x] = p.key();
+    under_payload[x] = p.payload();
+  }
+};
+
+// The insertion rule: the two frontmost offers survive; equal keys never displace.
+inline void offer(LineLayers& layers, std::uint32_t x, LayerPixel pixel) {
+  const std::int32_t front = layers.top_key[x];
+  if (pixel.key() < front) {
+    layers.under_key[x] = front;
+    layers.under_payload[x] = layers.top_payload[x];
+    layers.set_top(x, pixel);
+  } else if (pixel.key() < layers.under_key[x]) {
+    layers.set_under(x, pixel);
+  }
+}
+
+// A whole line of offers from one layer, by the same rule. A key of kEmptyKey offers nothing
+// (it is never smaller than any entry's key).
+struct LineOffers {
+  std::int32_t key[kScreenWidth];
+  std::uint32_t payload[kScreenWidth];
+};
+void merge_offers(LineLayers& layers, const LineOffers& offers);
+
+// Offer flags of a layer, indexed by whether the pixel's window control enables effects.
+struct TargetFlags {
+  std::uint8_t by_effects[2];
+  std::uint8_t pick(std::uint8_t control) const {
+    return by_effects[(control & video::kWinEffects) != 0];
+  }
+};
+inline TargetFlags target_flags(std::uint16_t bldcnt, unsigned first_bit, unsigned second_bit) {
+  const std::uint8_t second =
+      static_cast<std::uint8_t>(((bldcnt >> second_bit) & 1u) ? kSecondTarget : 0);
+  const std::uint8_t first =
+      static_cast<std::uint8_t>(((bldcnt >> first_bit) & 1u) ? kFirstTarget : 0);
+  return TargetFlags{{static_cast<std::uint8_t>(kValid | second),
+                      static_cast<std::uint8_t>(kValid | second | first)}};
+}
+
+// Passes, in the order the compositor runs them.
+void compute_window_controls(const LineInput& in, LineLayers& layers);
+void render_text_bg(const LineInput& in, std::uint32_t bg, LineLayers& layers);
+void render_affine_bg(const LineInput& in, std::uint32_t bg, LineLayers& layers);
+void render_bitmap_bg(const LineInput& in, LineLayers& layers);
+void render_sprites(const LineInput& in, LineLayers& layers);
+void apply_foreign_layers(const LineInput& in, LineLayers& layers);
+void compose_output(const LineInput& in, const LineLayers& layers, std::uint8_t* out_row);
+
+}  // namespace gba::ppu_line

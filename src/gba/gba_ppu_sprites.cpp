@@ -1,0 +1,178 @@
+// The sprite pass of the compositor and the object-window mask. Entries are visited from 127
+// down to 0; the priority key (priority * 256 + entry) puts the lower entry in front whatever
+// the visiting order. There is no per-line sprite limit.
+#include "gba/gba_ppu_compositor.h"
+#include "gba/gba_ppu_foreign.h"
+#include "gba/gba_ppu_sprite_attrs.h"
+
+namespace gba::ppu_line {
+
+namespace {
+
+constexpr unsigned kFractionBits = 8;
+constexpr std::int32_t kBlockSide = 8;
+constexpr std::int32_t kScaleRound = 128;
+constexpr std::int32_t kMinScaledExtent = 383;  // below this a scaled side collapses to 1
+
+// Visits every opaque texel of a sprite on one line: fn(screen x, palette index).
+// scale is 256 except for sprites a foreign focus transform shrinks.
+template <typename Fn>
+void walk_regular(const Sprite& s, const SpriteTexels& t, std::uint32_t line, std::int32_t scale,
+                  Fn&& fn) {
+  const std::int32_t drawn_h = s.h * scale > kMinScaledExtent ? (s.h * scale + kScaleRound) >> 8 : 1;
+  const std::int32_t drawn_w = s.w * scale > kMinScaledExtent ? (s.w * scale + kScaleRound) >> 8 : 1;
+  const auto dy = static_cast<std::uint32_t>(static_cast<std::int32_t>(line) - s.y);
+  if (dy >= static_cast<std::uint32_t>(drawn_h)) {
+    return;
+  }
+  const std::uint32_t r = static_cast<std::uint32_t>(s.h) * (2 * dy + 1) /
+                          (2 * static_cast<std::uint32_t>(drawn_h));
+  const std::uint32_t blocks_high = static_cast<std::uint32_t>(s.h / kBlockSide);
+  const std::uint32_t block_row = s.vflip ? blocks_high - 1 - r / kBlockSide : r / kBlockSide;
+  const std::uint32_t row = s.vflip ? kBlockSide - 1 - r % kBlockSide : r % kBlockSide;
+  const std::uint32_t blocks_wide = static_cast<std::uint32_t>(s.w / kBlockSide);
+
+  if (drawn_w == s.w) {
+    // Unscaled: one packed tile row per 8 columns.
+    for (std::uint32_t b = 0; b < blocks_wide; ++b) {
+      const std::int32_t block_x = s.x + static_cast<std::int32_t>(b) * kBlockSide;
+      if (block_x >= static_cast<std::int32_t>(kScreenWidth) || block_x + kBlockSide <= 0) {
+        continue;
+      }
+      const std::uint32_t bx = s.hflip ? blocks_wide - 1 - b : b;
+      const std::uint64_t texels = t.block_row(t.block_tile(bx, block_row), row);
+      if (texels == 0) {
+        continue;
+      }
+      for (std::int32_t k = 0; k < kBlockSide; ++k) {
+        const std::int32_t sx = block_x + k;
+        if (static_cast<std::uint32_t>(sx) >= kScreenWidth) {
+          continue;
+        }
+        const auto c = static_cast<std::uint32_t>(s.hflip ? kBlockSide - 1 - k : k);
+        const std::uint32_t index = row_texel(t, texels, c);
+        if (index != 0) {
+          fn(static_cast<std::uint32_t>(sx), index);
+        }
+      }
+    }
+    return;
+  }
+  const auto w = static_cast<std::uint32_t>(s.w);
+  const std::uint32_t v = s.vflip ? static_cast<std::uint32_t>(s.h) - 1 - r : r;
+  for (std::int32_t c = 0; c < drawn_w; ++c) {
+    const std::int32_t sx = s.x + c;
+    if (static_cast<std::uint32_t>(sx) >= kScreenWidth) {
+      continue;
+    }
+    std::uint32_t u = w * (2 * static_cast<std::uint32_t>(c) + 1) / (2 * static_cast<std::uint32_t>(drawn_w));
+    if (s.hflip) {
+      u = w - 1 - u;
+    }
+    const std::uint32_t index = t.texel(u, v);
+    if (index != 0) {
+      fn(static_cast<std::uint32_t>(sx), index);
+    }
+  }
+}
+
+template <typename Fn>
+void walk_affine(const Sprite& s, const SpriteTexels& t, const AffineParams& p,
+                 std::uint32_t line, Fn&& fn) {
+  const std::int32_t bw = s.box_w();
+  const std::int32_t bh = s.box_h();
+  const auto dy = static_cast<std::uint32_t>(static_cast<std::int32_t>(line) - s.y);
+  if (dy >= static_cast<std::uint32_t>(bh)) {
+    return;
+  }
+  const std::int32_t iy = static_cast<std::int32_t>(dy) - bh / 2;
+  std::int32_t tx = iy * p.pb - (bw / 2) * p.pa;
+  std::int32_t ty = iy * p.pd - (bw / 2) * p.pc;
+  for (std::int32_t c = 0; c < bw; ++c, tx += p.pa, ty += p.pc) {
+    const auto u = static_cast<std::uint32_t>(s.w / 2 + (tx >> kFractionBits));
+    const auto v = static_cast<std::uint32_t>(s.h / 2 + (ty >> kFractionBits));
+    const std::int32_t sx = s.x + c;
+    if (u >= static_cast<std::uint32_t>(s.w) || v >= static_cast<std::uint32_t>(s.h) ||
+        static_cast<std::uint32_t>(sx) >= kScreenWidth) {
+      continue;
+    }
+    const std::uint32_t index = t.texel(u, v);
+    if (index != 0) {
+      fn(static_cast<std::uint32_t>(sx), index);
+    }
+  }
+}
+
+template <typename Fn>
+void walk_sprite(const Sprite& s, const std::uint8_t* vram, const std::uint8_t* oam,
+                 std::uint16_t dispcnt, std::uint32_t line, std::int32_t scale, Fn&& fn) {
+  const SpriteTexels t = sprite_texels(s, vram, dispcnt);
+  if (s.affine) {
+    walk_affine(s, t, sprite_affine_params(oam, s.affine_group), line, fn);
+  } else {
+    walk_regular(s, t, line, scale, fn);
+  }
+}
+
+}  // namespace
+
+void render_sprites(const LineInput& in, LineLayers& layers) {
+  const GbaForeignObjFocusTransform* focus = foreign_presentation_internal::obj_focus();
+  const bool focus_on = foreign_presentation_internal::valid_foreign_obj_focus(focus);
+  const std::uint8_t second =
+      ((in.bldcnt >> (video::kBldcntSecondShift + video::kBldcntObjBit)) & 1u) ? kSecondTarget : 0;
+  for (std::uint32_t n = kSpriteCount; n-- > 0;) {
+    // A focus transform may move a sprite onto the line, so only without one can the box test
+    // come first.
+    if (!focus_on && !sprite_may_cover(in.oam, n, in.line)) {
+      continue;
+    }
+    Sprite s;
+    if (!decode_sprite(in.oam, n, in.dispcnt, s) || s.obj_mode == kObjModeWindow ||
+        s.obj_mode == kObjModeProhibited) {
+      continue;
+    }
+    std::int32_t scale = kUnitScale;
+    if (focus_on) {
+      const ForeignFocusResult r = foreign_presentation_internal::apply_foreign_obj_focus(
+          &s.x, &s.y, s.box_w(), s.box_h(), s.tile, !s.affine, n);
+      if (r.code == kFocusHidden) {
+        continue;
+      }
+      scale = r.scale;
+    }
+    const std::int32_t key = obj_key(s.priority, n);
+    const bool semi = s.obj_mode == kObjModeSemiTransparent;
+    const std::uint8_t base = static_cast<std::uint8_t>(kValid | second);
+    const std::uint8_t with_first = static_cast<std::uint8_t>(base | (semi ? kFirstTarget : 0));
+    walk_sprite(s, in.vram, in.oam, in.dispcnt, in.line, scale,
+                [&](std::uint32_t x, std::uint32_t index) {
+                  const std::uint8_t control = layers.control[x];
+                  if ((control & video::kWinObj) == 0) {
+                    return;
+                  }
+                  const std::uint8_t flags = (control & video::kWinEffects) ? with_first : base;
+                  offer(layers, x, LayerPixel{in.obj_color(index), kLayerObj, flags, key});
+                });
+  }
+}
+
+}  // namespace gba::ppu_line
+
+namespace gba {
+
+void mark_obj_window_scanline(bool* mask, std::uint32_t line, std::uint16_t dispcnt,
+                              const std::uint8_t* vram, const std::uint8_t* oam) {
+  using namespace ppu_line;
+  for (std::uint32_t n = kSpriteCount; n-- > 0;) {
+    Sprite s;
+    if (!sprite_may_cover(oam, n, line) || !decode_sprite(oam, n, dispcnt, s) ||
+        s.obj_mode != kObjModeWindow) {
+      continue;
+    }
+    walk_sprite(s, vram, oam, dispcnt, line, kUnitScale,
+                [mask](std::uint32_t x, std::uint32_t) { mask[x] = true; });
+  }
+}
+
+}  // namespace gba

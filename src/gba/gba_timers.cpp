@@ -1,0 +1,129 @@
+// The four timers with count-up cascade and direct-sound clocking, and the keypad.
+#include <cstdint>
+
+#include "gba/gba_audio.h"
+#include "gba/gba_io.h"
+
+namespace gba {
+
+using namespace io;
+
+namespace {
+
+constexpr std::uint32_t kPrescale[4] = {1, 64, 256, 1024};  // cycles per count
+constexpr std::uint32_t kCounterRange = 0x10000;
+constexpr std::uint32_t kNoEvent = 0xFFFFFFFF;
+constexpr int kFifoA = 0;
+constexpr int kFifoB = 1;
+constexpr int kFifoADmaChannel = 1;
+constexpr int kFifoBDmaChannel = 2;
+constexpr int kLastSoundTimer = 1;  // only timers 0 and 1 clock the FIFOs
+
+bool enabled(std::uint16_t control) { return (control & kTimerEnable) != 0; }
+bool counts_up(int timer, std::uint16_t control) { return timer > 0 && (control & kTimerCountUp) != 0; }
+std::uint32_t prescale(std::uint16_t control) { return kPrescale[control & kTimerPrescaleMask]; }
+
+}  // namespace
+
+void GbaIo::write_timer16(std::uint32_t offset, std::uint16_t value) {
+  const int n = static_cast<int>((offset - TM0CNT_L) / kTimerStride);
+  if ((offset & 2u) == 0) {
+    timer_reload[n] = value;
+    store16(offset, value);
+    return;
+  }
+  const bool was_enabled = enabled(timer_control[n]);
+  store16(offset, value);
+  timer_control[n] = value;
+  // Only the start edge reloads; rewriting the control of a running timer leaves it counting.
+  if (!was_enabled && enabled(value)) {
+    timer_counter[n] = timer_reload[n];
+    timer_accum[n] = 0;
+    store16(tm_cnt_l(n), timer_reload[n]);
+  }
+}
+
+void GbaIo::deliver_timer_overflow_to_sound(int timer) {
+  const std::uint16_t soundcnt_h = load16(SOUNDCNT_H);
+  const int fifo_a_timer = (soundcnt_h >> kSoundcntHFifoATimerShift) & 1;
+  const int fifo_b_timer = (soundcnt_h >> kSoundcntHFifoBTimerShift) & 1;
+  // Ask before the overflow pops a sample: the refill decision sees the level it had.
+  const bool refill_a = fifo_a_timer == timer && audio->fifo_needs_dma(kFifoA);
+  const bool refill_b = fifo_b_timer == timer && audio->fifo_needs_dma(kFifoB);
+  audio->timer_overflow(timer);
+  if (refill_a) run_sound_fifo_dma(kFifoADmaChannel);
+  if (refill_b) run_sound_fifo_dma(kFifoBDmaChannel);
+}
+
+void GbaIo::advance_timer(int timer, std::uint64_t steps, std::array<std::uint64_t, kTimers>& overflows) {
+  if (steps == 0) return;
+  const std::uint16_t control = timer_control[timer];
+  const std::uint16_t overflow_irq = static_cast<std::uint16_t>(1u << (kIrqTimer0Bit + timer));
+  const bool feeds_sound = audio != nullptr && timer <= kLastSoundTimer;
+  std::uint32_t counter = timer_counter[timer];
+  while (true) {
+    const std::uint32_t room = kCounterRange - counter;
+    if (steps < room) {
+      counter += static_cast<std::uint32_t>(steps);
+      break;
+    }
+    steps -= room;
+    counter = timer_reload[timer];
+    ++overflows[timer];
+    if ((control & kTimerIrqEnable) != 0) request_irq(overflow_irq);
+    if (feeds_sound) {
+      timer_counter[timer] = static_cast<std::uint16_t>(counter);
+      deliver_timer_overflow_to_sound(timer);
+    } else {
+      // Nothing observes single overflows: take whole reload periods at once.
+      const std::uint32_t period = kCounterRange - counter;
+      overflows[timer] += steps / period;
+      steps %= period;
+    }
+    if (steps == 0) break;
+  }
+  timer_counter[timer] = static_cast<std::uint16_t>(counter);
+  store16(tm_cnt_l(timer), timer_counter[timer]);
+}
+
+void GbaIo::tick_timers(std::uint32_t cycles) {
+  std::array<std::uint64_t, kTimers> overflows{};
+  for (int n = 0; n < kTimers; ++n) {
+    const std::uint16_t control = timer_control[n];
+    if (!enabled(control)) continue;
+    std::uint64_t steps = 0;
+    if (counts_up(n, control)) {
+      steps = overflows[n - 1];
+    } else {
+      const std::uint64_t total = std::uint64_t{timer_accum[n]} + cycles;
+      timer_accum[n] = static_cast<std::uint32_t>(total % prescale(control));
+      steps = total / prescale(control);
+    }
+    advance_timer(n, steps, overflows);
+  }
+}
+
+std::uint32_t GbaIo::cycles_until_next_timer_event() const {
+  std::uint32_t nearest = kNoEvent;
+  for (int n = 0; n < kTimers; ++n) {
+    const std::uint16_t control = timer_control[n];
+    // Cascaded timers overflow only when their source does; they never set the horizon.
+    if (!enabled(control) || counts_up(n, control)) continue;
+    const std::uint32_t need = (kCounterRange - timer_counter[n]) * prescale(control);
+    const std::uint32_t distance = timer_accum[n] >= need ? 1 : need - timer_accum[n];
+    if (distance < nearest) nearest = distance;
+  }
+  return nearest;
+}
+
+void GbaIo::set_keyinput(std::uint16_t keys) {
+  keys_physical = keys & kKeyMask;
+  store16(KEYINPUT, keys_physical & keys_synthesized);
+}
+
+void GbaIo::set_synthesized_keyinput(std::uint16_t keys) {
+  keys_synthesized = keys & kKeyMask;
+  store16(KEYINPUT, keys_physical & keys_synthesized);
+}
+
+}  // namespace gba

@@ -1,0 +1,248 @@
+// Locating and verifying the BIOS and ROM: requested path, remembered path, then the dialog
+// loop, driven through the stand-in zenity.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gba/sha1.h"
+#include "runner/asset_resolver.h"
+#include "runner/support/stand_in_zenity.h"
+#include "support/temp_dir.h"
+
+namespace gbavantro {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kBiosSize = 16384;
+
+std::vector<std::uint8_t> pattern(std::size_t size, std::uint8_t seed) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + seed);
+  return bytes;
+}
+
+std::string sha1_of(const std::vector<std::uint8_t>& bytes) { return gba::sha1(bytes.data(), bytes.size()).hex(); }
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class AssetResolver : public ::testing::Test {
+ protected:
+  AssetResolver() : zenity(dir.path()) {
+    args.bios_sha1 = sha1_of(good_bios);
+    program = dir.file("VelocariaVantro");  // the remembered-path files live beside it
+  }
+
+  AssetResult resolve_bios(const std::string& requested) {
+    const AssetSpec spec = bios_asset_spec(args);
+    return resolve_asset(requested, spec, program, dialogs);
+  }
+
+  testing::TempDir dir;
+  testing::StandInZenity zenity;
+  testing::RecordingDialogs dialogs;
+  Args args;
+  std::string program;
+  const std::vector<std::uint8_t> good_bios = pattern(kBiosSize, 1);
+};
+
+TEST_F(AssetResolver, ShortRequestedFileFallsBackToRememberedSilently) {
+  const std::string good = dir.write("good.bin", good_bios);
+  const std::string shorter = dir.write("short.bin", pattern(kBiosSize - 1, 1));
+  dir.write("bios.cfg", good + "\n");
+
+  const AssetResult r = resolve_bios(shorter);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.path, good);
+  EXPECT_EQ(r.sha1, args.bios_sha1);
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_EQ(zenity.calls(), 0);
+  EXPECT_EQ(read_text(dir.file("bios.cfg")), good + "\n");  // a remembered hit is not rewritten
+}
+
+TEST_F(AssetResolver, AcceptedRequestedPathIsRememberedAsGiven) {
+  fs::create_directories(dir.path() / "bios");
+  dir.write("bios/ok.bin", good_bios);
+  fs::current_path(dir.path());
+
+  const AssetResult r = resolve_bios("bios/./ok.bin");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.path, "bios/./ok.bin");
+  EXPECT_EQ(read_text(dir.file("bios.cfg")), "bios/./ok.bin\n");
+  EXPECT_FALSE(fs::exists(dir.file("bios.cfg.tmp")));
+}
+
+TEST_F(AssetResolver, RememberedLineEndings) {
+  const std::string good = dir.write("good.bin", good_bios);
+  dir.write("bios.cfg", good + "\r\n");
+  EXPECT_TRUE(resolve_bios("").ok);
+
+  // Trailing blanks belong to the path: "good.bin " does not exist, so the dialog opens.
+  dir.write("bios.cfg", good + "  \n");
+  const AssetResult r = resolve_bios("");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(zenity.calls(), 1);
+}
+
+TEST_F(AssetResolver, EmptyRememberedLineGoesStraightToTheDialog) {
+  const std::string good = dir.write("good.bin", good_bios);
+  dir.write("bios.cfg", "\n" + good + "\n");
+  zenity.answer({good});
+  const AssetResult r = resolve_bios("");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(zenity.calls(), 1);
+  EXPECT_EQ(read_text(dir.file("bios.cfg")), good + "\n");
+  EXPECT_NE(zenity.arguments_log().find("--title=Select your GBA BIOS dump (gba_bios.bin)\n"), std::string::npos);
+}
+
+TEST_F(AssetResolver, DialogRejectsThenCancels) {
+  const std::string shorter = dir.write("short.bin", pattern(kBiosSize - 1, 1));
+  zenity.answer({shorter});  // then the list is used up: cancel
+  const AssetResult r = resolve_bios("");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "GBA BIOS: no file selected (dialog cancelled).");
+  EXPECT_TRUE(r.path.empty());
+  EXPECT_EQ(zenity.calls(), 2);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].caption, "GBA BIOS");
+  EXPECT_EQ(dialogs.messages[0].text,
+            "GBA BIOS size mismatch: got 16383 bytes, expected 16384 bytes.\n\nPlease pick a different file.");
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::error);
+  EXPECT_FALSE(fs::exists(dir.file("bios.cfg")));
+}
+
+TEST_F(AssetResolver, OtherDigestFromTheDialogIsAcceptedWithOneWarning) {
+  const std::vector<std::uint8_t> other = pattern(kBiosSize, 2);
+  const std::string path = dir.write("other.bin", other);
+  zenity.answer({path});
+  const AssetResult r = resolve_bios("");
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::warning);
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X", r.crc32);
+  EXPECT_EQ(dialogs.messages[0].text, "GBA BIOS hash mismatch:\n  SHA-1 got " + sha1_of(other) +
+                                          "\n        expected " + args.bios_sha1 + "\n  CRC32 got " + crc +
+                                          "\n\nThis is not the recompiled-against image. Behavior is undefined; "
+                                          "proceeding anyway.");
+  EXPECT_EQ(r.warning, dialogs.messages[0].text);
+  EXPECT_EQ(read_text(dir.file("bios.cfg")), path + "\n");
+}
+
+TEST_F(AssetResolver, RequestedMismatchWarnsOnlyInTheResult) {
+  const std::string path = dir.write("other.bin", pattern(kBiosSize, 3));
+  const AssetResult r = resolve_bios(path);
+  ASSERT_TRUE(r.ok);
+  EXPECT_FALSE(r.warning.empty());
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(AssetResolver, EmptyProgramPathUsesTheCurrentFolder) {
+  const std::string good = dir.write("good.bin", good_bios);
+  dir.write("bios.cfg", good + "\n");
+  fs::current_path(dir.path());
+  const AssetSpec spec = bios_asset_spec(args);
+  EXPECT_TRUE(resolve_asset("", spec, "", dialogs).ok);
+}
+
+TEST_F(AssetResolver, NoDisplayCancelsAtOnce) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  zenity.answer({dir.write("good.bin", good_bios)});
+  const AssetResult r = resolve_bios("");
+  EXPECT_EQ(r.error, "GBA BIOS: no file selected (dialog cancelled).");
+  EXPECT_EQ(zenity.calls(), 0);
+}
+
+TEST(AssetValidation, TextsOfRejectedFiles) {
+  testing::TempDir dir;
+  const std::vector<std::uint8_t> bios = pattern(kBiosSize, 4);
+  AssetSpec spec;
+  spec.display_name = "GBA BIOS";
+  spec.expected_size = kBiosSize;
+  spec.strict = true;
+  const std::string upper = [&] {
+    std::string s = sha1_of(bios);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  }();
+  const std::string path = dir.write("bios.bin", bios);
+
+  spec.expected_sha1 = upper.c_str();
+  EXPECT_TRUE(validate_asset_path(path, spec).ok);  // case does not matter
+
+  const std::string longer = sha1_of(bios) + "0";
+  spec.expected_sha1 = longer.c_str();
+  AssetResult r = validate_asset_path(path, spec);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error.rfind("GBA BIOS hash mismatch:\n", 0), 0u);
+  EXPECT_TRUE(r.warning.empty());
+
+  spec.expected_sha1 = nullptr;
+  spec.expected_crc32 = 0x12345678;
+  r = validate_asset_path(path, spec);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("\n        expected 12345678"), std::string::npos);
+
+  EXPECT_EQ(validate_asset_path("", spec).error, "GBA BIOS: no file selected.");
+  r = validate_asset_path(dir.path().string(), spec);
+  EXPECT_EQ(r.error, "GBA BIOS: file is missing or is not a regular file.");
+  EXPECT_EQ(r.path, dir.path().string());
+
+  const std::string empty = dir.write("empty.bin", std::string());
+  EXPECT_EQ(validate_asset_path(empty, spec).error, "read failed: " + empty);
+
+  const std::string shorter = dir.write("short.bin", pattern(kBiosSize - 1, 4));
+  r = validate_asset_path(shorter, spec);
+  EXPECT_EQ(r.error, "GBA BIOS size mismatch: got 16383 bytes, expected 16384 bytes.");
+  EXPECT_TRUE(r.sha1.empty());
+  EXPECT_EQ(r.crc32, 0u);
+}
+
+// A ROM larger than any cartridge is refused before a byte of it is read.
+TEST(AssetValidation, OversizedRomIsNotRead) {
+  testing::TempDir dir;
+  const std::string path = dir.file("huge.gba");
+  { std::ofstream(path).put('x'); }
+  fs::resize_file(path, (64u << 20) + 1);  // sparse: costs no disk
+  Args args;
+  args.short_name = "Velocaria (USA)";
+  const AssetResult r = validate_asset_path(path, rom_asset_spec(args));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "file too large: " + path);
+  EXPECT_TRUE(r.bytes.empty());
+}
+
+TEST(AssetValidation, GameSpecs) {
+  Args args;
+  args.bios_crc32 = 0xABCD;
+  args.rom_sha1 = "aa";
+  AssetSpec bios = bios_asset_spec(args);
+  EXPECT_STREQ(bios.cache_file, "bios.cfg");
+  EXPECT_EQ(bios.expected_size, kBiosSize);
+  EXPECT_EQ(bios.expected_crc32, 0xABCDu);
+  EXPECT_FALSE(bios.strict);
+  EXPECT_TRUE(bios.remember);
+  const std::vector<DialogFilterEntry> filters = parse_dialog_filter(bios.dialog_filter);
+  ASSERT_EQ(filters.size(), 2u);
+  EXPECT_EQ(filters[0].description, "GBA BIOS (*.bin;*.BIN)");
+  EXPECT_EQ(filters[0].patterns, "*.bin;*.BIN");
+  EXPECT_EQ(filters[1].description, "All Files (*.*)");
+
+  AssetSpec rom = rom_asset_spec(args);
+  EXPECT_STREQ(rom.display_name, "game ROM");
+  EXPECT_STREQ(rom.expected_sha1, "aa");
+  EXPECT_STREQ(rom.cache_file, "rom.cfg");
+  EXPECT_EQ(rom.expected_size, 0u);
+  EXPECT_EQ(parse_dialog_filter(nullptr).front().patterns, "*.*");
+}
+
+}  // namespace
+}  // namespace gbavantro
