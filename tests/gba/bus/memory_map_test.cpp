@@ -88,6 +88,17 @@ TEST(GbaBusMemoryMap, RamIsLittleEndianAcrossWidths) {
   EXPECT_EQ(bus->iwram[0x100], 0xD4);
 }
 
+TEST(GbaBusMemoryMap, UnalignedAccessAtABlockEndWrapsInsideTheBlock) {
+  auto bus = testing::make_bus();
+  bus->write32(0x02000000, 0x44332211);
+  bus->write16(0x0203FFFE, 0x6655);
+  EXPECT_EQ(bus->read32(0x0203FFFE), 0x22116655u);
+  bus->write32(0x070003FF, 0xDDCCBBAA);  // OAM: one byte at the end, three at the start
+  EXPECT_EQ(bus->oam[0x3FF], 0xAA);
+  EXPECT_EQ(bus->oam[0x002], 0xDD);
+  EXPECT_EQ(bus->read32(0x06017FFE), 0u) << "VRAM never wraps: past its storage reads 0";
+}
+
 TEST(GbaBusMemoryMap, CartridgeBusWithoutImageReturnsAddressPattern) {
   auto bus = make_bus();
   EXPECT_EQ(bus->read16(0x08000010), 0x0008);

@@ -171,14 +171,14 @@ TEST(HardwareSnapshotFuzz, RandomAndTruncatedPayloadsStaySafe) {
     SnapshotReader io_reader(good_io.data(), std::min(cut, good_io.size()));
     bus->io.deserialize(io_reader);
   }
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 200; ++round) {
     const std::vector<std::uint8_t> io_bytes = random_bytes(rng() % (GbaIo::kSnapshotSize + 32));
     SnapshotReader io_reader(io_bytes.data(), io_bytes.size());
     bus->io.deserialize(io_reader);
     const std::vector<std::uint8_t> mapper_bytes = random_bytes(rng() % (GbaMatrixMemory::kPayloadSize + 8));
     SnapshotReader mapper_reader(mapper_bytes.data(), mapper_bytes.size());
     bus->matrix.deserialize(mapper_reader);
-    if (round % 8 == 0) {
+    if (round % 25 == 0) {
       std::vector<std::uint8_t> bus_bytes = good_bus;
       for (std::size_t i = GbaBus::kSnapshotCoreSize - 16; i < bus_bytes.size(); ++i) bus_bytes[i] = static_cast<std::uint8_t>(rng());
       bus_bytes.resize(GbaBus::kSnapshotCoreSize - 16 + rng() % 200);
