@@ -45,7 +45,7 @@ constexpr std::uint32_t kMaxRequired = 16;
 
 double mean(const std::vector<float>& v, std::size_t first, std::size_t count) {
   double sum = 0.0;
-  for (std::size_t i = first; i < first + count; ++i) sum += v[i];
+  for (std::size_t i = first; i < first + count; ++i) sum += static_cast<double>(v[i]);
   return sum / static_cast<double>(count);
 }
 
@@ -58,8 +58,8 @@ bool pearson(const std::vector<float>& x, std::size_t x0, const std::vector<floa
   double syy = 0.0;
   double sxy = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double dx = x[x0 + i] - mx;
-    const double dy = y[y0 + i] - my;
+    const double dx = static_cast<double>(x[x0 + i]) - mx;
+    const double dy = static_cast<double>(y[y0 + i]) - my;
     sxx += dx * dx;
     syy += dy * dy;
     sxy += dx * dy;
@@ -71,7 +71,10 @@ bool pearson(const std::vector<float>& x, std::size_t x0, const std::vector<floa
 
 double variance_sum(const std::vector<float>& v, double m) {
   double sum = 0.0;
-  for (const float x : v) sum += (x - m) * (x - m);
+  for (const float x : v) {
+    const double dx = static_cast<double>(x) - m;
+    sum += dx * dx;
+  }
   return sum;
 }
 

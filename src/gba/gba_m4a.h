@@ -11,6 +11,8 @@ namespace gba {
 
 class GbaBus;
 
+inline constexpr std::size_t kMp2kMaxDrivers = 4;  // detection keeps at most this many
+
 // One detected driver instance.
 struct Mp2kSig {
   std::uint64_t sound_main_off = 0;  // byte offset in the ROM image where it was recognised

@@ -74,6 +74,15 @@ inline constexpr std::uint32_t kRegionIo = 0x04;
 inline constexpr std::uint32_t kRegionRomFirst = 0x08;
 inline constexpr std::uint32_t kRegionRomLast = 0x0D;
 
+inline constexpr std::uint32_t le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+inline constexpr std::uint16_t le16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
 inline constexpr bool in_work_ram(std::uint32_t address) {
   const std::uint32_t region = address >> kRegionShift;
   return region == kRegionEwram || region == kRegionIwram;
