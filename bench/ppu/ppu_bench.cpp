@@ -1,4 +1,4 @@
-// Rendering speed of the picture processor on a busy scene: four scrolled 16-colour text
+// Rendering speed of the picture processor on busy scenes: four scrolled 16-colour text
 // layers, 128 sprites of 16 x 16 (a few affine, a few semi-transparent) and alpha blending of
 // BG0 over the layers below. Reports frames per second ("fps") of whole 160-line frames drawn
 // line by line through render_scanline, as the running machine does.
@@ -10,6 +10,14 @@
 #include "gba/gba_ppu.h"
 
 namespace {
+
+// Builds one of two scenes:
+// - kGameLike: what a busy racing screen looks like: an opaque far layer (BG3), scenery with
+//   gaps (BG2, 60% of tiles drawn), the track and roadside objects (BG1, 40%), a sparse HUD
+//   (BG0, 15%) blended over everything, and 128 sprites of 16 x 16.
+// - kNoise: every tile of every layer drawn with one texel in eight transparent, the worst case
+//   for layer culling.
+enum class SceneKind { kGameLike, kNoise };
 
 struct BusyScene {
   std::vector<std::uint8_t> io = std::vector<std::uint8_t>(0x400, 0);
@@ -23,24 +31,32 @@ struct BusyScene {
     v[at + 1] = static_cast<std::uint8_t>(value >> 8);
   }
 
-  BusyScene() {
+  explicit BusyScene(SceneKind kind) {
     std::uint32_t seed = 0x12345678;
     auto next = [&seed] {
       seed = seed * 1664525u + 1013904223u;
       return seed >> 8;
     };
     for (std::uint32_t i = 0; i < 0x200; ++i) put16(pal, 2 * i, next() & 0x7FFF);
-    // Character block 0: 512 tiles of noise with about one texel in eight transparent.
-    for (std::uint32_t i = 0; i < 0x4000; ++i) {
+    // Character block 0: tile 0 empty, tiles 1..511 of 16-colour noise; in the game-like scene
+    // the texels are opaque, in the noise scene about one in eight is transparent.
+    for (std::uint32_t i = 32; i < 0x4000; ++i) {
       std::uint32_t byte = next() & 0xFF;
-      if ((byte & 0x0F) < 2) byte &= 0xF0;
-      if ((byte & 0xF0) < 0x20) byte &= 0x0F;
+      if (kind == SceneKind::kGameLike) {
+        byte |= 0x11;
+      } else {
+        if ((byte & 0x0F) < 2) byte &= 0xF0;
+        if ((byte & 0xF0) < 0x20) byte &= 0x0F;
+      }
       vram[i] = static_cast<std::uint8_t>(byte);
     }
-    // Four 256 x 256 maps in screen blocks 8, 9, 10, 11.
+    // Share of drawn tiles per layer (percent), BG0..BG3.
+    const std::uint32_t drawn[4] = {15, 40, 60, 100};
     for (std::uint32_t bg = 0; bg < 4; ++bg) {
       for (std::uint32_t e = 0; e < 1024; ++e) {
-        const std::uint32_t entry = (next() & 0x1FF) | ((next() & 3) << 10) | ((next() & 0xF) << 12);
+        const bool draw = kind == SceneKind::kNoise || next() % 100 < drawn[bg];
+        const std::uint32_t tile = draw ? 1 + next() % 511 : 0;
+        const std::uint32_t entry = tile | ((next() & 3) << 10) | ((next() & 0xF) << 12);
         put16(vram, (8 + bg) * 2048 + 2 * e, entry);
       }
       put16(io, 0x08 + 2 * bg, bg | ((8 + bg) << 8));  // priority bg, screen base 8 + bg
@@ -52,7 +68,7 @@ struct BusyScene {
     for (std::uint32_t n = 0; n < 128; ++n) {
       const std::uint32_t y = (n * 37) % 150;
       const std::uint32_t x = (n * 53) % 230;
-      std::uint32_t a0 = y | (0u << 14);                    // square
+      std::uint32_t a0 = y;                                 // square
       if (n % 16 == 0) a0 |= 0x0100;                        // some affine
       if (n % 5 == 0) a0 |= 0x0400;                         // some semi-transparent
       const std::uint32_t a1 = x | (1u << 14);              // size 16 x 16
@@ -69,8 +85,8 @@ struct BusyScene {
   }
 };
 
-void BM_RenderBusyFrame(benchmark::State& state) {
-  BusyScene scene;
+void render_frames(benchmark::State& state, SceneKind kind) {
+  const BusyScene scene(kind);
   gba::GbaPpu ppu;
   for (auto _ : state) {
     for (std::uint32_t line = 0; line < 160; ++line) {
@@ -82,6 +98,10 @@ void BM_RenderBusyFrame(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                              benchmark::Counter::kIsRate);
 }
+void BM_RenderBusyFrame(benchmark::State& state) { render_frames(state, SceneKind::kGameLike); }
 BENCHMARK(BM_RenderBusyFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderNoiseFrame(benchmark::State& state) { render_frames(state, SceneKind::kNoise); }
+BENCHMARK(BM_RenderNoiseFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

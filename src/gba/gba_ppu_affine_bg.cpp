@@ -67,9 +67,7 @@ void render_affine_bg(const LineInput& in, std::uint32_t bg, LineLayers& layers)
   const auto tiles_per_row = static_cast<std::uint32_t>(side) / kTileSide;
   const AffineWalk walk = affine_walk(in, bg);
 
-  LineOffers offers;
   for (std::uint32_t i = 0; i < kScreenWidth; ++i) {
-    offers.key[i] = kEmptyKey;
     const std::uint8_t control = layers.control[i];
     if ((control & enable_bit) == 0) {
       continue;
@@ -90,11 +88,9 @@ void render_affine_bg(const LineInput& in, std::uint32_t bg, LineLayers& layers)
     if (index == 0) {
       continue;
     }
-    offers.key[i] = key;
-    offers.payload[i] = LayerPixel::pack(in.bg_color(index), static_cast<std::uint8_t>(bg),
-                                         flags.pick(control));
+    offer(layers, i,
+          LayerPixel{in.bg_color(index), static_cast<std::uint8_t>(bg), flags.pick(control), key});
   }
-  merge_offers(layers, offers);
 }
 
 void render_bitmap_bg(const LineInput& in, LineLayers& layers) {
@@ -120,9 +116,7 @@ void render_bitmap_bg(const LineInput& in, LineLayers& layers) {
   const auto enable_bit = static_cast<std::uint8_t>(video::kWinBg0 << kBitmapBg);
   const AffineWalk walk = affine_walk(in, kBitmapBg);
 
-  LineOffers offers;
   for (std::uint32_t i = 0; i < kScreenWidth; ++i) {
-    offers.key[i] = kEmptyKey;
     const std::uint8_t control = layers.control[i];
     if ((control & enable_bit) == 0) {
       continue;
@@ -147,10 +141,9 @@ void render_bitmap_bg(const LineInput& in, LineLayers& layers) {
     } else {
       color = load16(in.vram + address);  // direct colour: never transparent
     }
-    offers.key[i] = key;
-    offers.payload[i] = LayerPixel::pack(color, static_cast<std::uint8_t>(kBitmapBg), flags.pick(control));
+    offer(layers, i,
+          LayerPixel{color, static_cast<std::uint8_t>(kBitmapBg), flags.pick(control), key});
   }
-  merge_offers(layers, offers);
 }
 
 }  // namespace gba::ppu_line

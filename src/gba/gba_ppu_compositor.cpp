@@ -71,7 +71,10 @@ void draw_backgrounds(const LineInput& in, LineLayers& layers) {
   }
   for (std::uint32_t p = 0; p < count; ++p) {
     if (passes[p].kind == BgKind::kText) {
-      render_text_bg(in, passes[p].bg, layers);
+      const LinePass pass = p == 0   ? LinePass::kFrontmost
+                            : p == 1 ? LinePass::kSecond
+                                     : LinePass::kBehindTwo;
+      render_text_bg(in, passes[p].bg, pass, layers);
     } else {
       render_affine_bg(in, passes[p].bg, layers);
     }
@@ -114,8 +117,6 @@ void render_scanline_row(std::uint8_t* row, std::uint32_t line, std::uint16_t di
   const LayerPixel backdrop_pixel[2] = {
       LayerPixel{backdrop, kLayerBackdrop, backdrop_flags.by_effects[0], kBackdropKey},
       LayerPixel{backdrop, kLayerBackdrop, backdrop_flags.by_effects[1], kBackdropKey}};
-  // One loop for both arrays: a plain fill would become a string store, after which the
-  // first reads of the arrays stall.
   const bool windows = (dispcnt & video::kDispcntAnyWindow) != 0;
   for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
     layers.set_under(x, kEmptyPixel);

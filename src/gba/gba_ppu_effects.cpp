@@ -2,7 +2,8 @@
 // composed line to RGB888. Green is worked as 6 bits, its low bit taken from bit 15 of the
 // colour, so that blends and fades of green keep one more bit of precision.
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cstring>
 
 #include "gba/gba_ppu_line.h"
 
@@ -14,40 +15,38 @@ constexpr std::uint16_t kChannelMask = 0x1F;
 constexpr unsigned kGreenShift = 5;
 constexpr unsigned kBlueShift = 10;
 constexpr unsigned kGreenLowBitShift = 15;
-constexpr std::uint32_t kMax5 = 31;
-constexpr std::uint32_t kMax6 = 63;
+constexpr std::int16_t kMax5 = 31;
+constexpr std::int16_t kMax6 = 63;
 constexpr unsigned kCoeffShift = 4;      // coefficients are sixteenths
-constexpr std::uint32_t kRoundUp = 8;    // rounding when blending and brightening
-constexpr std::uint32_t kRoundDown = 7;  // darkening rounds with 7, not 8
+constexpr std::int16_t kRoundUp = 8;    // rounding when blending and brightening
+constexpr std::int16_t kRoundDown = 7;  // darkening rounds with 7, not 8
 
-// 5-bit channel to 8 bits, replicating the top bits into the low ones.
-constexpr std::array<std::uint8_t, 32> kExpand5 = [] {
-  std::array<std::uint8_t, 32> table{};
-  for (std::uint32_t c = 0; c < table.size(); ++c) {
-    table[c] = static_cast<std::uint8_t>((c << 3) | (c >> 2));
-  }
-  return table;
-}();
+constexpr std::uint32_t kLowBitsOfEachChannel = 0x070707;
+// The output pass stores a pixel's R, G, B as the low three bytes of a word.
+static_assert(std::endian::native == std::endian::little);
 
 // The effect arithmetic on one channel. Green arrives as 6 bits (max 63), red and blue as 5.
-inline std::uint32_t blend(std::uint32_t t, std::uint32_t u, std::uint32_t eva, std::uint32_t evb,
-                           std::uint32_t max) {
-  return std::min(max, (t * eva + u * evb + kRoundUp) >> kCoeffShift);
+// Signed 16-bit lanes: every intermediate fits (at most 63 * 16 * 2 + 8), and 16-bit multiplies
+// and signed minimums vectorise on every x86-64.
+using Lane = std::int16_t;
+inline Lane blend(Lane t, Lane u, Lane eva, Lane evb, Lane max) {
+  return std::min(max, static_cast<Lane>((t * eva + u * evb + kRoundUp) >> kCoeffShift));
 }
-inline std::uint32_t brighten(std::uint32_t c, std::uint32_t max, std::uint32_t evy) {
-  return c + (((max - c) * evy + kRoundUp) >> kCoeffShift);
+inline Lane brighten(Lane c, Lane max, Lane evy) {
+  return static_cast<Lane>(c + (((max - c) * evy + kRoundUp) >> kCoeffShift));
 }
-inline std::uint32_t darken(std::uint32_t c, std::uint32_t evy) {
-  return c - ((c * evy + kRoundDown) >> kCoeffShift);
+inline Lane darken(Lane c, Lane evy) {
+  return static_cast<Lane>(c - ((c * evy + kRoundDown) >> kCoeffShift));
 }
 
-inline std::uint32_t red(std::uint32_t c) { return c & kChannelMask; }
-inline std::uint32_t green6(std::uint32_t c) {
-  return (((c >> kGreenShift) & kChannelMask) << 1) | ((c >> kGreenLowBitShift) & 1u);
+inline Lane red(Lane c) { return static_cast<Lane>(c & kChannelMask); }
+inline Lane green6(Lane c) {
+  const auto bits = static_cast<std::uint16_t>(c);
+  return static_cast<Lane>((((bits >> kGreenShift) & kChannelMask) << 1) | ((bits >> kGreenLowBitShift) & 1u));
 }
-inline std::uint32_t blue(std::uint32_t c) { return (c >> kBlueShift) & kChannelMask; }
-inline std::uint32_t pack(std::uint32_t r, std::uint32_t g6, std::uint32_t b) {
-  return r | ((g6 >> 1) << kGreenShift) | (b << kBlueShift);
+inline Lane blue(Lane c) { return static_cast<Lane>((c >> kBlueShift) & kChannelMask); }
+inline Lane pack(Lane r, Lane g6, Lane b) {
+  return static_cast<Lane>(r | ((g6 >> 1) << kGreenShift) | (b << kBlueShift));
 }
 
 // What the final pass does with a pixel.
@@ -62,7 +61,7 @@ std::uint32_t coefficient(std::uint16_t value) {
 }  // namespace
 
 void compose_output(const LineInput& in, const LineLayers& layers, std::uint8_t* out_row) {
-  const std::uint32_t mode = (in.bldcnt >> video::kBldcntModeShift) & 0x3;
+  const std::uint32_t mode = (in.bldcnt >> video::kBldcntModeShift) & video::kBldcntModeMask;
   const std::uint16_t bldalpha = in.reg(video::BLDALPHA);
   const std::uint32_t eva = coefficient(bldalpha);
   const std::uint32_t evb = coefficient(static_cast<std::uint16_t>(bldalpha >> video::kBldalphaEvbShift));
@@ -71,57 +70,79 @@ void compose_output(const LineInput& in, const LineLayers& layers, std::uint8_t*
   const bool up = mode == video::kBlendBrighten;
   const bool alpha_mode = mode == video::kBlendAlpha;
 
-  // Pass 1: the action per pixel, from the two frontmost offers.
-  std::uint16_t top[kScreenWidth];
-  std::uint16_t under[kScreenWidth];
-  std::uint8_t action[kScreenWidth];
-  bool any_effect = false;
+  // Pass 1: the action per pixel, from the two frontmost offers. Alpha mode blends a first
+  // target over a second target unless both are sprites. In the other modes only a
+  // semi-transparent sprite (the one sprite kind that is a first target) blends, over a
+  // second-target background; brightness takes the remaining first targets. Written as
+  // arithmetic on whole words so the loop vectorises.
+  const std::uint32_t alpha_all = alpha_mode ? 1u : 0u;
+  const std::uint32_t bright_all = !alpha_mode && brightness ? 1u : 0u;
+  constexpr std::uint32_t kUnderNeeds = kValid | kSecondTarget;
+  Lane top[kScreenWidth];
+  std::uint32_t action[kScreenWidth];
+  std::uint32_t blend_used = 0;
+  std::uint32_t brightness_used = 0;
+  constexpr std::uint32_t kMetaLayerMask = 0xFF;
   for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
-    const LayerPixel t = layers.top(x);
-    const LayerPixel u = layers.under(x);
-    top[x] = t.color();
-    under[x] = u.color();
-    const bool first = (t.flags() & kFirstTarget) != 0;
-    const bool under_second = (u.flags() & (kValid | kSecondTarget)) == (kValid | kSecondTarget);
-    const bool top_obj = t.layer() == kLayerObj;
-    const bool under_obj = u.layer() == kLayerObj;
-    // Alpha mode blends unless both layers are sprites. In the other modes only a
-    // semi-transparent sprite (the one sprite kind that is a first target) blends, over a
-    // second-target background; brightness takes the rest of the first targets.
-    const bool do_blend = first && under_second &&
-                          (alpha_mode ? !(top_obj && under_obj) : (top_obj && !under_obj));
-    const bool do_brightness = first && !do_blend && !alpha_mode && brightness;
-    const std::uint32_t a = do_blend ? kBlend : do_brightness ? kBrightness : kShowTop;
-    action[x] = static_cast<std::uint8_t>(a);
-    any_effect |= a != kShowTop;
+    const std::uint32_t t = layers.top_rank[x];
+    const std::uint32_t u = layers.under_rank[x];
+    const std::uint32_t first = (t >> kMetaFlagsShift) & kFirstTarget;
+    const std::uint32_t under_second = ((u >> kMetaFlagsShift) & kUnderNeeds) == kUnderNeeds;
+    const std::uint32_t top_obj = (t & kMetaLayerMask) == kLayerObj;
+    const std::uint32_t under_obj = (u & kMetaLayerMask) == kLayerObj;
+    const std::uint32_t pair_ok =
+        (alpha_all & (1u ^ (top_obj & under_obj))) | ((1u ^ alpha_all) & top_obj & (1u ^ under_obj));
+    const std::uint32_t do_blend = first & under_second & pair_ok;
+    const std::uint32_t do_brightness = first & (1u ^ do_blend) & bright_all;
+    action[x] = do_blend * kBlend + do_brightness * kBrightness;
+    blend_used |= do_blend;
+    brightness_used |= do_brightness;
+  }
+  for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
+    top[x] = static_cast<Lane>(layers.top_color[x]);
   }
 
-  // Pass 2: effects on the pixels that take one.
-  if (any_effect) {
+  // Pass 2: each effect in use, over the whole line, kept only where it applies.
+  if (blend_used != 0) {
+    const auto a = static_cast<Lane>(eva);
+    const auto b = static_cast<Lane>(evb);
     for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
-      const std::uint32_t t = top[x];
-      const std::uint32_t u = under[x];
-      std::uint32_t result = t;
-      if (action[x] == kBlend) {
-        result = pack(blend(red(t), red(u), eva, evb, kMax5), blend(green6(t), green6(u), eva, evb, kMax6),
-                      blend(blue(t), blue(u), eva, evb, kMax5));
-      } else if (action[x] == kBrightness) {
-        result = up ? pack(brighten(red(t), kMax5, evy), brighten(green6(t), kMax6, evy),
-                           brighten(blue(t), kMax5, evy))
-                    : pack(darken(red(t), evy), darken(green6(t), evy), darken(blue(t), evy));
-      }
-      top[x] = static_cast<std::uint16_t>(result);
+      const Lane t = top[x];
+      const auto u = static_cast<Lane>(layers.under_color[x]);
+      const Lane blended = pack(blend(red(t), red(u), a, b, kMax5), blend(green6(t), green6(u), a, b, kMax6),
+                                blend(blue(t), blue(u), a, b, kMax5));
+      top[x] = action[x] == kBlend ? blended : t;
+    }
+  }
+  if (brightness_used != 0) {
+    const auto y = static_cast<Lane>(evy);
+    for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
+      const Lane t = top[x];
+      const Lane bright = up ? pack(brighten(red(t), kMax5, y), brighten(green6(t), kMax6, y),
+                                    brighten(blue(t), kMax5, y))
+                             : pack(darken(red(t), y), darken(green6(t), y), darken(blue(t), y));
+      top[x] = action[x] == kBrightness ? bright : t;
     }
   }
 
-  // Pass 3: BGR555 to RGB888.
+  // Pass 3: BGR555 to RGB888, each 5-bit channel c becoming (c << 3) | (c >> 2). One 4-byte
+  // store per pixel, the next pixel overwriting the spare byte; the last pixel stores 3.
+  std::uint32_t rgb[kScreenWidth];
   for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
-    const std::uint32_t c = top[x];
-    std::uint8_t* p = out_row + x * 3;
-    p[0] = kExpand5[c & kChannelMask];
-    p[1] = kExpand5[(c >> kGreenShift) & kChannelMask];
-    p[2] = kExpand5[(c >> kBlueShift) & kChannelMask];
+    const std::uint32_t c = static_cast<std::uint16_t>(top[x]);
+    const std::uint32_t spread =
+        (c & kChannelMask) | (((c >> kGreenShift) & kChannelMask) << 8) |
+        (((c >> kBlueShift) & kChannelMask) << 16);
+    rgb[x] = (spread << 3) | ((spread >> 2) & kLowBitsOfEachChannel);
   }
+  for (std::uint32_t x = 0; x + 1 < kScreenWidth; ++x) {
+    std::memcpy(out_row + x * 3, &rgb[x], sizeof rgb[x]);
+  }
+  const std::uint32_t last = rgb[kScreenWidth - 1];
+  std::uint8_t* p = out_row + (kScreenWidth - 1) * 3;
+  p[0] = static_cast<std::uint8_t>(last);
+  p[1] = static_cast<std::uint8_t>(last >> 8);
+  p[2] = static_cast<std::uint8_t>(last >> 16);
 }
 
 }  // namespace gba::ppu_line

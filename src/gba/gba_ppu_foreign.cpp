@@ -173,7 +173,7 @@ LayerPixel foreign_pixel(const LineInput& in, std::uint16_t color, std::uint8_t 
 
 void apply_background(const LineInput& in, const std::uint16_t* image, LineLayers& layers) {
   for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
-    if (layers.focus_used && (layers.focus[x].flags() & kValid) != 0) {
+    if (layers.focus_used && layers.focus[x].valid()) {
       layers.set_top(x, layers.focus[x]);
     } else {
       layers.set_top(x, foreign_pixel(in, image[in.line * kScreenWidth + x], layers.control[x]));

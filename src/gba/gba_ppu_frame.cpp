@@ -88,6 +88,9 @@ void GbaPpu::render_scanline(std::uint32_t line_number, std::uint16_t dispcnt,
     render_scanline_internal(working_frame.data(), line_number, dispcnt, regs, vram, oam, pal);
     return;
   }
+  if (line_number > kLastVisibleLine) {
+    return;  // as natively: only visible lines are drawn, and no row outside the view is touched
+  }
   const std::uint32_t width = view_width();
   if (line_number == 0 && (margin_top != 0 || margin_bottom != 0)) {
     // Margin lines have no hardware timing of their own: draw them all with line 0.

@@ -11,12 +11,14 @@
 namespace gba::ppu_line {
 
 // Priority keys: smaller is in front. Backgrounds sit behind sprites of the same priority
-// (sprite keys use 0..127 of the priority's 256, backgrounds 128 + n).
+// (sprite keys use 0..127 of the priority's 256, backgrounds 128 + n). Only the order of keys
+// matters, so they are kept in 15 bits: game layers below 0x400, a foreign layer in front of
+// the backdrop, and the largest value for an empty entry.
 inline constexpr std::int32_t kPriorityStride = 256;
 inline constexpr std::int32_t kBgKeyBias = 128;
-inline constexpr std::int32_t kBackdropKey = 0x70000000;
-inline constexpr std::int32_t kEmptyKey = 0x7FFFFFFF;
-inline constexpr std::int32_t kForeignKey = 0x10000;  // in front of every game layer's key
+inline constexpr std::int32_t kForeignKey = 0x1000;  // behind every game layer's key
+inline constexpr std::int32_t kBackdropKey = 0x7000;
+inline constexpr std::int32_t kEmptyKey = 0x7FFF;
 
 inline constexpr std::uint8_t kLayerObj = 4;
 inline constexpr std::uint8_t kLayerBackdrop = 5;  // also marks an empty entry
@@ -96,14 +98,38 @@ struct LineInput {
   std::uint32_t mode() const { return dispcnt & video::kDispcntModeMask; }
 };
 
-// The per-pixel layer arrays. Keys and payloads of the frontmost (`top`) and next (`under`)
-// offers are kept as separate arrays so that merging a whole line of offers is a straight,
-// vectorisable loop.
+// Mirrors a packed row of 8 texels of 4 bits (in the low 32 bits) or 8 bits, leftmost texel
+// in the low bits: a horizontally flipped tile row becomes a plain one.
+inline std::uint64_t mirror_texel_row(std::uint64_t texels, bool colors256) {
+  if (colors256) {
+    return __builtin_bswap64(texels);
+  }
+  const std::uint32_t swapped = __builtin_bswap32(static_cast<std::uint32_t>(texels));
+  constexpr std::uint32_t kLowNibbles = 0x0F0F0F0F;
+  return ((swapped >> 4) & kLowNibbles) | ((swapped & kLowNibbles) << 4);
+}
+
+// Layer and flags of an offer as the layer arrays keep them beside the colour.
+inline constexpr unsigned kMetaFlagsShift = 8;
+constexpr std::uint16_t layer_meta(std::uint8_t layer, std::uint8_t flags) {
+  return static_cast<std::uint16_t>(layer | (flags << kMetaFlagsShift));
+}
+
+// The per-pixel layer arrays for the frontmost (`top`) and next (`under`) offers: a rank word
+// (key in the high half, layer and flags in the low half, so one compare of ranks orders by
+// key) and the colour, as separate arrays so the final pass reads plain colour arrays.
+inline constexpr unsigned kRankKeyShift = 16;
+inline constexpr std::uint32_t kRankKeyMask = 0xFFFF0000;
+inline constexpr std::uint32_t kRankMetaMask = 0x0000FFFF;
+constexpr std::uint32_t layer_rank(std::int32_t key, std::uint16_t meta) {
+  return (static_cast<std::uint32_t>(key) << kRankKeyShift) | meta;
+}
+
 struct LineLayers {
-  std::int32_t top_key[kScreenWidth];
-  std::uint32_t top_payload[kScreenWidth];
-  std::int32_t under_key[kScreenWidth];
-  std::uint32_t under_payload[kScreenWidth];
+  std::uint32_t top_rank[kScreenWidth];
+  std::uint16_t top_color[kScreenWidth];
+  std::uint32_t under_rank[kScreenWidth];
+  std::uint16_t under_color[kScreenWidth];
   // The foreign focus layer: text-background pixels lifted over a foreign background image.
   LayerPixel focus[kScreenWidth];
   // Window control of each pixel: bits 0-3 BG0-BG3, bit 4 sprites, bit 5 colour effects.
@@ -111,37 +137,44 @@ struct LineLayers {
   bool obj_window[kScreenWidth];
   bool focus_used;  // the focus layer was cleared and may hold entries this line
 
-  LayerPixel top(std::uint32_t x) const { return LayerPixel{top_payload[x], top_key[x]}; }
-  LayerPixel under(std::uint32_t x) const { return LayerPixel{under_payload[x], under_key[x]}; }
+  static constexpr unsigned kMetaShift = LayerPixel::kLayerShift;
+
+  static LayerPixel unpack(std::uint32_t rank, std::uint16_t color) {
+    return LayerPixel{color | ((rank & kRankMetaMask) << kMetaShift),
+                      static_cast<std::int32_t>(rank >> kRankKeyShift)};
+  }
+  static std::uint32_t rank_of(LayerPixel p) {
+    return layer_rank(p.key(), static_cast<std::uint16_t>(p.payload() >> kMetaShift));
+  }
+  LayerPixel top(std::uint32_t x) const { return unpack(top_rank[x], top_color[x]); }
+  LayerPixel under(std::uint32_t x) const { return unpack(under_rank[x], under_color[x]); }
   void set_top(std::uint32_t x, LayerPixel p) {
-    top_key[x] = p.key();
-    top_payload[x] = p.payload();
+    top_rank[x] = rank_of(p);
+    top_color[x] = p.color();
   }
   void set_under(std::uint32_t x, LayerPixel p) {
-    under_key[x] = p.key();
-    under_payload[x] = p.payload();
+    under_rank[x] = rank_of(p);
+    under_color[x] = p.color();
+  }
+  // Inserts an offer given as rank and colour (the insertion rule below).
+  void insert(std::uint32_t x, std::uint32_t rank, std::uint16_t color) {
+    const std::uint32_t front = top_rank[x];
+    if (rank < (front & kRankKeyMask)) {
+      under_rank[x] = front;
+      under_color[x] = top_color[x];
+      top_rank[x] = rank;
+      top_color[x] = color;
+    } else if (rank < (under_rank[x] & kRankKeyMask)) {
+      under_rank[x] = rank;
+      under_color[x] = color;
+    }
   }
 };
 
 // The insertion rule: the two frontmost offers survive; equal keys never displace.
 inline void offer(LineLayers& layers, std::uint32_t x, LayerPixel pixel) {
-  const std::int32_t front = layers.top_key[x];
-  if (pixel.key() < front) {
-    layers.under_key[x] = front;
-    layers.under_payload[x] = layers.top_payload[x];
-    layers.set_top(x, pixel);
-  } else if (pixel.key() < layers.under_key[x]) {
-    layers.set_under(x, pixel);
-  }
+  layers.insert(x, LineLayers::rank_of(pixel), pixel.color());
 }
-
-// A whole line of offers from one layer, by the same rule. A key of kEmptyKey offers nothing
-// (it is never smaller than any entry's key).
-struct LineOffers {
-  std::int32_t key[kScreenWidth];
-  std::uint32_t payload[kScreenWidth];
-};
-void merge_offers(LineLayers& layers, const LineOffers& offers);
 
 // Offer flags of a layer, indexed by whether the pixel's window control enables effects.
 struct TargetFlags {
@@ -161,7 +194,10 @@ inline TargetFlags target_flags(std::uint16_t bldcnt, unsigned first_bit, unsign
 
 // Passes, in the order the compositor runs them.
 void compute_window_controls(const LineInput& in, LineLayers& layers);
-void render_text_bg(const LineInput& in, std::uint32_t bg, LineLayers& layers);
+// Where a text background's pass falls in the line's front-to-back order: first over the bare
+// backdrop, second, or behind two nearer backgrounds (whose pixels it may skip).
+enum class LinePass : std::uint8_t { kFrontmost, kSecond, kBehindTwo };
+void render_text_bg(const LineInput& in, std::uint32_t bg, LinePass pass, LineLayers& layers);
 void render_affine_bg(const LineInput& in, std::uint32_t bg, LineLayers& layers);
 void render_bitmap_bg(const LineInput& in, LineLayers& layers);
 void render_sprites(const LineInput& in, LineLayers& layers);

@@ -76,6 +76,7 @@ inline constexpr std::uint8_t kWinAllEnabled = 0x3F;
 // BLDCNT: bits 0-5 first target (BG0-BG3, OBJ, backdrop), 6-7 mode, 8-13 second target.
 inline constexpr unsigned kBldcntFirstShift = 0;
 inline constexpr unsigned kBldcntModeShift = 6;
+inline constexpr std::uint16_t kBldcntModeMask = 0x3;
 inline constexpr unsigned kBldcntSecondShift = 8;
 inline constexpr unsigned kBldcntObjBit = 4;
 inline constexpr unsigned kBldcntBackdropBit = 5;

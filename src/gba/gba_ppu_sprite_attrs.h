@@ -2,6 +2,7 @@
 // parameter groups, and texel fetches from the sprite half of video RAM.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "gba/gba_ppu_line.h"
@@ -62,25 +63,39 @@ struct Sprite {
   std::int32_t box_h() const { return affine && double_size ? 2 * h : h; }
 };
 
+// Height of an entry's box on screen by attribute 0 bits 14-15 (shape), attribute 1 bits 14-15
+// (size) and attribute 0 bits 8-9 (affine, double size / hidden); 0 for an entry that is never
+// drawn (hidden, or shape 3).
+inline constexpr unsigned kBoxIndexShapeShift = 4;
+inline constexpr unsigned kBoxIndexSizeShift = 2;
+inline constexpr std::uint32_t kBoxIndexCount = 64;
+inline constexpr auto kSpriteBoxHeight = [] {
+  std::array<std::uint8_t, kBoxIndexCount> table{};
+  for (std::uint32_t shape = 0; shape < kShapeProhibited; ++shape) {
+    for (std::uint32_t size = 0; size < 4; ++size) {
+      const std::uint8_t h = kSpriteWH[shape][size].h;
+      const std::uint32_t base = (shape << kBoxIndexShapeShift) | (size << kBoxIndexSizeShift);
+      table[base | 0] = h;                                   // regular
+      table[base | 1] = h;                                   // affine
+      table[base | 2] = 0;                                   // regular, hidden
+      table[base | 3] = static_cast<std::uint8_t>(2 * h);    // affine, double size
+    }
+  }
+  return table;
+}();
+
 // Quick rejection from attribute 0 and the size bits alone: false when entry n is hidden or its
 // box misses the line. Runs for every entry on every line, before any full decode.
 inline bool sprite_may_cover(const std::uint8_t* oam, std::uint32_t entry, std::uint32_t line) {
   const std::uint8_t* p = oam + entry * kOamEntryBytes;
-  const std::uint16_t a0 = load16(p);
-  const std::uint32_t shape = a0 >> kAttr0ShapeShift;
-  const bool affine = (a0 & kAttr0Affine) != 0;
-  const bool bit9 = (a0 & kAttr0DoubleOrOff) != 0;
-  if (shape == kShapeProhibited || (!affine && bit9)) {
-    return false;
-  }
-  const std::int32_t h =
-      kSpriteWH[shape][p[3] >> kAttr1HighByteSizeShift].h * (affine && bit9 ? 2 : 1);
-  std::int32_t y = a0 & kAttr0YMask;
-  if (y >= static_cast<std::int32_t>(kScreenHeight)) {
-    y -= kYWrap;
-  }
-  return static_cast<std::uint32_t>(static_cast<std::int32_t>(line) - y) <
-         static_cast<std::uint32_t>(h);
+  const std::uint32_t y0 = p[0];
+  const std::uint32_t a0_high = p[1];  // bits 8-15 of attribute 0
+  const std::uint32_t index = ((a0_high >> (kAttr0ShapeShift - 8)) << kBoxIndexShapeShift) |
+                              ((p[3] >> kAttr1HighByteSizeShift) << kBoxIndexSizeShift) |
+                              (a0_high & 0x3);
+  const std::int32_t y = static_cast<std::int32_t>(y0) -
+                         (y0 >= kScreenHeight ? kYWrap : 0);
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(line) - y) < kSpriteBoxHeight[index];
 }
 
 // Decodes entry n; false when the entry is not drawn at all in this display mode (disabled,

@@ -1,6 +1,8 @@
 // The sprite pass of the compositor and the object-window mask. Entries are visited from 127
 // down to 0; the priority key (priority * 256 + entry) puts the lower entry in front whatever
 // the visiting order. There is no per-line sprite limit.
+#include <algorithm>
+
 #include "gba/gba_ppu_compositor.h"
 #include "gba/gba_ppu_foreign.h"
 #include "gba/gba_ppu_sprite_attrs.h"
@@ -33,26 +35,29 @@ void walk_regular(const Sprite& s, const SpriteTexels& t, std::uint32_t line, st
   const std::uint32_t blocks_wide = static_cast<std::uint32_t>(s.w / kBlockSide);
 
   if (drawn_w == s.w) {
-    // Unscaled: one packed tile row per 8 columns.
+    // Unscaled: one packed tile row per 8 columns, mirrored once when flipped.
+    const unsigned bits = t.colors256 ? 8 : 4;
+    const std::uint32_t texel_mask = (1u << bits) - 1;
     for (std::uint32_t b = 0; b < blocks_wide; ++b) {
       const std::int32_t block_x = s.x + static_cast<std::int32_t>(b) * kBlockSide;
-      if (block_x >= static_cast<std::int32_t>(kScreenWidth) || block_x + kBlockSide <= 0) {
+      const std::int32_t first = std::max(0, -block_x);
+      const std::int32_t end = std::min(kBlockSide, static_cast<std::int32_t>(kScreenWidth) - block_x);
+      if (first >= end) {
         continue;
       }
       const std::uint32_t bx = s.hflip ? blocks_wide - 1 - b : b;
-      const std::uint64_t texels = t.block_row(t.block_tile(bx, block_row), row);
+      std::uint64_t texels = t.block_row(t.block_tile(bx, block_row), row);
       if (texels == 0) {
         continue;
       }
-      for (std::int32_t k = 0; k < kBlockSide; ++k) {
-        const std::int32_t sx = block_x + k;
-        if (static_cast<std::uint32_t>(sx) >= kScreenWidth) {
-          continue;
-        }
-        const auto c = static_cast<std::uint32_t>(s.hflip ? kBlockSide - 1 - k : k);
-        const std::uint32_t index = row_texel(t, texels, c);
-        if (index != 0) {
-          fn(static_cast<std::uint32_t>(sx), index);
+      if (s.hflip) {
+        texels = mirror_texel_row(texels, t.colors256);
+      }
+      texels >>= bits * static_cast<unsigned>(first);
+      for (std::int32_t k = first; k < end; ++k, texels >>= bits) {
+        const auto texel = static_cast<std::uint32_t>(texels) & texel_mask;
+        if (texel != 0) {
+          fn(static_cast<std::uint32_t>(block_x + k), t.colors256 ? texel : t.bank + texel);
         }
       }
     }
@@ -143,16 +148,18 @@ void render_sprites(const LineInput& in, LineLayers& layers) {
     }
     const std::int32_t key = obj_key(s.priority, n);
     const bool semi = s.obj_mode == kObjModeSemiTransparent;
-    const std::uint8_t base = static_cast<std::uint8_t>(kValid | second);
-    const std::uint8_t with_first = static_cast<std::uint8_t>(base | (semi ? kFirstTarget : 0));
+    const auto base = static_cast<std::uint8_t>(kValid | second);
+    const auto with_first = static_cast<std::uint8_t>(base | (semi ? kFirstTarget : 0));
+    const std::uint32_t rank_by_effects[2] = {layer_rank(key, layer_meta(kLayerObj, base)),
+                                              layer_rank(key, layer_meta(kLayerObj, with_first))};
     walk_sprite(s, in.vram, in.oam, in.dispcnt, in.line, scale,
                 [&](std::uint32_t x, std::uint32_t index) {
                   const std::uint8_t control = layers.control[x];
                   if ((control & video::kWinObj) == 0) {
                     return;
                   }
-                  const std::uint8_t flags = (control & video::kWinEffects) ? with_first : base;
-                  offer(layers, x, LayerPixel{in.obj_color(index), kLayerObj, flags, key});
+                  layers.insert(x, rank_by_effects[(control & video::kWinEffects) != 0],
+                                in.obj_color(index));
                 });
   }
 }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::uint16_t kScrollMask = 0x1FF;
 constexpr std::uint32_t kMapBlockSide = 256;  // pixels per side of one 32 x 32 screen block
+constexpr std::uint32_t kMapSideLarge = 512;
 constexpr std::uint32_t kTileSide = 8;
 constexpr std::uint32_t kTileLast = kTileSide - 1;
 constexpr std::uint32_t kMapRowBytes = 64;      // 32 entries of 2 bytes
@@ -22,7 +23,6 @@ constexpr unsigned kEntryBankShift = 12;
 constexpr std::uint32_t k4bppRowBytes = 4;
 constexpr std::uint32_t k8bppRowBytes = 8;
 constexpr std::uint32_t kColorsPerBank = 16;
-constexpr std::uint32_t kNibbleMask = 0xF;
 
 struct TextBg {
   std::uint32_t bg;
@@ -39,7 +39,6 @@ struct TextBg {
 // Lifts a pixel into the foreign focus layer when it falls in the producer's rectangles.
 struct FocusFilter {
   const GbaForeignObjFocusTransform* focus = nullptr;
-  std::uint32_t map_row_cell = 0;
   bool line_inside = false;
 
   bool wants(std::uint32_t map_x, std::uint32_t screen_x) const {
@@ -66,17 +65,12 @@ inline std::uint16_t map_entry(const LineInput& in, const TextBg& t, std::uint32
 // this layer cannot take it: a run of such pixels skips the fetch altogether.
 inline bool run_hidden(const LineLayers& layers, std::uint32_t first, std::uint32_t count,
                        std::int32_t key) {
+  const std::uint32_t rank_floor = layer_rank(key, 0);
   bool hidden = true;
   for (std::uint32_t k = 0; k < count; ++k) {
-    hidden &= layers.under_key[first + k] < key;
+    hidden &= layers.under_rank[first + k] < rank_floor;
   }
   return hidden;
-}
-
-inline void offer_nothing(LineOffers& out, std::uint32_t first, std::uint32_t count) {
-  for (std::uint32_t k = 0; k < count; ++k) {
-    out.key[first + k] = kEmptyKey;
-  }
 }
 
 // One tile row: 8 texels of 4 or 8 bits, packed left to right from the low bits.
@@ -99,84 +93,118 @@ inline std::uint64_t tile_row(const LineInput& in, const TextBg& t, std::uint32_
   }
 }
 
-template <bool k256, bool kFocus>
+template <bool k256, bool kWindows, bool kFocus, bool kFrontmost>
 void draw_line(const LineInput& in, const TextBg& t, std::uint32_t y, std::uint32_t hofs,
-               LineLayers& layers, const FocusFilter& focus, LineOffers& out) {
+               bool may_be_hidden, LineLayers& layers, const FocusFilter& focus) {
+  constexpr unsigned kBits = k256 ? 8 : 4;
+  constexpr std::uint32_t kTexelMask = (1u << kBits) - 1;
   const std::uint8_t* const pal = in.pal;
   const std::uint8_t* const control = layers.control;
+  std::uint32_t* const top_rank = layers.top_rank;
+  std::uint16_t* const top_color = layers.top_color;
+  std::uint32_t* const under_rank = layers.under_rank;
+  std::uint16_t* const under_color = layers.under_color;
   const std::int32_t key = t.key;
   const std::uint8_t enable_bit = t.enable_bit;
-  const std::uint32_t payload[2] = {
-      LayerPixel::pack(0, static_cast<std::uint8_t>(t.bg), t.flags.by_effects[0]),
-      LayerPixel::pack(0, static_cast<std::uint8_t>(t.bg), t.flags.by_effects[1])};
+  const auto layer = static_cast<std::uint8_t>(t.bg);
+  const std::uint32_t rank_by_effects[2] = {
+      layer_rank(key, layer_meta(layer, t.flags.by_effects[0])),
+      layer_rank(key, layer_meta(layer, t.flags.by_effects[1]))};
   const std::uint32_t row = y % kTileSide;
   std::uint32_t i = 0;
   while (i < kScreenWidth) {
     const std::uint32_t x = (hofs + i) & t.width_mask;
     const std::uint32_t column = x % kTileSide;
     const std::uint32_t run = std::min(kTileSide - column, kScreenWidth - i);
-    if (!kFocus && run_hidden(layers, i, run, key)) {
-      offer_nothing(out, i, run);
+    if (!kFocus && may_be_hidden && run_hidden(layers, i, run, key)) {
       i += run;
       continue;
     }
     const std::uint16_t entry = map_entry(in, t, x, y);
     const std::uint32_t r = (entry & kEntryVFlip) ? kTileLast - row : row;
-    const std::uint64_t texels = tile_row<k256>(in, t, entry & kEntryTileMask, r);
+    std::uint64_t texels = tile_row<k256>(in, t, entry & kEntryTileMask, r);
     if (texels == 0) {
-      offer_nothing(out, i, run);
       i += run;
       continue;
     }
-    // Mirroring the packed row once turns a flipped tile into a plain one.
-    const unsigned bits = k256 ? 8 : 4;
-    std::uint64_t packed = texels;
     if ((entry & kEntryHFlip) != 0) {
-      packed = 0;
-      for (unsigned c = 0; c < kTileSide; ++c) {
-        packed |= ((texels >> (bits * c)) & ((1u << bits) - 1)) << (bits * (kTileLast - c));
-      }
+      texels = mirror_texel_row(texels, k256);
     }
-    packed >>= bits * column;
+    texels >>= kBits * column;
     const std::uint32_t bank = (entry >> kEntryBankShift) * kColorsPerBank;
-    for (std::uint32_t k = 0; k < run; ++k, ++i, packed >>= bits) {
-      std::uint32_t index = static_cast<std::uint32_t>(packed) & ((1u << bits) - 1);
-      if constexpr (!k256) {
-        index = index == 0 ? 0 : bank + index;
+    for (std::uint32_t k = 0; k < run; ++k, ++i, texels >>= kBits) {
+      std::uint32_t index = static_cast<std::uint32_t>(texels) & kTexelMask;
+      if (index == 0) {
+        continue;
       }
-      const std::uint8_t c = control[i];
-      const bool shown = index != 0 && (c & enable_bit) != 0;
-      const std::uint32_t p = payload[(c & video::kWinEffects) != 0] | load16(pal + 2 * index);
-      out.key[i] = shown ? key : kEmptyKey;
-      out.payload[i] = p;
+      if constexpr (!k256) {
+        index += bank;
+      }
+      std::uint32_t rank = rank_by_effects[1];
+      if constexpr (kWindows) {
+        if ((control[i] & enable_bit) == 0) {
+          continue;
+        }
+        rank = rank_by_effects[(control[i] & video::kWinEffects) != 0];
+      }
+      const std::uint32_t front = top_rank[i];
+      if (kFrontmost || rank < (front & kRankKeyMask)) {
+        under_rank[i] = front;
+        under_color[i] = top_color[i];
+        top_rank[i] = rank;
+        top_color[i] = load16(pal + 2 * index);
+      } else if (rank < (under_rank[i] & kRankKeyMask)) {
+        under_rank[i] = rank;
+        under_color[i] = load16(pal + 2 * index);
+      } else if constexpr (!kFocus) {
+        continue;
+      }
       if constexpr (kFocus) {
-        if (shown && focus.line_inside && focus.wants(x + k, i) && key < layers.focus[i].key()) {
-          layers.focus[i] = LayerPixel{p, key};
+        if (focus.line_inside && focus.wants(x + k, i) && key < layers.focus[i].key()) {
+          layers.focus[i] = LineLayers::unpack(rank, load16(pal + 2 * index));
         }
       }
     }
   }
 }
 
+// The frontmost background of a line is drawn first, over nothing but the backdrop: every
+// opaque texel it offers becomes the top entry, and the insertion needs no comparison.
+template <bool kFocus, bool kFrontmost>
+void draw_line_any_mode(const LineInput& in, const TextBg& t, std::uint32_t y, std::uint32_t hofs,
+                        bool may_be_hidden, LineLayers& layers, const FocusFilter& focus) {
+  const bool windows = (in.dispcnt & video::kDispcntAnyWindow) != 0;
+  if (t.colors256) {
+    if (windows) {
+      draw_line<true, true, kFocus, kFrontmost>(in, t, y, hofs, may_be_hidden, layers, focus);
+    } else {
+      draw_line<true, false, kFocus, kFrontmost>(in, t, y, hofs, may_be_hidden, layers, focus);
+    }
+  } else if (windows) {
+    draw_line<false, true, kFocus, kFrontmost>(in, t, y, hofs, may_be_hidden, layers, focus);
+  } else {
+    draw_line<false, false, kFocus, kFrontmost>(in, t, y, hofs, may_be_hidden, layers, focus);
+  }
+}
+
 template <bool kFocus>
 void draw_line_any_depth(const LineInput& in, const TextBg& t, std::uint32_t y,
-                         std::uint32_t hofs, LineLayers& layers, const FocusFilter& focus) {
-  LineOffers offers;
-  if (t.colors256) {
-    draw_line<true, kFocus>(in, t, y, hofs, layers, focus, offers);
+                         std::uint32_t hofs, LinePass pass, LineLayers& layers,
+                         const FocusFilter& focus) {
+  if (pass == LinePass::kFrontmost) {
+    draw_line_any_mode<kFocus, true>(in, t, y, hofs, false, layers, focus);
   } else {
-    draw_line<false, kFocus>(in, t, y, hofs, layers, focus, offers);
+    draw_line_any_mode<kFocus, false>(in, t, y, hofs, pass == LinePass::kBehindTwo, layers, focus);
   }
-  merge_offers(layers, offers);
 }
 
 }  // namespace
 
-void render_text_bg(const LineInput& in, std::uint32_t bg, LineLayers& layers) {
+void render_text_bg(const LineInput& in, std::uint32_t bg, LinePass pass, LineLayers& layers) {
   const std::uint16_t cnt = in.reg(video::bg_cnt(bg));
   TextBg t;
   t.bg = bg;
-  t.width_mask = (cnt & video::kBgcntWideMap) ? 511 : 255;
+  t.width_mask = ((cnt & video::kBgcntWideMap) ? kMapSideLarge : kMapBlockSide) - 1;
   t.map_wide = (cnt & video::kBgcntWideMap) ? 1 : 0;
   t.screen_base = ((cnt >> video::kBgcntScreenBaseShift) & video::kBgcntScreenBaseMask) *
                   video::kScreenBlockBytes;
@@ -187,7 +215,7 @@ void render_text_bg(const LineInput& in, std::uint32_t bg, LineLayers& layers) {
   t.flags = target_flags(in.bldcnt, video::kBldcntFirstShift + bg, video::kBldcntSecondShift + bg);
   t.enable_bit = static_cast<std::uint8_t>(video::kWinBg0 << bg);
 
-  const std::uint32_t height_mask = (cnt & video::kBgcntTallMap) ? 511 : 255;
+  const std::uint32_t height_mask = ((cnt & video::kBgcntTallMap) ? kMapSideLarge : kMapBlockSide) - 1;
   const std::uint32_t hofs = in.reg(video::bg_hofs(bg)) & kScrollMask;
   const std::uint32_t vofs = in.reg(video::bg_vofs(bg)) & kScrollMask;
   const std::uint32_t y = (vofs + in.line) & height_mask;
@@ -201,10 +229,10 @@ void render_text_bg(const LineInput& in, std::uint32_t bg, LineLayers& layers) {
                         cell < std::uint32_t{transform->map_y} + transform->map_height &&
                         in.line >= transform->screen_y &&
                         in.line < std::uint32_t{transform->screen_y} + transform->screen_height;
-    draw_line_any_depth<true>(in, t, y, hofs, layers, focus);
+    draw_line_any_depth<true>(in, t, y, hofs, pass, layers, focus);
     return;
   }
-  draw_line_any_depth<false>(in, t, y, hofs, layers, focus);
+  draw_line_any_depth<false>(in, t, y, hofs, pass, layers, focus);
 }
 
 }  // namespace gba::ppu_line

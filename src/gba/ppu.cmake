@@ -7,7 +7,6 @@ target_sources(gbavantro_gba PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_effects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_foreign.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_frame.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_merge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_sprite_attrs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_sprites.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_state.cpp

@@ -165,6 +165,17 @@ TEST(PpuTiming, DrivenLikeTheSchedulerTheFrameIsLatchedOncePerFrame) {
   EXPECT_EQ(ppu.latched_frame[115199], 0);  // blue of the last pixel
 }
 
+TEST(PpuTiming, LinesPastTheScreenDrawNothingEvenWithMargins) {
+  std::vector<std::uint8_t> io(0x400, 0), vram(0x18000, 0), oam(0x400, 0), pal(0x400, 0);
+  gba::GbaPpu ppu;
+  ppu.set_view_margins(8, 8, 4, 4);
+  const std::vector<std::uint8_t> before = ppu.working_frame;
+  for (std::uint32_t line : {160u, 227u, 100000u}) {
+    ppu.render_scanline(line, 0, io.data(), vram.data(), oam.data(), pal.data());
+  }
+  EXPECT_EQ(ppu.working_frame, before);
+}
+
 TEST(PpuTiming, ResetWhitensFramesAndClearsCounters) {
   gba::GbaPpu ppu;
   ppu.tick(5000, kNoMatch);
