@@ -205,7 +205,11 @@ void GbaRtc::deserialize(gbavantro::debug::SnapshotReader& reader) {
     reg &= kCommandRegMask;
     saved_seconds = std::clamp(saved_seconds, -kMaxRestoredSeconds, kMaxRestoredSeconds);
   }
+  // The clock continues from the saved value. An emulated clock keeps its cycle count across a
+  // load and adds it again in current_seconds(), so its whole seconds come off the base here;
+  // otherwise every load would replay the emulated time elapsed so far.
   base_seconds = saved_seconds;
+  if (emulated) base_seconds -= static_cast<std::int64_t>(emulated_cycles / kRtcCyclesPerSecond);
   offset_seconds = 0;
   steady_origin = host_monotonic_seconds();
 }
