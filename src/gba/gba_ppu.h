@@ -52,10 +52,6 @@ struct AffineReferenceLatch {
   std::int32_t last_line = -1;
 };
 
-inline constexpr std::uint32_t kMaxMarginX = 168;
-inline constexpr std::uint32_t kMaxMarginY = 352;
-inline constexpr std::uint32_t kMaxViewWidth = kScreenWidth + 2 * kMaxMarginX;    // 576
-inline constexpr std::uint32_t kMaxViewHeight = kScreenHeight + 2 * kMaxMarginY;  // 864
 inline constexpr std::uint32_t kBytesPerPixel = 3;
 inline constexpr std::size_t kMaxFrameBytes =
     std::size_t{kMaxViewWidth} * kMaxViewHeight * kBytesPerPixel;                 // 1,492,992

@@ -21,18 +21,6 @@ constexpr std::uint32_t kBg2 = 2;
 constexpr std::uint32_t kBg3 = 3;
 constexpr std::uint32_t kLastBitmapMode = 5;
 
-bool bg_enabled(std::uint16_t dispcnt, std::uint32_t bg) {
-  return ((dispcnt >> (video::kDispcntBgEnableShift + bg)) & 1u) != 0;
-}
-
-enum class BgKind : std::uint8_t { kText, kAffine };
-
-struct BgPass {
-  std::int32_t key;
-  std::uint32_t bg;
-  BgKind kind;
-};
-
 // The backgrounds of each mode, BG0 to BG3.
 constexpr BgKind kText = BgKind::kText;
 constexpr BgKind kAffine = BgKind::kAffine;
@@ -55,20 +43,8 @@ void draw_backgrounds(const LineInput& in, LineLayers& layers) {
     }
     return;  // modes 6 and 7 show no background
   }
-  BgPass passes[4];
-  std::uint32_t count = 0;
-  for (std::uint32_t bg = kBg0; bg <= kBg3; ++bg) {
-    if (!kModeHasBg[mode][bg] || !bg_enabled(in.dispcnt, bg)) {
-      continue;
-    }
-    const BgPass pass{bg_key(in.reg(video::bg_cnt(bg)) & video::kBgcntPriorityMask, bg), bg,
-                      kModeBgKind[mode][bg]};
-    std::uint32_t at = count++;
-    for (; at > 0 && passes[at - 1].key > pass.key; --at) {
-      passes[at] = passes[at - 1];
-    }
-    passes[at] = pass;
-  }
+  BgPass passes[kBgCount];
+  const std::uint32_t count = collect_bg_passes(in, passes);
   for (std::uint32_t p = 0; p < count; ++p) {
     if (passes[p].kind == BgKind::kText) {
       const LinePass pass = p == 0   ? LinePass::kFrontmost
@@ -82,6 +58,31 @@ void draw_backgrounds(const LineInput& in, LineLayers& layers) {
 }
 
 }  // namespace
+
+namespace ppu_line {
+
+std::uint32_t collect_bg_passes(const LineInput& in, BgPass* passes) {
+  const std::uint32_t mode = in.mode();
+  if (mode >= video::kFirstBitmapMode) {
+    return 0;
+  }
+  std::uint32_t count = 0;
+  for (std::uint32_t bg = kBg0; bg <= kBg3; ++bg) {
+    if (!kModeHasBg[mode][bg] || !bg_enabled(in.dispcnt, bg)) {
+      continue;
+    }
+    const BgPass pass{bg_key(in.reg(video::bg_cnt(bg)) & video::kBgcntPriorityMask, bg), bg,
+                      kModeBgKind[mode][bg]};
+    std::uint32_t at = count++;
+    for (; at > 0 && passes[at - 1].key > pass.key; --at) {
+      passes[at] = passes[at - 1];
+    }
+    passes[at] = pass;
+  }
+  return count;
+}
+
+}  // namespace ppu_line
 
 void render_scanline_internal(std::uint8_t* out, std::uint32_t line, std::uint16_t dispcnt,
                               const std::uint8_t* io, const std::uint8_t* vram,

@@ -58,9 +58,15 @@ std::uint32_t coefficient(std::uint16_t value) {
   return std::min<std::uint32_t>(value & video::kBlendCoeffMask, video::kBlendCoeffMax);
 }
 
-}  // namespace
 
-void compose_output(const LineInput& in, const LineLayers& layers, std::uint8_t* out_row) {
+// Composes n (at most 240) pixels of the layer arrays into out_row. Inlined into both callers
+// so that the native line keeps its constant trip count.
+[[gnu::always_inline]] inline void compose_chunk(const LineInput& in,
+                                                 const std::uint32_t* top_rank,
+                                                 const std::uint16_t* top_color,
+                                                 const std::uint32_t* under_rank,
+                                                 const std::uint16_t* under_color,
+                                                 std::uint32_t n, std::uint8_t* out_row) {
   const std::uint32_t mode = (in.bldcnt >> video::kBldcntModeShift) & video::kBldcntModeMask;
   const std::uint16_t bldalpha = in.reg(video::BLDALPHA);
   const std::uint32_t eva = coefficient(bldalpha);
@@ -83,9 +89,9 @@ void compose_output(const LineInput& in, const LineLayers& layers, std::uint8_t*
   std::uint32_t blend_used = 0;
   std::uint32_t brightness_used = 0;
   constexpr std::uint32_t kMetaLayerMask = 0xFF;
-  for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
-    const std::uint32_t t = layers.top_rank[x];
-    const std::uint32_t u = layers.under_rank[x];
+  for (std::uint32_t x = 0; x < n; ++x) {
+    const std::uint32_t t = top_rank[x];
+    const std::uint32_t u = under_rank[x];
     const std::uint32_t first = (t >> kMetaFlagsShift) & kFirstTarget;
     const std::uint32_t under_second = ((u >> kMetaFlagsShift) & kUnderNeeds) == kUnderNeeds;
     const std::uint32_t top_obj = (t & kMetaLayerMask) == kLayerObj;
@@ -98,17 +104,17 @@ void compose_output(const LineInput& in, const LineLayers& layers, std::uint8_t*
     blend_used |= do_blend;
     brightness_used |= do_brightness;
   }
-  for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
-    top[x] = static_cast<Lane>(layers.top_color[x]);
+  for (std::uint32_t x = 0; x < n; ++x) {
+    top[x] = static_cast<Lane>(top_color[x]);
   }
 
   // Pass 2: each effect in use, over the whole line, kept only where it applies.
   if (blend_used != 0) {
     const auto a = static_cast<Lane>(eva);
     const auto b = static_cast<Lane>(evb);
-    for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
+    for (std::uint32_t x = 0; x < n; ++x) {
       const Lane t = top[x];
-      const auto u = static_cast<Lane>(layers.under_color[x]);
+      const auto u = static_cast<Lane>(under_color[x]);
       const Lane blended = pack(blend(red(t), red(u), a, b, kMax5), blend(green6(t), green6(u), a, b, kMax6),
                                 blend(blue(t), blue(u), a, b, kMax5));
       top[x] = action[x] == kBlend ? blended : t;
@@ -116,7 +122,7 @@ void compose_output(const LineInput& in, const LineLayers& layers, std::uint8_t*
   }
   if (brightness_used != 0) {
     const auto y = static_cast<Lane>(evy);
-    for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
+    for (std::uint32_t x = 0; x < n; ++x) {
       const Lane t = top[x];
       const Lane bright = up ? pack(brighten(red(t), kMax5, y), brighten(green6(t), kMax6, y),
                                     brighten(blue(t), kMax5, y))
@@ -128,21 +134,39 @@ void compose_output(const LineInput& in, const LineLayers& layers, std::uint8_t*
   // Pass 3: BGR555 to RGB888, each 5-bit channel c becoming (c << 3) | (c >> 2). One 4-byte
   // store per pixel, the next pixel overwriting the spare byte; the last pixel stores 3.
   std::uint32_t rgb[kScreenWidth];
-  for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
+  for (std::uint32_t x = 0; x < n; ++x) {
     const std::uint32_t c = static_cast<std::uint16_t>(top[x]);
     const std::uint32_t spread =
         (c & kChannelMask) | (((c >> kGreenShift) & kChannelMask) << 8) |
         (((c >> kBlueShift) & kChannelMask) << 16);
     rgb[x] = (spread << 3) | ((spread >> 2) & kLowBitsOfEachChannel);
   }
-  for (std::uint32_t x = 0; x + 1 < kScreenWidth; ++x) {
+  for (std::uint32_t x = 0; x + 1 < n; ++x) {
     std::memcpy(out_row + x * 3, &rgb[x], sizeof rgb[x]);
   }
-  const std::uint32_t last = rgb[kScreenWidth - 1];
-  std::uint8_t* p = out_row + (kScreenWidth - 1) * 3;
+  const std::uint32_t last = rgb[n - 1];
+  std::uint8_t* p = out_row + (n - 1) * 3;
   p[0] = static_cast<std::uint8_t>(last);
   p[1] = static_cast<std::uint8_t>(last >> 8);
   p[2] = static_cast<std::uint8_t>(last >> 16);
+}
+
+}  // namespace
+
+void compose_output(const LineInput& in, const LineLayers& layers, std::uint8_t* out_row) {
+  compose_chunk(in, layers.top_rank, layers.top_color, layers.under_rank, layers.under_color,
+                kScreenWidth, out_row);
+}
+
+void compose_pixels(const LineInput& in, const std::uint32_t* top_rank,
+                    const std::uint16_t* top_color, const std::uint32_t* under_rank,
+                    const std::uint16_t* under_color, std::uint32_t count,
+                    std::uint8_t* out_row) {
+  for (std::uint32_t first = 0; first < count; first += kScreenWidth) {
+    const std::uint32_t n = std::min(kScreenWidth, count - first);
+    compose_chunk(in, top_rank + first, top_color + first, under_rank + first,
+                  under_color + first, n, out_row + first * 3);
+  }
 }
 
 }  // namespace gba::ppu_line

@@ -182,15 +182,18 @@ void apply_background(const LineInput& in, const std::uint16_t* image, LineLayer
   }
 }
 
-void apply_overlay(const LineInput& in, const GbaForeignScreenOverlay& o, LineLayers& layers) {
+// Overlay column c lands on layer entry o.x + c + span.left (native column o.x + c).
+template <class Layers>
+void apply_overlay(const LineInput& in, const GbaForeignScreenOverlay& o, ColumnSpan span,
+                   Layers& layers) {
   const std::int32_t r = static_cast<std::int32_t>(in.line) - o.y;
   if (r < 0 || r >= o.height) {
     return;
   }
   const bool windows = (in.dispcnt & video::kDispcntAnyWindow) != 0;
   for (std::int32_t c = 0; c < o.width; ++c) {
-    const std::int32_t x = o.x + c;
-    if (x < 0 || x >= static_cast<std::int32_t>(kScreenWidth)) {
+    const std::int32_t x = o.x + c + static_cast<std::int32_t>(span.left);
+    if (x < 0 || x >= static_cast<std::int32_t>(span.count)) {
       continue;
     }
     const std::uint8_t control = layers.control[x];
@@ -213,7 +216,14 @@ void apply_foreign_layers(const LineInput& in, LineLayers& layers) {
   }
   const GbaForeignScreenOverlay* overlay = foreign_presentation_internal::screen_overlay();
   if (foreign_presentation_internal::valid_screen_overlay(overlay)) {
-    apply_overlay(in, *overlay, layers);
+    apply_overlay(in, *overlay, kNativeSpan, layers);
+  }
+}
+
+void apply_screen_overlay_span(const LineInput& in, ColumnSpan span, WideLayers& layers) {
+  const GbaForeignScreenOverlay* overlay = foreign_presentation_internal::screen_overlay();
+  if (foreign_presentation_internal::valid_screen_overlay(overlay)) {
+    apply_overlay(in, *overlay, span, layers);
   }
 }
 

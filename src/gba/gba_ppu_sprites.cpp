@@ -6,6 +6,7 @@
 #include "gba/gba_ppu_compositor.h"
 #include "gba/gba_ppu_foreign.h"
 #include "gba/gba_ppu_sprite_attrs.h"
+#include "gba/gba_ppu_wide.h"
 
 namespace gba::ppu_line {
 
@@ -16,11 +17,19 @@ constexpr std::int32_t kBlockSide = 8;
 constexpr std::int32_t kScaleRound = 128;
 constexpr std::int32_t kMinScaledExtent = 383;  // below this a scaled side collapses to 1
 
-// Visits every opaque texel of a sprite on one line: fn(screen x, palette index).
+// The native columns a sprite may land on: lo <= x < hi. The native screen is 0..240; the
+// extended view reaches into its margins.
+struct Clip {
+  std::int32_t lo;
+  std::int32_t hi;
+};
+constexpr Clip kNativeClip{0, static_cast<std::int32_t>(kScreenWidth)};
+
+// Visits every opaque texel of a sprite on one line: fn(native x, palette index).
 // scale is 256 except for sprites a foreign focus transform shrinks.
 template <typename Fn>
 void walk_regular(const Sprite& s, const SpriteTexels& t, std::uint32_t line, std::int32_t scale,
-                  Fn&& fn) {
+                  Clip clip, Fn&& fn) {
   const std::int32_t drawn_h = s.h * scale > kMinScaledExtent ? (s.h * scale + kScaleRound) >> 8 : 1;
   const std::int32_t drawn_w = s.w * scale > kMinScaledExtent ? (s.w * scale + kScaleRound) >> 8 : 1;
   const auto dy = static_cast<std::uint32_t>(static_cast<std::int32_t>(line) - s.y);
@@ -40,8 +49,8 @@ void walk_regular(const Sprite& s, const SpriteTexels& t, std::uint32_t line, st
     const std::uint32_t texel_mask = (1u << bits) - 1;
     for (std::uint32_t b = 0; b < blocks_wide; ++b) {
       const std::int32_t block_x = s.x + static_cast<std::int32_t>(b) * kBlockSide;
-      const std::int32_t first = std::max(0, -block_x);
-      const std::int32_t end = std::min(kBlockSide, static_cast<std::int32_t>(kScreenWidth) - block_x);
+      const std::int32_t first = std::max(0, clip.lo - block_x);
+      const std::int32_t end = std::min(kBlockSide, clip.hi - block_x);
       if (first >= end) {
         continue;
       }
@@ -57,7 +66,7 @@ void walk_regular(const Sprite& s, const SpriteTexels& t, std::uint32_t line, st
       for (std::int32_t k = first; k < end; ++k, texels >>= bits) {
         const auto texel = static_cast<std::uint32_t>(texels) & texel_mask;
         if (texel != 0) {
-          fn(static_cast<std::uint32_t>(block_x + k), t.colors256 ? texel : t.bank + texel);
+          fn(block_x + k, t.colors256 ? texel : t.bank + texel);
         }
       }
     }
@@ -67,7 +76,7 @@ void walk_regular(const Sprite& s, const SpriteTexels& t, std::uint32_t line, st
   const std::uint32_t v = s.vflip ? static_cast<std::uint32_t>(s.h) - 1 - r : r;
   for (std::int32_t c = 0; c < drawn_w; ++c) {
     const std::int32_t sx = s.x + c;
-    if (static_cast<std::uint32_t>(sx) >= kScreenWidth) {
+    if (sx < clip.lo || sx >= clip.hi) {
       continue;
     }
     std::uint32_t u = w * (2 * static_cast<std::uint32_t>(c) + 1) / (2 * static_cast<std::uint32_t>(drawn_w));
@@ -76,14 +85,14 @@ void walk_regular(const Sprite& s, const SpriteTexels& t, std::uint32_t line, st
     }
     const std::uint32_t index = t.texel(u, v);
     if (index != 0) {
-      fn(static_cast<std::uint32_t>(sx), index);
+      fn(sx, index);
     }
   }
 }
 
 template <typename Fn>
 void walk_affine(const Sprite& s, const SpriteTexels& t, const AffineParams& p,
-                 std::uint32_t line, Fn&& fn) {
+                 std::uint32_t line, Clip clip, Fn&& fn) {
   const std::int32_t bw = s.box_w();
   const std::int32_t bh = s.box_h();
   const auto dy = static_cast<std::uint32_t>(static_cast<std::int32_t>(line) - s.y);
@@ -98,30 +107,55 @@ void walk_affine(const Sprite& s, const SpriteTexels& t, const AffineParams& p,
     const auto v = static_cast<std::uint32_t>(s.h / 2 + (ty >> kFractionBits));
     const std::int32_t sx = s.x + c;
     if (u >= static_cast<std::uint32_t>(s.w) || v >= static_cast<std::uint32_t>(s.h) ||
-        static_cast<std::uint32_t>(sx) >= kScreenWidth) {
+        sx < clip.lo || sx >= clip.hi) {
       continue;
     }
     const std::uint32_t index = t.texel(u, v);
     if (index != 0) {
-      fn(static_cast<std::uint32_t>(sx), index);
+      fn(sx, index);
     }
   }
 }
 
 template <typename Fn>
 void walk_sprite(const Sprite& s, const std::uint8_t* vram, const std::uint8_t* oam,
-                 std::uint16_t dispcnt, std::uint32_t line, std::int32_t scale, Fn&& fn) {
+                 std::uint16_t dispcnt, std::uint32_t line, std::int32_t scale, Clip clip,
+                 Fn&& fn) {
   const SpriteTexels t = sprite_texels(s, vram, dispcnt);
   if (s.affine) {
-    walk_affine(s, t, sprite_affine_params(oam, s.affine_group), line, fn);
+    walk_affine(s, t, sprite_affine_params(oam, s.affine_group), line, clip, fn);
   } else {
-    walk_regular(s, t, line, scale, fn);
+    walk_regular(s, t, line, scale, clip, fn);
   }
 }
 
-}  // namespace
+constexpr std::uint16_t kAttr1XMask = 0x1FF;
 
-void render_sprites(const LineInput& in, LineLayers& layers) {
+// The extended view lets outside producers place a sprite: the attribute hook first, then the
+// raw-x hook; the first that answers wins, else the attribute's own signed x stands.
+std::int32_t hooked_sprite_x(const std::uint8_t* oam, std::uint32_t entry, std::int32_t x) {
+  const std::uint8_t* p = oam + entry * kOamEntryBytes;
+  const std::uint16_t a1 = load16(p + 2);
+  const std::int32_t raw = a1 & kAttr1XMask;
+  if (g_ws_obj_attr_x_provider != nullptr) {
+    std::int32_t hooked = raw;
+    if (g_ws_obj_attr_x_provider(entry, load16(p), a1, load16(p + 4), &hooked) != 0) {
+      return hooked;
+    }
+  }
+  if (g_ws_obj_x_provider != nullptr) {
+    std::int32_t hooked = raw;
+    if (g_ws_obj_x_provider(static_cast<std::uint32_t>(raw), &hooked) != 0) {
+      return hooked;
+    }
+  }
+  return x;
+}
+
+// Sprite texels at native column x land on layer entry x + span.left.
+template <class Layers>
+void draw_sprites(const LineInput& in, ColumnSpan span, Clip clip, bool position_hooks,
+                  Layers& layers) {
   const GbaForeignObjFocusTransform* focus = foreign_presentation_internal::obj_focus();
   const bool focus_on = foreign_presentation_internal::valid_foreign_obj_focus(focus);
   const std::uint8_t second =
@@ -136,6 +170,9 @@ void render_sprites(const LineInput& in, LineLayers& layers) {
     if (!decode_sprite(in.oam, n, in.dispcnt, s) || s.obj_mode == kObjModeWindow ||
         s.obj_mode == kObjModeProhibited) {
       continue;
+    }
+    if (position_hooks) {
+      s.x = hooked_sprite_x(in.oam, n, s.x);
     }
     std::int32_t scale = kUnitScale;
     if (focus_on) {
@@ -152,16 +189,35 @@ void render_sprites(const LineInput& in, LineLayers& layers) {
     const auto with_first = static_cast<std::uint8_t>(base | (semi ? kFirstTarget : 0));
     const std::uint32_t rank_by_effects[2] = {layer_rank(key, layer_meta(kLayerObj, base)),
                                               layer_rank(key, layer_meta(kLayerObj, with_first))};
-    walk_sprite(s, in.vram, in.oam, in.dispcnt, in.line, scale,
-                [&](std::uint32_t x, std::uint32_t index) {
-                  const std::uint8_t control = layers.control[x];
+    walk_sprite(s, in.vram, in.oam, in.dispcnt, in.line, scale, clip,
+                [&](std::int32_t x, std::uint32_t index) {
+                  const auto i = static_cast<std::uint32_t>(x + static_cast<std::int32_t>(span.left));
+                  const std::uint8_t control = layers.control[i];
                   if ((control & video::kWinObj) == 0) {
                     return;
                   }
-                  layers.insert(x, rank_by_effects[(control & video::kWinEffects) != 0],
+                  layers.insert(i, rank_by_effects[(control & video::kWinEffects) != 0],
                                 in.obj_color(index));
                 });
   }
+}
+
+}  // namespace
+
+void render_sprites(const LineInput& in, LineLayers& layers) {
+  draw_sprites(in, kNativeSpan, kNativeClip, false, layers);
+}
+
+void render_sprites_span(const LineInput& in, ColumnSpan span, bool native_clip,
+                         WideLayers& layers) {
+  // Every texel must land inside the view; with the native clip inside the game screen too.
+  Clip clip{-static_cast<std::int32_t>(span.left),
+            static_cast<std::int32_t>(span.count) - static_cast<std::int32_t>(span.left)};
+  if (native_clip) {
+    clip.lo = std::max(clip.lo, kNativeClip.lo);
+    clip.hi = std::min(clip.hi, kNativeClip.hi);
+  }
+  draw_sprites(in, span, clip, true, layers);
 }
 
 }  // namespace gba::ppu_line
@@ -177,8 +233,8 @@ void mark_obj_window_scanline(bool* mask, std::uint32_t line, std::uint16_t disp
         s.obj_mode != kObjModeWindow) {
       continue;
     }
-    walk_sprite(s, vram, oam, dispcnt, line, kUnitScale,
-                [mask](std::uint32_t x, std::uint32_t) { mask[x] = true; });
+    walk_sprite(s, vram, oam, dispcnt, line, kUnitScale, kNativeClip,
+                [mask](std::int32_t x, std::uint32_t) { mask[x] = true; });
   }
 }
 

@@ -1,6 +1,7 @@
 // Tiled text backgrounds: 256 or 512 pixels each way, scrolled by 9-bit offsets and wrapping,
 // 16 or 256 colours. Work goes tile by tile: one map entry and one tile row per 8 pixels.
 #include <algorithm>
+#include <cstring>
 
 #include "gba/gba_ppu_foreign.h"
 #include "gba/gba_ppu_line.h"
@@ -23,18 +24,6 @@ constexpr unsigned kEntryBankShift = 12;
 constexpr std::uint32_t k4bppRowBytes = 4;
 constexpr std::uint32_t k8bppRowBytes = 8;
 constexpr std::uint32_t kColorsPerBank = 16;
-
-struct TextBg {
-  std::uint32_t bg;
-  std::uint32_t width_mask;
-  std::uint32_t map_wide;  // 1 for a 512-wide map
-  std::uint32_t screen_base;
-  std::uint32_t char_base;
-  bool colors256;
-  std::int32_t key;
-  TargetFlags flags;
-  std::uint8_t enable_bit;
-};
 
 // Lifts a pixel into the foreign focus layer when it falls in the producer's rectangles.
 struct FocusFilter {
@@ -63,7 +52,8 @@ inline std::uint16_t map_entry(const LineInput& in, const TextBg& t, std::uint32
 
 // Backgrounds are drawn front to back, so a pixel that already holds two offers in front of
 // this layer cannot take it: a run of such pixels skips the fetch altogether.
-inline bool run_hidden(const LineLayers& layers, std::uint32_t first, std::uint32_t count,
+template <class Layers>
+inline bool run_hidden(const Layers& layers, std::uint32_t first, std::uint32_t count,
                        std::int32_t key) {
   const std::uint32_t rank_floor = layer_rank(key, 0);
   bool hidden = true;
@@ -71,6 +61,51 @@ inline bool run_hidden(const LineLayers& layers, std::uint32_t first, std::uint3
     hidden &= layers.under_rank[first + k] < rank_floor;
   }
   return hidden;
+}
+
+// A whole tile row of one layer (8 pixels, no window) inserted at once: the insertion rule as
+// lane-wise selects, which the compiler keeps in vector registers.
+using Lanes32 = std::int32_t __attribute__((vector_size(32)));
+using Lanes16 = std::int16_t __attribute__((vector_size(16)));
+
+template <unsigned kBits, bool kFrontmost, class Layers>
+inline void insert_tile_row(Layers& layers, std::uint32_t i, std::uint64_t texels,
+                            std::uint32_t bank, const std::uint8_t* pal, std::uint32_t rank) {
+  constexpr std::uint32_t kTexelMask = (1u << kBits) - 1;
+  Lanes32 opaque;
+  Lanes16 color;
+  for (std::uint32_t k = 0; k < kTileSide; ++k, texels >>= kBits) {
+    const std::uint32_t texel = static_cast<std::uint32_t>(texels) & kTexelMask;
+    opaque[k] = texel != 0 ? -1 : 0;
+    color[k] = static_cast<std::int16_t>(load16(pal + 2 * (bank + texel)));
+  }
+  Lanes32 top_rank;
+  Lanes32 under_rank;
+  Lanes16 top_color;
+  Lanes16 under_color;
+  std::memcpy(&top_rank, layers.top_rank + i, sizeof top_rank);
+  std::memcpy(&under_rank, layers.under_rank + i, sizeof under_rank);
+  std::memcpy(&top_color, layers.top_color + i, sizeof top_color);
+  std::memcpy(&under_color, layers.under_color + i, sizeof under_color);
+  // Ranks stay below 2^31 (keys are 15 bits), so signed lane compares order them.
+  const Lanes32 offered = Lanes32{} + static_cast<std::int32_t>(rank);
+  const Lanes32 key_mask = Lanes32{} + static_cast<std::int32_t>(kRankKeyMask);
+  Lanes32 front = opaque;
+  if constexpr (!kFrontmost) {
+    front &= offered < (top_rank & key_mask);
+  }
+  const Lanes32 behind = opaque & ~front & (offered < (under_rank & key_mask));
+  const Lanes16 front16 = __builtin_convertvector(front, Lanes16);
+  const Lanes16 behind16 = __builtin_convertvector(behind, Lanes16);
+  const Lanes32 new_under_rank = (front & top_rank) | (behind & offered) | (~(front | behind) & under_rank);
+  const Lanes16 new_under_color =
+      (front16 & top_color) | (behind16 & color) | (~(front16 | behind16) & under_color);
+  const Lanes32 new_top_rank = (front & offered) | (~front & top_rank);
+  const Lanes16 new_top_color = (front16 & color) | (~front16 & top_color);
+  std::memcpy(layers.top_rank + i, &new_top_rank, sizeof new_top_rank);
+  std::memcpy(layers.under_rank + i, &new_under_rank, sizeof new_under_rank);
+  std::memcpy(layers.top_color + i, &new_top_color, sizeof new_top_color);
+  std::memcpy(layers.under_color + i, &new_under_color, sizeof new_under_color);
 }
 
 // One tile row: 8 texels of 4 or 8 bits, packed left to right from the low bits.
@@ -93,9 +128,11 @@ inline std::uint64_t tile_row(const LineInput& in, const TextBg& t, std::uint32_
   }
 }
 
-template <bool k256, bool kWindows, bool kFocus, bool kFrontmost>
+// Draws entries 0..count-1 of the layer arrays; entry i samples map column hofs + i.
+template <bool k256, bool kWindows, bool kFocus, bool kFrontmost, class Layers>
 void draw_line(const LineInput& in, const TextBg& t, std::uint32_t y, std::uint32_t hofs,
-               bool may_be_hidden, LineLayers& layers, const FocusFilter& focus) {
+               std::uint32_t count, bool may_be_hidden, Layers& layers,
+               const FocusFilter& focus) {
   constexpr unsigned kBits = k256 ? 8 : 4;
   constexpr std::uint32_t kTexelMask = (1u << kBits) - 1;
   const std::uint8_t* const pal = in.pal;
@@ -112,10 +149,10 @@ void draw_line(const LineInput& in, const TextBg& t, std::uint32_t y, std::uint3
       layer_rank(key, layer_meta(layer, t.flags.by_effects[1]))};
   const std::uint32_t row = y % kTileSide;
   std::uint32_t i = 0;
-  while (i < kScreenWidth) {
+  while (i < count) {
     const std::uint32_t x = (hofs + i) & t.width_mask;
     const std::uint32_t column = x % kTileSide;
-    const std::uint32_t run = std::min(kTileSide - column, kScreenWidth - i);
+    const std::uint32_t run = std::min(kTileSide - column, count - i);
     if (!kFocus && may_be_hidden && run_hidden(layers, i, run, key)) {
       i += run;
       continue;
@@ -132,6 +169,14 @@ void draw_line(const LineInput& in, const TextBg& t, std::uint32_t y, std::uint3
     }
     texels >>= kBits * column;
     const std::uint32_t bank = (entry >> kEntryBankShift) * kColorsPerBank;
+    if constexpr (!kWindows && !kFocus) {
+      if (run == kTileSide) {
+        insert_tile_row<kBits, kFrontmost>(layers, i, texels, k256 ? 0 : bank, pal,
+                                           rank_by_effects[1]);
+        i += run;
+        continue;
+      }
+    }
     for (std::uint32_t k = 0; k < run; ++k, ++i, texels >>= kBits) {
       std::uint32_t index = static_cast<std::uint32_t>(texels) & kTexelMask;
       if (index == 0) {
@@ -161,7 +206,7 @@ void draw_line(const LineInput& in, const TextBg& t, std::uint32_t y, std::uint3
       }
       if constexpr (kFocus) {
         if (focus.line_inside && focus.wants(x + k, i) && key < layers.focus[i].key()) {
-          layers.focus[i] = LineLayers::unpack(rank, load16(pal + 2 * index));
+          layers.focus[i] = Layers::unpack(rank, load16(pal + 2 * index));
         }
       }
     }
@@ -170,41 +215,44 @@ void draw_line(const LineInput& in, const TextBg& t, std::uint32_t y, std::uint3
 
 // The frontmost background of a line is drawn first, over nothing but the backdrop: every
 // opaque texel it offers becomes the top entry, and the insertion needs no comparison.
-template <bool kFocus, bool kFrontmost>
+template <bool kFocus, bool kFrontmost, class Layers>
 void draw_line_any_mode(const LineInput& in, const TextBg& t, std::uint32_t y, std::uint32_t hofs,
-                        bool may_be_hidden, LineLayers& layers, const FocusFilter& focus) {
+                        std::uint32_t count, bool may_be_hidden, Layers& layers,
+                        const FocusFilter& focus) {
   const bool windows = (in.dispcnt & video::kDispcntAnyWindow) != 0;
   if (t.colors256) {
     if (windows) {
-      draw_line<true, true, kFocus, kFrontmost>(in, t, y, hofs, may_be_hidden, layers, focus);
+      draw_line<true, true, kFocus, kFrontmost>(in, t, y, hofs, count, may_be_hidden, layers, focus);
     } else {
-      draw_line<true, false, kFocus, kFrontmost>(in, t, y, hofs, may_be_hidden, layers, focus);
+      draw_line<true, false, kFocus, kFrontmost>(in, t, y, hofs, count, may_be_hidden, layers, focus);
     }
   } else if (windows) {
-    draw_line<false, true, kFocus, kFrontmost>(in, t, y, hofs, may_be_hidden, layers, focus);
+    draw_line<false, true, kFocus, kFrontmost>(in, t, y, hofs, count, may_be_hidden, layers, focus);
   } else {
-    draw_line<false, false, kFocus, kFrontmost>(in, t, y, hofs, may_be_hidden, layers, focus);
+    draw_line<false, false, kFocus, kFrontmost>(in, t, y, hofs, count, may_be_hidden, layers, focus);
   }
 }
 
-template <bool kFocus>
+template <bool kFocus, class Layers>
 void draw_line_any_depth(const LineInput& in, const TextBg& t, std::uint32_t y,
-                         std::uint32_t hofs, LinePass pass, LineLayers& layers,
+                         std::uint32_t hofs, std::uint32_t count, LinePass pass, Layers& layers,
                          const FocusFilter& focus) {
   if (pass == LinePass::kFrontmost) {
-    draw_line_any_mode<kFocus, true>(in, t, y, hofs, false, layers, focus);
+    draw_line_any_mode<kFocus, true>(in, t, y, hofs, count, false, layers, focus);
   } else {
-    draw_line_any_mode<kFocus, false>(in, t, y, hofs, pass == LinePass::kBehindTwo, layers, focus);
+    draw_line_any_mode<kFocus, false>(in, t, y, hofs, count, pass == LinePass::kBehindTwo, layers,
+                                      focus);
   }
 }
 
 }  // namespace
 
-void render_text_bg(const LineInput& in, std::uint32_t bg, LinePass pass, LineLayers& layers) {
+TextBg decode_text_bg(const LineInput& in, std::uint32_t bg) {
   const std::uint16_t cnt = in.reg(video::bg_cnt(bg));
   TextBg t;
   t.bg = bg;
   t.width_mask = ((cnt & video::kBgcntWideMap) ? kMapSideLarge : kMapBlockSide) - 1;
+  t.height_mask = ((cnt & video::kBgcntTallMap) ? kMapSideLarge : kMapBlockSide) - 1;
   t.map_wide = (cnt & video::kBgcntWideMap) ? 1 : 0;
   t.screen_base = ((cnt >> video::kBgcntScreenBaseShift) & video::kBgcntScreenBaseMask) *
                   video::kScreenBlockBytes;
@@ -214,11 +262,41 @@ void render_text_bg(const LineInput& in, std::uint32_t bg, LinePass pass, LineLa
   t.key = bg_key(cnt & video::kBgcntPriorityMask, bg);
   t.flags = target_flags(in.bldcnt, video::kBldcntFirstShift + bg, video::kBldcntSecondShift + bg);
   t.enable_bit = static_cast<std::uint8_t>(video::kWinBg0 << bg);
+  t.hofs = in.reg(video::bg_hofs(bg)) & kScrollMask;
+  t.vofs = in.reg(video::bg_vofs(bg)) & kScrollMask;
+  return t;
+}
 
-  const std::uint32_t height_mask = ((cnt & video::kBgcntTallMap) ? kMapSideLarge : kMapBlockSide) - 1;
-  const std::uint32_t hofs = in.reg(video::bg_hofs(bg)) & kScrollMask;
-  const std::uint32_t vofs = in.reg(video::bg_vofs(bg)) & kScrollMask;
-  const std::uint32_t y = (vofs + in.line) & height_mask;
+
+std::uint16_t TextBg::entry_at(const std::uint8_t* vram, std::uint32_t x, std::uint32_t y) const {
+  std::uint32_t block = x / kMapBlockSide;
+  if (y >= kMapBlockSide) {
+    block += map_wide ? 2 : 1;
+  }
+  return load16(vram + screen_base + block * video::kScreenBlockBytes +
+                ((y % kMapBlockSide) / kTileSide) * kMapRowBytes +
+                ((x % kMapBlockSide) / kTileSide) * kMapEntryBytes);
+}
+
+std::uint32_t TextBg::texel_at(const std::uint8_t* vram, std::uint16_t entry, std::uint32_t x,
+                               std::uint32_t y) const {
+  std::uint32_t c = x % kTileSide;
+  std::uint32_t r = y % kTileSide;
+  if ((entry & kEntryHFlip) != 0) c = kTileLast - c;
+  if ((entry & kEntryVFlip) != 0) r = kTileLast - r;
+  const std::uint32_t tile = entry & kEntryTileMask;
+  if (colors256) {
+    const std::uint32_t address = char_base + (tile * kTileSide + r) * k8bppRowBytes + c;
+    return address <= video::kVramLastByte ? vram[address] : 0;
+  }
+  const std::uint8_t pair = vram[char_base + (tile * kTileSide + r) * k4bppRowBytes + c / 2];
+  const std::uint32_t nibble = (c & 1u) ? pair >> 4 : pair & 0xFu;
+  return nibble == 0 ? 0 : (entry >> kEntryBankShift) * kColorsPerBank + nibble;
+}
+
+void render_text_bg(const LineInput& in, std::uint32_t bg, LinePass pass, LineLayers& layers) {
+  const TextBg t = decode_text_bg(in, bg);
+  const std::uint32_t y = (t.vofs + in.line) & t.height_mask;
 
   FocusFilter focus;
   const GbaForeignObjFocusTransform* transform = foreign_presentation_internal::obj_focus();
@@ -229,10 +307,20 @@ void render_text_bg(const LineInput& in, std::uint32_t bg, LinePass pass, LineLa
                         cell < std::uint32_t{transform->map_y} + transform->map_height &&
                         in.line >= transform->screen_y &&
                         in.line < std::uint32_t{transform->screen_y} + transform->screen_height;
-    draw_line_any_depth<true>(in, t, y, hofs, pass, layers, focus);
+    draw_line_any_depth<true>(in, t, y, t.hofs, kScreenWidth, pass, layers, focus);
     return;
   }
-  draw_line_any_depth<false>(in, t, y, hofs, pass, layers, focus);
+  draw_line_any_depth<false>(in, t, y, t.hofs, kScreenWidth, pass, layers, focus);
+}
+
+void render_text_bg_span(const LineInput& in, std::uint32_t bg, LinePass pass, ColumnSpan span,
+                         WideLayers& layers) {
+  const TextBg t = decode_text_bg(in, bg);
+  // Line and column may lie left of or above the game screen: the unsigned wrap followed by the
+  // power-of-two mask is the floor modulo the map needs.
+  const std::uint32_t y = (t.vofs + in.line) & t.height_mask;
+  draw_line_any_depth<false>(in, t, y, t.hofs - span.left, span.count, pass, layers,
+                             FocusFilter{});
 }
 
 }  // namespace gba::ppu_line

@@ -9,6 +9,12 @@ namespace gba {
 inline constexpr std::uint32_t kScreenWidth = 240;
 inline constexpr std::uint32_t kScreenHeight = 160;
 
+// The extended view adds up to 168 columns on each side and 352 lines above and below.
+inline constexpr std::uint32_t kMaxMarginX = 168;
+inline constexpr std::uint32_t kMaxMarginY = 352;
+inline constexpr std::uint32_t kMaxViewWidth = kScreenWidth + 2 * kMaxMarginX;    // 576
+inline constexpr std::uint32_t kMaxViewHeight = kScreenHeight + 2 * kMaxMarginY;  // 864
+
 inline constexpr std::uint32_t kCyclesPerDot = 4;
 inline constexpr std::uint32_t kDotsPerLine = 308;
 inline constexpr std::uint32_t kHblankStartDot = 252;

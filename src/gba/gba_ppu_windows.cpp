@@ -23,10 +23,16 @@ struct Span {
   std::uint32_t right;  // exclusive
 };
 
-bool window_on_line(std::uint16_t winv, std::uint32_t line) {
-  const std::uint32_t top = (winv >> kEdgeHighShift) & kEdgeMask;
-  const std::uint32_t bottom = winv & kEdgeMask;
-  return line >= top && (bottom > kScreenHeight || bottom < top || line < bottom);
+// Lines of the extended view above the screen are negative and lie in no window.
+bool window_on_line(std::uint16_t winv, std::int32_t line) {
+  const std::int32_t top = (winv >> kEdgeHighShift) & kEdgeMask;
+  const std::int32_t bottom = winv & kEdgeMask;
+  return line >= top &&
+         (bottom > static_cast<std::int32_t>(kScreenHeight) || bottom < top || line < bottom);
+}
+
+bool in_span(Span span, std::int32_t x) {
+  return x >= static_cast<std::int32_t>(span.left) && x < static_cast<std::int32_t>(span.right);
 }
 
 Span window_span(std::uint16_t winh) {
@@ -52,8 +58,15 @@ void paint(std::uint8_t* control, bool* claimed, Span span, std::uint8_t value) 
 }  // namespace
 
 void compute_window_controls(const LineInput& in, LineLayers& layers) {
+  const bool obj_window = (in.dispcnt & video::kDispcntObjWinEnable) != 0;
+  native_window_controls(in, static_cast<std::int32_t>(in.line),
+                         obj_window ? layers.obj_window : nullptr, layers.control);
+}
+
+void native_window_controls(const LineInput& in, std::int32_t line, const bool* obj_window,
+                            std::uint8_t* control) {
   if ((in.dispcnt & video::kDispcntAnyWindow) == 0) {
-    std::memset(layers.control, video::kWinAllEnabled, sizeof layers.control);
+    std::memset(control, video::kWinAllEnabled, kScreenWidth);
     return;
   }
   const std::uint16_t winin = in.reg(video::WININ);
@@ -64,21 +77,36 @@ void compute_window_controls(const LineInput& in, LineLayers& layers) {
 
   bool claimed[kScreenWidth] = {};
   if ((in.dispcnt & video::kDispcntWin0Enable) != 0 &&
-      window_on_line(in.reg(video::WIN0V), in.line)) {
-    paint(layers.control, claimed, window_span(in.reg(video::WIN0H)),
+      window_on_line(in.reg(video::WIN0V), line)) {
+    paint(control, claimed, window_span(in.reg(video::WIN0H)),
           static_cast<std::uint8_t>(winin & video::kWinControlMask));
   }
   if ((in.dispcnt & video::kDispcntWin1Enable) != 0 &&
-      window_on_line(in.reg(video::WIN1V), in.line)) {
-    paint(layers.control, claimed, window_span(in.reg(video::WIN1H)),
+      window_on_line(in.reg(video::WIN1V), line)) {
+    paint(control, claimed, window_span(in.reg(video::WIN1H)),
           static_cast<std::uint8_t>((winin >> kWinInWin1Shift) & video::kWinControlMask));
   }
-  const bool obj_window = (in.dispcnt & video::kDispcntObjWinEnable) != 0;
   for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
     if (!claimed[x]) {
-      layers.control[x] = obj_window && layers.obj_window[x] ? obj_inside : outside;
+      control[x] = obj_window != nullptr && obj_window[x] ? obj_inside : outside;
     }
   }
+}
+
+std::uint8_t window_control_at(const LineInput& in, std::int32_t x, std::int32_t y) {
+  if ((in.dispcnt & video::kDispcntAnyWindow) == 0) {
+    return video::kWinAllEnabled;
+  }
+  const std::uint16_t winin = in.reg(video::WININ);
+  if ((in.dispcnt & video::kDispcntWin0Enable) != 0 && window_on_line(in.reg(video::WIN0V), y) &&
+      in_span(window_span(in.reg(video::WIN0H)), x)) {
+    return static_cast<std::uint8_t>(winin & video::kWinControlMask);
+  }
+  if ((in.dispcnt & video::kDispcntWin1Enable) != 0 && window_on_line(in.reg(video::WIN1V), y) &&
+      in_span(window_span(in.reg(video::WIN1H)), x)) {
+    return static_cast<std::uint8_t>((winin >> kWinInWin1Shift) & video::kWinControlMask);
+  }
+  return static_cast<std::uint8_t>(in.reg(video::WINOUT) & video::kWinControlMask);
 }
 
 }  // namespace gba::ppu_line

@@ -1,6 +1,7 @@
 # gbavantro_runtime_core: the runtime contract of translated code without the hardware model:
 # CPU state and modes, dispatch, call-return stack, flag functions, trace ring and footprints,
-# symbol registry, mod function-entry hooks, and the stand-ins for run-time healing.
+# symbol registry and mod function-entry hooks. Run-time healing (misses, the interpreter bridge)
+# comes from gbavantro_overlay, which every executable that runs guest code links.
 # The dispatch tables are not part of it: every executable links one translated family (or
 # gbavantro_empty_family, or a family of its own).
 set(_rt ${CMAKE_CURRENT_LIST_DIR})
@@ -11,7 +12,6 @@ add_library(gbavantro_runtime_core STATIC
   ${_rt}/dispatch.cpp
   ${_rt}/dispatch_context.cpp
   ${_rt}/footprints.cpp
-  ${_rt}/healing_stand_ins.cpp
   ${_rt}/mod_function_hooks.cpp
   ${_rt}/runtime_shared_state.cpp
   ${_rt}/runtime_trace.cpp
@@ -28,4 +28,8 @@ add_library(gbavantro_empty_family STATIC
   ${_rt}/empty_bios_dispatch.c
   ${_rt}/empty_cart_dispatch.c)
 gbavantro_target_defaults(gbavantro_empty_family)
+# Aborting stand-ins for run-time healing, for tests of the core that run without the hardware
+# model: a miss stops the run with a clear message instead of being bridged.
+add_library(gbavantro_healing_stand_ins OBJECT ${_rt}/healing_stand_ins.cpp)
+gbavantro_target_defaults(gbavantro_healing_stand_ins)
 unset(_rt)

@@ -10,6 +10,10 @@ if(TARGET gbavantro_translator)
     ${CMAKE_CURRENT_LIST_DIR}/function_finder_run.cpp
     ${CMAKE_CURRENT_LIST_DIR}/function_finder_seeds.cpp
     ${CMAKE_CURRENT_LIST_DIR}/function_finder_values.cpp)
+  # The function emitter: one discovered function to the body text of its host function.
+  target_sources(gbavantro_translator PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/emit_function.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/emit_function_scan.cpp)
   # The finder's environment switches are read through the platform helpers.
   target_link_libraries(gbavantro_translator PRIVATE gbavantro_platform)
 endif()

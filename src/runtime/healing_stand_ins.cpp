@@ -1,6 +1,6 @@
-// Stand-ins for run-time healing, so the runtime links and runs before that subsystem exists:
-// no overlays, and guest code without a translation stops the run with a clear message.
-// The run-time healing module replaces this whole file (and its line in core.cmake).
+// Stand-ins for run-time healing in tests of the runtime core that run without the hardware
+// model: no overlays, and guest code without a translation stops the run with a clear message.
+// Executables that run guest code link gbavantro_overlay instead.
 #include <cstdio>
 
 #include "runtime/fatal_dump.h"

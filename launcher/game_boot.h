@@ -1,0 +1,19 @@
+// The game's boot glue on the launcher path: the launcher itself, then the start-up check that
+// lets the game run only with the retail BIOS and the supported ROM. Both may extend the
+// argument list that the process entry hands to the game runner.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runner/launch_description.h"
+
+// Decides whether the launcher shows, runs it and appends the player's choices to args.
+// Non-zero: the player closed the launcher instead of starting the game.
+int game_launcher_preboot(std::vector<std::string>& args, const gbavantro::RunOptions& options);
+
+// Verifies the BIOS ("--bios" or bios.cfg) and the ROM ("--rom" or rom.cfg). On success appends
+// "--rom" <rom> "--bios" <bios> "--rom-sha1" <expected digest> and returns 0; otherwise prints
+// the refusal on standard error, leaves args unchanged and returns 1. "--help"/"-h" among the
+// arguments returns 0 at once without any check.
+int game_validate_inputs(std::vector<std::string>& args, const gbavantro::RunOptions& options);

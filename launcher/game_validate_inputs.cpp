@@ -1,0 +1,93 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string_view>
+
+#include "gba/gba_bios.h"
+#include "gba/sha1.h"
+#include "launcher/game_boot.h"
+#include "launcher/retail_bios.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The supported cartridge is exactly this large; anything else is not the game.
+constexpr std::uint64_t kSupportedRomSize = 16u << 20;
+constexpr const char* kBiosCacheFile = "bios.cfg";
+constexpr const char* kRomCacheFile = "rom.cfg";
+
+// First line with blanks, tabs and line ends removed from its end only: leading blanks can be
+// part of a real file name.
+std::string remembered_path(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  if (!in.is_open() || !std::getline(in, line)) return {};
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\n')) {
+    line.pop_back();
+  }
+  return line;
+}
+
+void refuse(const char* text) { std::fprintf(stderr, "[velocaria] %s\n", text); }
+
+void refuse_rom_digest(const std::string& expected) {
+  std::fprintf(stderr, "[velocaria] ROM SHA-1 mismatch; expected %s.\n", expected.c_str());
+}
+
+}  // namespace
+
+int game_validate_inputs(std::vector<std::string>& args, const gbavantro::RunOptions& options) {
+  std::string bios_path;
+  std::string rom_path;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h") return 0;
+    if (arg == "--bios" && i + 1 < args.size()) {
+      bios_path = args[++i];
+    } else if (arg == "--rom" && i + 1 < args.size()) {
+      rom_path = args[++i];
+    }
+  }
+
+  fs::path folder = ".";
+  if (!args.empty() && !args[0].empty() && fs::path(args[0]).has_parent_path()) folder = fs::path(args[0]).parent_path();
+
+  if (bios_path.empty()) bios_path = remembered_path(folder / kBiosCacheFile);
+  if (bios_path.empty()) {
+    refuse("Retail BIOS required: select it in the launcher or pass --bios.");
+    return 1;
+  }
+  {
+    gba::GbaBios bios;
+    std::string reason;
+    if (!bios.load_from_file(bios_path, gbavantro_seam::expected_retail_bios_sha1(), &reason)) {
+      std::fprintf(stderr, "[velocaria] BIOS identity rejected: %s\n", reason.c_str());
+      return 1;
+    }
+  }
+
+  if (rom_path.empty()) rom_path = remembered_path(folder / kRomCacheFile);
+  const std::string expected = options.expected_rom_sha1 != nullptr ? options.expected_rom_sha1 : "";
+  std::ifstream rom(rom_path, std::ios::binary);
+  std::error_code ec;
+  const bool regular = !rom_path.empty() && fs::is_regular_file(rom_path, ec);
+  const std::uint64_t size = regular ? fs::file_size(rom_path, ec) : 0;
+  if (!rom.is_open() || !regular || ec || size != kSupportedRomSize) {
+    refuse("Expected the 16 MiB USA BQVE ROM; select it in the launcher or pass --rom.");
+    return 1;
+  }
+  const auto image = std::make_unique<std::uint8_t[]>(kSupportedRomSize);  // zero-filled
+  if (!rom.read(reinterpret_cast<char*>(image.get()), static_cast<std::streamsize>(kSupportedRomSize))) {
+    refuse_rom_digest(expected);
+    return 1;
+  }
+  if (gba::sha1(image.get(), kSupportedRomSize).hex() != expected) {
+    refuse_rom_digest(expected);
+    return 1;
+  }
+
+  args.insert(args.end(), {"--rom", rom_path, "--bios", bios_path, "--rom-sha1", expected});
+  return 0;
+}

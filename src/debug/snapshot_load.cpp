@@ -1,0 +1,186 @@
+// Loading a "GBAS" container: the framing, then every payload, are checked before the first byte
+// of machine state changes. Component payloads are tried on a spare machine first, so a payload
+// its component refuses (a length, index or enum out of range, or cut short) refuses the whole
+// state instead of leaving the machine half loaded. The sections are then restored in a fixed
+// order, whatever order the file holds them in.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "debug/mod_state.h"
+#include "debug/snapshot.h"
+#include "debug/snapshot_io.h"
+#include "debug/snapshot_sections.h"
+#include "gba/gba_bus.h"
+#include "gba/gba_ppu.h"
+#include "runtime/runtime_arm.h"
+
+namespace gbavantro::debug {
+
+namespace {
+
+// The CPU0 payload decoded, ready to be copied into place.
+struct CpuImage {
+  ArmCpuState regs{};
+  std::array<std::uint32_t, RUNTIME_CALL_RETURN_CAPACITY> stack{};
+  std::uint32_t depth = 0;  // entries actually taken, at most the stack's capacity
+};
+
+// The processor knows seven mode values; the banked-register code picks a bank from the mode,
+// so a state must never bring in any other value.
+bool is_processor_mode(std::uint32_t mode) {
+  switch (mode) {
+    case ARM_MODE_USER: case ARM_MODE_FIQ: case ARM_MODE_IRQ: case ARM_MODE_SUPERVISOR:
+    case ARM_MODE_ABORT: case ARM_MODE_UNDEFINED: case ARM_MODE_SYSTEM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+SnapshotReader reader_for(const std::uint8_t* data, const Span& span) {
+  return SnapshotReader(data + span.offset, static_cast<std::size_t>(span.length));
+}
+
+// The register record is read as one block: a payload too short for it reads as all zeros,
+// whose mode is no processor mode. A depth beyond the entries present takes zeros for the rest.
+bool decode_cpu(SnapshotReader r, CpuImage& image) {
+  std::array<std::uint8_t, kCpuRecordSize> record{};
+  r.bytes(record.data(), record.size());
+  SnapshotReader words(record.data(), record.size());
+  for (std::uint32_t& v : image.regs.R) v = words.u32();
+  image.regs.cpsr = words.u32();
+  for (std::uint32_t& v : image.regs.r13_bank) v = words.u32();
+  for (std::uint32_t& v : image.regs.r14_bank) v = words.u32();
+  for (std::uint32_t& v : image.regs.spsr_bank) v = words.u32();
+  for (std::uint32_t& v : image.regs.usr_r8_r12) v = words.u32();
+  for (std::uint32_t& v : image.regs.fiq_r8_r12) v = words.u32();
+
+  const std::uint32_t depth = r.u32();
+  image.depth = depth < RUNTIME_CALL_RETURN_CAPACITY ? depth : RUNTIME_CALL_RETURN_CAPACITY;
+  for (std::uint32_t i = 0; i < image.depth; ++i) image.stack[i] = r.u32();
+  return is_processor_mode(image.regs.cpsr & CPSR_MODE_MASK);
+}
+
+bool component_accepts(const std::uint8_t* data, const SectionCatalog& catalog, Section section,
+                       gba::GbaBus& spare) {
+  SnapshotReader r = reader_for(data, *catalog[section]);
+  switch (section) {
+    case Section::kBus: spare.deserialize(r); break;
+    case Section::kIo: spare.io.deserialize(r); break;
+    case Section::kAudio: spare.audio.deserialize(r); break;
+    case Section::kSave: spare.save.deserialize(r); break;
+    case Section::kPpu:
+      // The picture processor clamps its counters rather than refusing them, and reading into a
+      // spare one would clear the presentation hooks installed process-wide: its payload is
+      // judged by being complete.
+      return catalog[section]->length >= gba::kPpuSnapshotBytes;
+    default: return true;
+  }
+  return r.ok;
+}
+
+// The spare machine payloads are tried on. Its sound unit alone holds several mebibytes of
+// rings, so it is built once and kept; what an earlier load left in it does not matter, since
+// every payload is judged only by whether its component accepts it.
+struct SpareMachine {
+  std::mutex lock;
+  std::unique_ptr<gba::GbaBus> bus;
+};
+
+SpareMachine& spare_machine() {
+  static SpareMachine spare;
+  return spare;
+}
+
+bool fail(std::string* error, const std::string& text) {
+  if (error != nullptr) *error = text;
+  return false;
+}
+
+bool check_mods(const std::uint8_t* data, const SectionCatalog& catalog, const SnapshotContext& context,
+                std::string* error) {
+  const bool active = context.mod_registry != nullptr && context.mod_registry->active();
+  if (catalog.version == kLegacySnapshotVersion && active) {
+    return fail(error, "snapshot: legacy v1 has no MODS migration for active mod catalog");
+  }
+  if (active && !catalog[Section::kMods]) return fail(error, "snapshot: missing MODS section for active mod catalog");
+  if (!catalog[Section::kMods]) return true;
+
+  ModStateRegistry none;
+  const ModStateRegistry& registry = context.mod_registry != nullptr ? *context.mod_registry : none;
+  SnapshotReader r = reader_for(data, *catalog[Section::kMods]);
+  std::string reason;
+  if (registry.preflight(r, &reason)) return true;
+  return fail(error, reason.empty() ? std::string("snapshot: MODS preflight failed") : reason);
+}
+
+void restore_machine(const std::uint8_t* data, const SectionCatalog& catalog, const CpuImage& cpu,
+                     const SnapshotContext& context) {
+  g_cpu = cpu.regs;
+  runtime_call_stack_restore(cpu.stack.data(), cpu.depth);
+
+  gba::GbaBus& bus = *context.bus;
+  SnapshotReader bus_reader = reader_for(data, *catalog[Section::kBus]);
+  bus.deserialize(bus_reader);
+  SnapshotReader io_reader = reader_for(data, *catalog[Section::kIo]);
+  bus.io.deserialize(io_reader);
+  SnapshotReader audio_reader = reader_for(data, *catalog[Section::kAudio]);
+  bus.audio.deserialize(audio_reader);
+  SnapshotReader save_reader = reader_for(data, *catalog[Section::kSave]);
+  bus.save.deserialize(save_reader);
+  SnapshotReader ppu_reader = reader_for(data, *catalog[Section::kPpu]);
+  context.ppu->deserialize(ppu_reader);
+
+  if (catalog[Section::kMeta]) {
+    SnapshotReader meta = reader_for(data, *catalog[Section::kMeta]);
+    for (std::uint64_t* counter : {context.meta_steps, context.meta_cycles, context.meta_frame}) {
+      const std::uint64_t value = meta.u64();
+      if (counter != nullptr) *counter = value;
+    }
+  }
+
+  if (catalog[Section::kMods] && context.mod_registry != nullptr && context.mod_registry->active()) {
+    SnapshotReader mods = reader_for(data, *catalog[Section::kMods]);
+    std::string reason;
+    if (!context.mod_registry->restore(mods, &reason)) {
+      // Preflight accepted this very payload; the machine is already overwritten.
+      std::fprintf(stderr, "snapshot: MODS restore failed after preflight: %s\n", reason.c_str());
+      std::abort();
+    }
+  }
+}
+
+}  // namespace
+
+bool load_state_bytes(const std::uint8_t* data, std::uint64_t size, const SnapshotContext& context,
+                      std::string* error) {
+  if (context.bus == nullptr || context.ppu == nullptr) return fail(error, "snapshot: bus/ppu not wired");
+
+  SectionCatalog catalog;
+  std::string message;
+  if (!read_section_catalog(data, size, context.rom_sha1_hex, catalog, message)) return fail(error, message);
+  if (!check_mods(data, catalog, context, error)) return false;
+
+  auto cpu = std::make_unique<CpuImage>();
+  if (!decode_cpu(reader_for(data, *catalog[Section::kCpu]), *cpu)) {
+    return fail(error, "snapshot: invalid CPU0 section (no such processor mode)");
+  }
+  {
+    SpareMachine& spare = spare_machine();
+    const std::lock_guard<std::mutex> hold(spare.lock);
+    if (!spare.bus) spare.bus = std::make_unique<gba::GbaBus>();
+    for (Section s : {Section::kBus, Section::kIo, Section::kAudio, Section::kSave, Section::kPpu}) {
+      if (!component_accepts(data, catalog, s, *spare.bus)) {
+        return fail(error, std::string("snapshot: invalid ") + name_of(s) + " section (payload refused)");
+      }
+    }
+  }
+
+  restore_machine(data, catalog, *cpu, context);
+  return true;
+}
+
+}  // namespace gbavantro::debug

@@ -1,0 +1,51 @@
+// The reference interpreter standing in for translated code: the register-file conversion
+// between the runtime's `g_cpu` and the interpreter's own state, and the memory interface of
+// the forced single step. The bridge and the forced step themselves are the runtime contract's
+// `runtime_bridge_interpret` and `runtime_force_interp_step`.
+#pragma once
+
+#include <cstdint>
+
+#include "armv4t/bus.h"
+#include "armv4t/cpu_state.h"
+#include "runtime/runtime_arm.h"
+
+namespace gba {
+class GbaBus;
+}
+
+namespace gbavantro {
+
+// A bridge that never reaches its stop is stopped with a message rather than left spinning.
+inline constexpr std::uint64_t kBridgeDefaultInstructionLimit = 200'000'000;
+
+// Registers and banks one to one; the CPSR word becomes the seven flags and the mode, and the
+// decoder's thumb flag follows the T bit. Other bits of dst's flag fields are left alone.
+void load_arm_cpu_into_interp(const ArmCpuState& src, armv4t::CPUState& dst);
+// The inverse; the CPSR is rebuilt from the flags and the mode, every other bit becomes 0.
+void store_interp_into_arm_cpu(const armv4t::CPUState& src, ArmCpuState& dst);
+
+// The forced step's view of memory: data goes through the runtime's bus functions (device
+// catch-up before I/O, traces, hooks), as translated code's accesses do, while the timing
+// comes from the machine's wait-state table. The bridge instead runs on the bus itself.
+class ForceInterpBus final : public armv4t::Bus {
+ public:
+  explicit ForceInterpBus(gba::GbaBus& bus) : bus_(bus) {}
+
+  std::uint8_t read8(std::uint32_t address) override;
+  std::uint16_t read16(std::uint32_t address) override;
+  std::uint32_t read32(std::uint32_t address) override;
+  void write8(std::uint32_t address, std::uint8_t value) override;
+  void write16(std::uint32_t address, std::uint16_t value) override;
+  void write32(std::uint32_t address, std::uint32_t value) override;
+  std::uint32_t access_cycles(std::uint32_t address, std::uint8_t size, bool sequential) const override;
+
+ private:
+  gba::GbaBus& bus_;
+};
+
+// For tests only: the limit a bridge call with max_insns 0 applies (0 restores the default),
+// so the limit's stop can be exercised without running 200 million instructions.
+void bridge_set_default_instruction_limit_for_testing(std::uint64_t limit);
+
+}  // namespace gbavantro

@@ -1,0 +1,77 @@
+// Everything one run of the game owns, shared by start-up, the run loop and shutdown. It lives
+// on the heap for the whole run: the bus alone is several hundred KiB.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gba/gba_bios.h"
+#include "gba/gba_bus.h"
+#include "gba/gba_ppu.h"
+#include "gba/gba_rom_header.h"
+#include "runner/args.h"
+#include "runner/battery_save.h"
+#include "runner/frame_dump.h"
+#include "runner/launch_description.h"
+
+namespace gbavantro {
+
+// Advanced by the guest slice; stored in a state's META section and printed at the end.
+struct RunCounters {
+  std::uint64_t steps = 0;             // guest slices run
+  std::uint64_t cycles = 0;            // cycles spent in halted fast-forward
+  std::uint32_t last_step_cycles = 0;  // the same, for the current slice only
+  std::uint64_t halted_slices = 0;
+  std::uint64_t frame = 0;             // the picture processor's frame counter after the last slice
+};
+
+inline constexpr std::uint64_t kNoStepLimit = std::numeric_limits<std::uint64_t>::max();
+
+struct GameSession {
+  explicit GameSession(const RunOptions& run_options) : options(run_options) {}
+
+  const RunOptions& options;
+  Args args;
+  std::string program_path;
+
+  gba::GbaBios bios;
+  std::vector<std::uint8_t> rom;
+  std::string rom_sha1;  // lower-case hex
+  gba::RomHeader header;
+  std::unique_ptr<gba::GbaBus> bus;
+  std::unique_ptr<gba::GbaPpu> ppu;
+  std::unique_ptr<BatterySave> battery;
+  bool ws_wip = false;  // GBAVANTRO_WS_WIP: the widescreen sidecar may arm
+  RunCounters counters;
+
+  // Loop state.
+  bool quit = false;
+  std::int32_t frames_presented = 0;
+  std::uint64_t start_frame = 0;
+  std::uint64_t last_presented_frame = 0;
+  std::uint64_t step_limit = kNoStepLimit;
+  std::uint64_t sidecar_frame = 0;  // frame of the last widescreen sidecar pass
+  FrameDumpSeries dump_series;
+};
+
+// Start-up up to the split into the run modes. False: the run ends with exit code 1 (the line
+// saying why is printed, and whatever was initialised is shut down again).
+bool start_game(int argc, char** argv, GameSession& session);
+
+// One guest slice: halted fast-forward, one interpreted instruction, or translated code until
+// the guest yields.
+void run_guest_slice(GameSession& session);
+
+// Window and headless runs from set-up to the exit code (shutdown included).
+int run_frames_mode(GameSession& session);
+
+// The fixed shutdown sequence after the loop of a window or headless run; the exit code.
+int shut_down(GameSession& session);
+
+// Restores a state file into the running machine and resets what a restore resets.
+bool load_state_file(GameSession& session, const std::string& path, std::string* error);
+
+}  // namespace gbavantro

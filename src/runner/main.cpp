@@ -1,0 +1,46 @@
+// Process entry of the game: the launch description, the launcher path and one game run on the
+// guest thread.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "launcher/game_boot.h"
+#include "runner/guest_stack.h"
+#include "runner/launch_description.h"
+#include "runner/process_entry.h"
+#include "runner/runtime.h"
+
+namespace {
+
+constexpr const char* kSavesFolder = "saves";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const gbavantro::RunOptions options = gbavantro::game_run_options();
+  gbavantro::EntryPlan plan = gbavantro::plan_entry(argc, argv);
+  if (plan.help) {
+    std::printf("%s\n", gbavantro::kUsageLine);
+    return 0;
+  }
+  if (!plan.developer) gbavantro::preset_player_switches();
+  gbavantro::configure_host_launch(plan.launcher, plan.developer);
+
+  if (plan.launcher) {
+    std::error_code ignored;
+    std::filesystem::create_directories(kSavesFolder, ignored);
+    if (game_launcher_preboot(plan.args, options) != 0) return 0;
+    if (game_validate_inputs(plan.args, options) != 0) return 1;
+    plan.args.insert(plan.args.end(), {"--save", options.default_save_path, "--window"});
+  }
+
+  std::vector<char*> pointers;
+  pointers.reserve(plan.args.size() + 1);
+  for (std::string& arg : plan.args) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  const int count = static_cast<int>(plan.args.size());
+  return gbavantro::run_on_guest_stack(
+      [&] { return gbavantro::run_game(count, pointers.data(), options); });
+}

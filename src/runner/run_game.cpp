@@ -1,0 +1,44 @@
+// The game runner's top level: start-up, the split into the run modes, and the guards that
+// leave no hook of this run behind in the process-wide runtime.
+#include <cstdio>
+#include <memory>
+
+#include "overlay/overlay_loader.h"
+#include "runner/game_session.h"
+#include "runner/runtime.h"
+#include "runtime/runtime_arm.h"
+#include "runtime/runtime_bus_bridge.h"
+#include "runtime/runtime_hooks.h"
+
+namespace gbavantro {
+namespace {
+
+// Whatever way run_game returns, no hook or published pointer may outlive the machine.
+struct RunGuards {
+  ~RunGuards() {
+    runtime_set_vblank_input_hook({});  // ClearVblankInputHook
+    runtime_set_frame_start_hook({});   // ClearFrameStartHook
+    set_active_bus(nullptr);
+    set_active_ppu(nullptr);
+    g_runtime_ram_dispatch_hook = nullptr;
+    g_runtime_force_interp_hook = nullptr;
+  }
+};
+
+}  // namespace
+
+int run_game(int argc, char** argv, const RunOptions& options) {
+  RunGuards guards;
+  auto session = std::make_unique<GameSession>(options);
+  if (!start_game(argc, argv, *session)) return 1;
+  if (session->args.tcp_port >= 1) {
+    // TODO: the debug-server mode arrives with the debug server.
+    std::fprintf(stderr, "[gbavantro:runtime] --tcp: the debug server is not part of this build\n");
+    overlay_loader_shutdown();
+    runtime_shutdown();
+    return 1;
+  }
+  return run_frames_mode(*session);
+}
+
+}  // namespace gbavantro

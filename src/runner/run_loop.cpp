@@ -1,0 +1,124 @@
+// Window and headless runs: set-up, the main loop with its end conditions, then shutdown.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "debug/mod_state.h"
+#include "debug/snapshot.h"
+#include "gba/gba_ppu_wide.h"
+#include "gba/mod_audio.h"
+#include "gba/ws_sidecar.h"
+#include "overlay/overlay_loader.h"
+#include "platform/env_switch.h"
+#include "runner/frame_limit.h"
+#include "runner/game_session.h"
+#include "runner/stop_signals.h"
+#include "runtime/runtime_arm.h"
+#include "runtime/runtime_hooks.h"
+
+namespace gbavantro {
+namespace {
+
+// The headless frame-present hook: the guest presents in place (no unwind) on every frame but
+// the last, so the loop only regains control when the limit is reached or a stop was asked for.
+bool stop_at_frame_limit(const GameSession& s) {
+  const std::uint64_t ran = s.ppu->frame_count - s.start_frame;  // unsigned on purpose
+  return frame_limit_reached(s.args.frames, ran) || stop_requested();
+}
+
+// Once per new frame: the active sidecar fills its cache around the camera (only worth it with
+// margins to fill); the passive one copies what the game's buffers hold.
+void sidecar_pass(GameSession& s) {
+  if (!ws_sidecar_enabled() || s.counters.frame == s.sidecar_frame) return;
+  s.sidecar_frame = s.counters.frame;
+  if (!ws_sidecar_active_mode()) {
+    ws_sidecar_sync_frame();
+  } else if (g_ws_view_width > gba::kScreenWidth) {
+    ws_sidecar_active_fill();
+  }
+}
+
+void main_loop(GameSession& s) {
+  if (s.step_limit == 0) return;
+  std::uint64_t slices = 0;
+  for (;;) {
+    if (s.quit || stop_requested()) return;
+    run_guest_slice(s);
+    // TODO: input replay, the window's pump and present step and the WRAM trace pass join here
+    // with their host-layer and tooling issues.
+    sidecar_pass(s);
+    s.battery->flush_if_due(s.counters.frame);
+    if (!s.args.window && frame_limit_reached(s.args.frames, s.counters.frame - s.start_frame)) return;
+    if (++slices == s.step_limit) return;
+  }
+}
+
+}  // namespace
+
+bool load_state_file(GameSession& s, const std::string& path, std::string* error) {
+  debug::SnapshotContext context;
+  context.bus = s.bus.get();
+  context.ppu = s.ppu.get();
+  context.rom_sha1_hex = s.rom_sha1.c_str();
+  context.meta_steps = &s.counters.steps;
+  context.meta_cycles = &s.counters.cycles;
+  context.meta_frame = &s.counters.frame;
+  context.mod_registry = &debug::global_mod_state_registry();
+  if (!debug::load_state(path.c_str(), context, error)) return false;
+  g_runtime_cycles = 0;
+  runtime_fp_reset();
+  ++g_runtime_state_epoch;
+  s.counters.frame = s.ppu->frame_count;
+  s.last_presented_frame = s.counters.frame - 1;  // the restored frame is presented again
+  gba_mod_audio_on_savestate_load();
+  return true;
+}
+
+int run_frames_mode(GameSession& s) {
+  Args& args = s.args;
+  s.dump_series = FrameDumpSeries::from_environment();
+  if (args.window) {
+    // TODO: the game window arrives with the host layer; until then a window run goes on
+    // headless with the same limits.
+    std::fprintf(stderr, "[gbavantro:runtime] --window: the game window is not part of this build yet; running headless\n");
+    args.window = false;
+  }
+
+  const bool replay_requested = env::value("GBAVANTRO_INPUT_REPLAY").value_or("").size() > 0;
+  // The sidecar needs the loop to see every frame.
+  const bool in_place =
+      env::is_on("GBAVANTRO_PRESENT_IN_PLACE", env::Rule::kOnUnlessLeadingZero) && !ws_sidecar_enabled();
+  const bool headless_hook = !args.window && args.frames >= 0 && !replay_requested && in_place;
+  if (headless_hook) {
+    std::fprintf(stderr,
+                 "[gbavantro:runtime] headless present-in-place ON (unwind at final frame only; "
+                 "GBAVANTRO_PRESENT_IN_PLACE=0 to disable)\n");
+  }
+  s.step_limit = args.has_steps ? static_cast<std::uint64_t>(std::max(args.steps, 0)) : kNoStepLimit;
+
+  s.counters.frame = s.ppu->frame_count;
+  s.last_presented_frame = s.counters.frame;
+  if (!args.load_state.empty()) {
+    std::string error;
+    if (!load_state_file(s, args.load_state, &error)) {
+      std::fprintf(stderr, "[gbavantro:runtime] --load-state \"%s\" failed: %s\n", args.load_state.c_str(),
+                   error.c_str());
+      overlay_loader_shutdown();
+      runtime_shutdown();
+      return 1;
+    }
+    std::printf("savestate_loaded path=\"%s\" pc=0x%08x frame=%" PRIu64 "\n", args.load_state.c_str(), g_cpu.R[15],
+                s.counters.frame);
+    std::fflush(stdout);
+  }
+  s.start_frame = s.counters.frame;
+  s.sidecar_frame = s.counters.frame;
+  s.battery->start(s.start_frame);
+
+  StopSignals signals;  // SIGINT and SIGTERM now end the run through the shutdown below
+  if (headless_hook) runtime_set_frame_present_hook([&s] { return stop_at_frame_limit(s); });
+  main_loop(s);
+  return shut_down(s);
+}
+
+}  // namespace gbavantro

@@ -1,0 +1,27 @@
+// The game runner's part in the frame cycle: four process-wide hooks the runtime calls, and
+// their setters. The hooks run on the thread that runs guest code.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// Asked at the first yield check after a VBlank start; true stops the run.
+extern std::function<bool()> g_frame_present_hook;
+// Called from the cycle tick during long guest runs (about every 8 ms of host time).
+extern std::function<void()> g_host_service_hook;
+// Called by the device catch-up when line 227 ends and line 0 begins.
+extern std::function<void()> g_frame_start_hook;
+// Called by the device catch-up at each VBlank start, after the latch and VBlank DMA.
+extern std::function<void()> g_vblank_input_hook;
+
+// Installs the present hook (an empty function removes it) and clears a pending quit.
+void runtime_set_frame_present_hook(std::function<bool()> hook);
+void runtime_set_host_service_hook(std::function<void()> hook);
+void runtime_set_frame_start_hook(std::function<void()> hook);
+void runtime_set_vblank_input_hook(std::function<void()> hook);
+
+// The VBlank count the VBlank yield last acted on; execution sessions save and restore it.
+extern std::uint64_t g_runtime_yielded_vblank_start;
+
+// Call-return depth at which presenting in place is refused and the frames unwind instead.
+std::uint32_t present_in_place_call_depth_limit();

@@ -1,0 +1,102 @@
+// The yield check translated code makes before every instruction, and the frame hooks through
+// which the game runner takes part in the frame cycle. After each VBlank start the run loop
+// gets control once: either every translated frame unwinds to it, or (by default) the present
+// hook shows the frame in place and the guest goes on.
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "gba/gba_bus.h"
+#include "platform/env_switch.h"
+#include "runtime/execution_session.h"
+#include "runtime/hang_watchdog.h"
+#include "runtime/machine_clock.h"
+#include "runtime/runtime_arm.h"
+#include "runtime/runtime_hooks.h"
+
+std::function<bool()> g_frame_present_hook;
+std::function<void()> g_host_service_hook;
+std::function<void()> g_frame_start_hook;
+std::function<void()> g_vblank_input_hook;
+
+bool g_frame_present_quit = false;
+uint32_t g_runtime_break_pc = 0;
+// The VBlank the VBlank yield last acted on; execution sessions save and restore it.
+uint64_t g_runtime_yielded_vblank_start = 0;
+
+namespace {
+
+constexpr uint32_t kBiosLast = 0x3FFFu;
+// Modes in which the VBlank yield may act: bit n set for mode value n (User 0x10, System 0x1F).
+constexpr uint32_t kYieldModeMask = 0x80010000u;
+constexpr uint32_t kDefaultPresentDepthLimit = 512;
+constexpr uint32_t kMaxPresentDepthLimit = 1023;
+
+bool yield_on_vblank() {
+  static const bool on = gbavantro::env::is_on("GBAVANTRO_YIELD_ON_VBLANK", gbavantro::env::Rule::kOnUnlessZero);
+  return on;
+}
+
+bool is_power_of_two(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+// The VBlank step of the check; its answer decides the check.
+[[gnu::noinline]] int vblank_yield() {
+  g_runtime_yielded_vblank_start = g_runtime_vblank_starts;  // handled, whatever follows
+  if (!g_frame_present_hook) return 1;
+  if (g_frame_present_hook()) {
+    g_frame_present_quit = true;
+    return 1;
+  }
+  const uint32_t depth = runtime_call_stack_depth();
+  const uint32_t limit = present_in_place_call_depth_limit();
+  if (depth < limit) return 0;
+  // Too deep to keep presenting in place: the frames unwind this time.
+  static uint64_t forced_unwinds = 0;
+  ++forced_unwinds;
+  if (is_power_of_two(forced_unwinds)) {
+    std::fprintf(stderr, "runtime: present-in-place call-depth unwind depth=%u limit=%u count=%llu pc=0x%08X\n", depth,
+                 limit, static_cast<unsigned long long>(forced_unwinds), g_cpu.R[15]);
+  }
+  return 1;
+}
+
+}  // namespace
+
+uint32_t present_in_place_call_depth_limit() {
+  static const uint32_t limit = [] {
+    const auto v = gbavantro::env::value("GBAVANTRO_PRESENT_IN_PLACE_CALL_DEPTH");
+    if (!v || v->empty()) return kDefaultPresentDepthLimit;
+    const unsigned long parsed = std::strtoul(v->c_str(), nullptr, 0);
+    return parsed >= 1 && parsed <= kMaxPresentDepthLimit ? static_cast<uint32_t>(parsed) : kDefaultPresentDepthLimit;
+  }();
+  return limit;
+}
+
+void runtime_set_frame_present_hook(std::function<bool()> hook) {
+  g_frame_present_hook = std::move(hook);
+  g_frame_present_quit = false;
+}
+void runtime_set_host_service_hook(std::function<void()> hook) { g_host_service_hook = std::move(hook); }
+void runtime_set_frame_start_hook(std::function<void()> hook) { g_frame_start_hook = std::move(hook); }
+void runtime_set_vblank_input_hook(std::function<void()> hook) { g_vblank_input_hook = std::move(hook); }
+
+extern "C" bool runtime_should_yield(void) {
+  if (gbavantro::machine::g_session_execution) return gbavantro::runtime_session_should_yield();
+  gba::GbaBus* const bus = gbavantro::machine::g_active_bus;
+  const uint32_t pc = g_cpu.R[15];
+  // BIOS reads from outside the BIOS see the last BIOS instruction fetched.
+  if (bus != nullptr && pc <= kBiosLast) bus->bios_latch = bus->prefetch_word(pc, (g_cpu.cpsr & CPSR_T_BIT) != 0);
+  if (g_runtime_force_interp_step_active == 0 && g_runtime_force_interp_hook != nullptr &&
+      g_runtime_force_interp_hook(pc & ~1u, (g_cpu.cpsr & CPSR_T_BIT) ? 1 : 0) != 0) {
+    return true;
+  }
+  if (g_frame_present_quit) return true;
+  bool result = bus != nullptr && bus->io.halted;
+  if (g_runtime_vblank_starts != g_runtime_yielded_vblank_start && g_irq_nest_depth == 0 &&
+      ((kYieldModeMask >> (g_cpu.cpsr & CPSR_MODE_MASK)) & 1u) != 0 && yield_on_vblank()) {
+    return vblank_yield() != 0;
+  }
+  gbavantro::hang_watchdog_check(result);
+  if (g_runtime_break_pc != 0 && g_runtime_break_pc == pc) result = true;
+  return result;
+}

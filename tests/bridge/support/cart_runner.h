@@ -1,0 +1,40 @@
+// A minimal run loop over a real cartridge and our BIOS, as the game runner drives the guest:
+// one slice dispatches the guest program counter (or takes one forced interpreter step), the
+// translated code yields at frame boundaries. Used to run one cartridge translated, partly
+// bridged and fully interpreted.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gba/gba_bios.h"
+#include "gba/gba_bus.h"
+#include "gba/gba_ppu.h"
+
+namespace bridge_test {
+
+class CartRunner {
+ public:
+  // Loads the images, publishes the machine and boots at the cartridge entry in System mode.
+  // GBAVANTRO_FORCE_INTERP selects forced interpretation, as it does for the game runner.
+  CartRunner(const std::string& rom_path, const std::string& bios_path);
+  ~CartRunner();
+
+  // Runs slices until the word at `address` equals `value` or the guest clock passes
+  // max_cycles; true when the word appeared.
+  bool run_until_word(std::uint32_t address, std::uint32_t value, std::uint64_t max_cycles);
+
+  std::uint32_t read32(std::uint32_t address) { return bus_->read32(address); }
+  bool loaded() const { return loaded_; }
+
+ private:
+  std::unique_ptr<gba::GbaBus> bus_;
+  std::unique_ptr<gba::GbaPpu> ppu_;
+  std::unique_ptr<gba::GbaBios> bios_;
+  std::vector<std::uint8_t> rom_;
+  bool loaded_ = false;
+};
+
+}  // namespace bridge_test

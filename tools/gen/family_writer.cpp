@@ -1,0 +1,162 @@
+#include "family_writer.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <cstdio>
+#include <tuple>
+#include <vector>
+
+#include "dispatch_rows.h"
+#include "family_text.h"
+#include "platform/atomic_file.h"
+
+namespace gbavantro::gen {
+namespace {
+
+constexpr const char* kSymbolAnchor =
+    "\n/* Links the symbol table, and its start-up registration, wherever this table is linked. */\n"
+    "#include \"runtime/symbol_lookup.h\"\n"
+    "extern const GbaSymbolEntry kGbaSymbolMap[];\n"
+    "const GbaSymbolEntry* const gf_cartridge_symbols_anchor = kGbaSymbolMap;\n";
+
+struct CodeFile {
+  std::string stem;
+  std::string text;
+  std::size_t instructions = 0;
+};
+
+std::string function_text(const FamilyFunction& f, const Family& family) {
+  const GuestImage& image = f.bios ? family.bios : family.rom;
+  char head[160];
+  std::snprintf(head, sizeof head, "/* %s: %s 0x%08X-0x%08X */\nvoid %s(void) {\n", f.host_name.c_str(),
+                f.fn.mode == CpuMode::THUMB ? "Thumb" : "ARM", f.fn.start, f.fn.end, f.host_name.c_str());
+  return head +
+         emit_function_body_str(f.fn, image.bytes.data(), image.bytes.size(), image.base, family.names, nullptr,
+                                nullptr) +
+         "}\n\n";
+}
+
+// Code files by stem, in stem order; functions in each in address order.
+std::vector<CodeFile> render_code_files(const Family& family, const ImageDigests& digests) {
+  std::map<std::string, CodeFile> by_stem;
+  for (const auto* list : {&family.cart, &family.bios_functions}) {
+    for (const FamilyFunction& f : *list) {
+      CodeFile& file = by_stem[f.file];
+      if (file.text.empty()) {
+        file.stem = f.file;
+        file.text = file_banner(digests) + "#include \"family.h\"\n\n";
+      }
+      file.text += function_text(f, family);
+      file.instructions += emitted_addresses(f, f.bios ? family.bios : family.rom).size();
+    }
+  }
+  std::vector<CodeFile> out;
+  for (auto& [stem, file] : by_stem) out.push_back(std::move(file));
+  return out;
+}
+
+// Spreads the code files over the shards, largest first into the lightest shard, so the host
+// compiler's work is balanced; ties go by name, which keeps the result deterministic.
+std::vector<std::vector<std::string>> assign_shards(const std::vector<CodeFile>& code, unsigned shards) {
+  std::vector<const CodeFile*> order;
+  for (const CodeFile& f : code) order.push_back(&f);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const CodeFile* a, const CodeFile* b) { return a->instructions > b->instructions; });
+  std::vector<std::vector<std::string>> members(shards);
+  std::vector<std::size_t> load(shards, 0);
+  for (const CodeFile* f : order) {
+    const auto lightest = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+    members[lightest].push_back(f->stem);
+    load[lightest] += f->instructions + 1;
+  }
+  for (auto& m : members) std::sort(m.begin(), m.end());
+  return members;
+}
+
+std::string shard_text(unsigned index, const std::vector<std::string>& stems, const ImageDigests& digests) {
+  std::string out = file_banner(digests);
+  if (stems.empty()) {
+    out += "typedef int gf_empty_shard_" + std::to_string(index) + ";\n";
+    return out;
+  }
+  for (const std::string& stem : stems) out += "#include \"" + stem + ".c\"\n";
+  return out;
+}
+
+std::string manifest(const Family& family, const ImageDigests& d, std::size_t cart_rows, std::size_t bios_rows,
+                     const std::vector<CodeFile>& code) {
+  std::ostringstream out;
+  out << "rom_sha1 " << d.rom_sha1 << "\n";
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", d.rom_crc32);
+  out << "rom_crc32 " << crc << "\n";
+  out << "bios_sha1 " << (d.bios_sha1.empty() ? "-" : d.bios_sha1) << "\n";
+  out << "cartridge_functions " << family.cart.size() << "\ncartridge_rows " << cart_rows << "\n";
+  out << "bios_functions " << family.bios_functions.size() << "\nbios_rows " << bios_rows << "\n";
+  for (const CodeFile& f : code) out << "file " << f.stem << ".c " << f.instructions << "\n";
+  return out.str();
+}
+
+}  // namespace
+
+bool render_family(const Family& family, const ImageDigests& digests, unsigned shards,
+                   std::map<std::string, std::string>* files, std::string* error) {
+  if (shards == 0 || shards > kMaxShards) {
+    *error = "the shard count must lie in 1.." + std::to_string(kMaxShards);
+    return false;
+  }
+  const std::vector<DispatchRow> cart_rows = build_dispatch_rows(family.cart, family.rom);
+  const std::vector<DispatchRow> bios_rows = build_dispatch_rows(family.bios_functions, family.bios);
+  for (const auto& [rows, count, what] : {std::tuple(&cart_rows, family.cart.size(), "cartridge"),
+                                          std::tuple(&bios_rows, family.bios_functions.size(), "BIOS")}) {
+    const std::string violation = check_dispatch_rows(*rows, count);
+    if (!violation.empty()) {
+      *error = std::string(what) + " dispatch table: " + violation;
+      return false;
+    }
+  }
+
+  files->clear();
+  (*files)["family.h"] = render_family_header(family, digests);
+  (*files)["cartridge_dispatch.c"] = render_dispatch_table(family.cart, cart_rows, "kDispatchTable",
+                                                          "kDispatchTableLen", digests, kSymbolAnchor);
+  (*files)["bios_dispatch_table.c"] = render_dispatch_table(family.bios_functions, bios_rows, "kBiosDispatchTable",
+                                                           "kBiosDispatchTableLen", digests, "");
+  (*files)["cartridge_symbols.c"] = render_cartridge_symbols(family, digests);
+  (*files)["expected_digests.cpp"] = render_expected_digests(digests);
+
+  const std::vector<CodeFile> code = render_code_files(family, digests);
+  const std::vector<std::vector<std::string>> members = assign_shards(code, shards);
+  for (unsigned i = 0; i < shards; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "shard_%02u.c", i);
+    (*files)[name] = shard_text(i, members[i], digests);
+  }
+  for (const CodeFile& f : code) (*files)[f.stem + ".c"] = f.text;
+  (*files)["family.txt"] = manifest(family, digests, cart_rows.size(), bios_rows.size(), code);
+  return true;
+}
+
+bool write_family_files(const std::string& folder, const std::map<std::string, std::string>& files,
+                        std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    *error = "cannot create " + folder + ": " + ec.message();
+    return false;
+  }
+  for (const auto& [name, text] : files) {
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    std::ifstream old(path, std::ios::binary);
+    if (old) {
+      const std::string current((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+      if (current == text) continue;
+    }
+    if (!platform::write_file_atomic(path, std::string_view(text), error)) return false;
+  }
+  return true;
+}
+
+}  // namespace gbavantro::gen

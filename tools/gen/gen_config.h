@@ -1,0 +1,64 @@
+// The generator's configuration file: what the finder cannot know about a game's images.
+// One directive per line; '#' starts a comment; numbers are decimal or 0x-prefixed hex.
+// Addresses below 0x4000 belong to the BIOS image, all others to the cartridge.
+//
+//   seed <addr> <arm|thumb>                         extra start of discovery (default name)
+//   entry <addr> <arm|thumb>                        explicit entry: becomes a resume point of the
+//                                                   function that holds it
+//   function <addr> <arm|thumb> <category> <file>   named function gf_<category>_<addr>, written
+//                                                   to <file>.c with the other functions of <file>
+//   data <start> <end> [name]                       bytes that are never code
+//   copy <dest> <src> <size> [name]                 code the game copies to <dest> and runs there
+//   exclude <start> <end> [reason]                  code that must stay untranslated
+//   omit <addr> <arm|thumb>                         leave one discovered function out of the family
+//   max_functions <n>                               bound on functions reached through code copies
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/function_finder_types.h"
+
+namespace gbavantro::gen {
+
+inline constexpr std::uint32_t kBiosEnd = 0x4000;  // BIOS addresses are below this
+inline constexpr std::uint64_t kDefaultMaxFunctions = 100000;
+
+inline bool is_bios_address(std::uint32_t addr) { return addr < kBiosEnd; }
+
+struct SeedLine {
+  std::uint32_t addr = 0;
+  CpuMode mode = CpuMode::ARM;
+  bool is_explicit = false;
+};
+
+struct NamedFunction {
+  std::uint32_t addr = 0;
+  CpuMode mode = CpuMode::ARM;
+  std::string category;  // C identifier piece: gf_<category>_<addr>
+  std::string file;      // output file stem
+};
+
+struct AddressRange {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;  // exclusive
+  std::string name;
+};
+
+struct GenConfig {
+  std::vector<SeedLine> seeds;
+  std::vector<NamedFunction> functions;
+  std::vector<AddressRange> data;
+  std::vector<CodeCopy> copies;
+  std::vector<AddressRange> excludes;
+  std::vector<SeedLine> omits;
+  std::uint64_t max_functions = kDefaultMaxFunctions;
+};
+
+// Parses the whole text. On failure returns false with "line N: <reason>" in *error; the
+// config is then unspecified.
+bool parse_gen_config(std::string_view text, GenConfig* config, std::string* error);
+
+}  // namespace gbavantro::gen

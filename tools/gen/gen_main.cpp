@@ -1,0 +1,99 @@
+// gbavantro-gen --rom <cartridge> [--bios <bios>] [--config <file>]... --out <folder> [--shards <n>]
+// Translates the images into the source files of one translated family (see gen_config.h for
+// the configuration; several files add up, so a BIOS and a cartridge can each bring their own).
+// Exit code 0 on success, 1 on a failure, 2 on a usage error.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "family_model.h"
+#include "family_writer.h"
+#include "gba/crc32.h"
+#include "gba/sha1.h"
+#include "gen_config.h"
+#include "host/host_platform.h"
+
+namespace {
+
+using namespace gbavantro::gen;
+
+constexpr const char* kUsage =
+    "usage: gbavantro-gen --rom <cartridge> [--bios <bios>] [--config <file>]... --out <folder> [--shards <n>]\n";
+constexpr std::uint64_t kMaxConfigBytes = 16u << 20;
+
+struct Options {
+  std::string rom, bios, out;
+  std::vector<std::string> configs;
+  unsigned shards = kDefaultShards;
+};
+
+bool parse_args(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (i + 1 >= argc) return false;
+    const char* value = argv[++i];
+    if (arg == "--rom") o->rom = value;
+    else if (arg == "--bios") o->bios = value;
+    else if (arg == "--config") o->configs.push_back(value);
+    else if (arg == "--out") o->out = value;
+    else if (arg == "--shards") {
+      const auto r = std::from_chars(value, value + std::strlen(value), o->shards);
+      if (r.ec != std::errc() || *r.ptr != '\0') return false;
+    } else {
+      return false;
+    }
+  }
+  return !o->rom.empty() && !o->out.empty();
+}
+
+int fail(const std::string& reason) {
+  std::fprintf(stderr, "gbavantro-gen: %s\n", reason.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  if (!parse_args(argc, argv, &opt)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::string error;
+  GenConfig config;
+  for (const std::string& path : opt.configs) {
+    const std::vector<std::uint8_t> text = gbavantro::read_file(path, &error, kMaxConfigBytes);
+    if (!error.empty()) return fail(error);
+    if (!parse_gen_config(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &config,
+                          &error)) {
+      return fail(path + ": " + error);
+    }
+  }
+  GuestImage rom;
+  rom.bytes = gbavantro::read_file(opt.rom, &error, kMaxRomBytes);
+  if (!error.empty()) return fail(error);
+  GuestImage bios;
+  const bool has_bios = !opt.bios.empty();
+  if (has_bios) {
+    bios.bytes = gbavantro::read_file(opt.bios, &error, kMaxBiosBytes);
+    if (!error.empty()) return fail(error);
+  }
+
+  ImageDigests digests;
+  digests.rom_sha1 = gba::sha1(rom.bytes.data(), rom.bytes.size()).hex();
+  digests.rom_crc32 = gba::crc32(rom.bytes.data(), rom.bytes.size());
+  if (has_bios) digests.bios_sha1 = gba::sha1(bios.bytes.data(), bios.bytes.size()).hex();
+
+  Family family;
+  if (!build_family(std::move(rom), std::move(bios), has_bios, config, &family, &error)) return fail(error);
+  std::map<std::string, std::string> files;
+  if (!render_family(family, digests, opt.shards, &files, &error)) return fail(error);
+  if (!write_family_files(opt.out, files, &error)) return fail(error);
+  std::printf("gbavantro-gen: %zu cartridge and %zu BIOS functions, %zu collisions, %zu jump tables -> %s\n",
+              family.cart.size(), family.bios_functions.size(), family.cart_collisions + family.bios_collisions,
+              family.jump_tables, opt.out.c_str());
+  return 0;
+}
