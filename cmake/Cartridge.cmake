@@ -25,13 +25,27 @@ function(_gbavantro_arm_compile out_var obj_dir)
     get_filename_component(abs ${src} ABSOLUTE)
     get_filename_component(base ${src} NAME)
     set(obj ${obj_dir}/${base}.o)
+    # Plain assembly (.s) is not preprocessed, so the compiler writes no dependency file for
+    # it; asking Ninja for one would rebuild it on every build.
+    get_filename_component(ext ${src} LAST_EXT)
+    set(depargs)
+    set(depfile)
+    set(extra_deps)
+    if(ext STREQUAL ".s")
+      # .include files beside it stand in for the missing dependency file.
+      get_filename_component(dir ${abs} DIRECTORY)
+      file(GLOB extra_deps ${dir}/*.inc)
+    else()
+      set(depargs -MD -MF ${obj}.d)
+      set(depfile DEPFILE ${obj}.d)
+    endif()
     add_custom_command(
       OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${obj_dir}
       COMMAND ${GBAVANTRO_ARM_CC} ${GBAVANTRO_ARM_FLAGS} ${A_FLAGS} ${incs}
-              -MD -MF ${obj}.d -c ${abs} -o ${obj}
-      DEPENDS ${abs}
-      DEPFILE ${obj}.d
+              ${depargs} -c ${abs} -o ${obj}
+      DEPENDS ${abs} ${extra_deps}
+      ${depfile}
       COMMENT "arm-none-eabi: ${base}"
       VERBATIM)
     list(APPEND objs ${obj})
