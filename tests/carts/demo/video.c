@@ -43,6 +43,10 @@ static uint32_t px_ball(uint32_t x, uint32_t y) {
 }
 
 void draw_title_bitmap(void) {
+  /* A bitmap layer is drawn through BG2's affine matrix; start-up leaves it zero, which would
+     stretch pixel (0,0) over the whole screen, so set the identity (1.0 in 8.8 fixed point). */
+  BG2PA = 0x100;
+  BG2PD = 0x100;
   DISPCNT = DCNT_MODE3 | DCNT_BG2;
   for (uint32_t y = 0; y < SCREEN_HEIGHT; ++y) {
     for (uint32_t x = 0; x < SCREEN_WIDTH; ++x) {
