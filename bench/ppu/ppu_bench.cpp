@@ -1,7 +1,8 @@
 // Rendering speed of the picture processor on busy scenes: four scrolled 16-colour text
 // layers, 128 sprites of 16 x 16 (a few affine, a few semi-transparent) and alpha blending of
 // BG0 over the layers below. Reports frames per second ("fps") of whole 160-line frames drawn
-// line by line through render_scanline, as the running machine does.
+// line by line through render_scanline, as the running machine does, natively and in the
+// extended view.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -85,9 +86,10 @@ struct BusyScene {
   }
 };
 
-void render_frames(benchmark::State& state, SceneKind kind) {
+void render_frames(benchmark::State& state, SceneKind kind, std::uint32_t side_margin = 0) {
   const BusyScene scene(kind);
   gba::GbaPpu ppu;
+  ppu.set_view_margins(side_margin, side_margin, 0, 0);
   for (auto _ : state) {
     for (std::uint32_t line = 0; line < 160; ++line) {
       ppu.render_scanline(line, scene.dispcnt, scene.io.data(), scene.vram.data(),
@@ -103,5 +105,10 @@ BENCHMARK(BM_RenderBusyFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderNoiseFrame(benchmark::State& state) { render_frames(state, SceneKind::kNoise); }
 BENCHMARK(BM_RenderNoiseFrame)->Unit(benchmark::kMicrosecond);
+
+// The extended view at 400 x 160 (80 columns each side) with no producer installed: the same
+// passes over a row 5/3 as wide.
+void BM_RenderWideFrame(benchmark::State& state) { render_frames(state, SceneKind::kGameLike, 80); }
+BENCHMARK(BM_RenderWideFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Affine backgrounds (rotated and scaled 256-colour tile planes) and the bitmap backgrounds of
 // modes 3 to 5, which the hardware walks with the same BG2 affine parameters.
-#include "gba/gba_ppu_line.h"
+#include "gba/gba_ppu_passes.h"
 
 namespace gba::ppu_line {
 

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "gba/gba_ppu_foreign.h"
-#include "gba/gba_ppu_line.h"
+#include "gba/gba_ppu_passes.h"
 
 namespace gba {
 

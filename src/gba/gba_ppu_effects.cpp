@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "gba/gba_ppu_line.h"
+#include "gba/gba_ppu_passes.h"
 
 namespace gba::ppu_line {
 
@@ -153,11 +153,15 @@ std::uint32_t coefficient(std::uint16_t value) {
 
 }  // namespace
 
+// The effect and conversion passes are lane-parallel: wider vector units, where the host has
+// them, take twice the pixels per instruction.
+[[gnu::target_clones("avx2", "default")]]
 void compose_output(const LineInput& in, const LineLayers& layers, std::uint8_t* out_row) {
   compose_chunk(in, layers.top_rank, layers.top_color, layers.under_rank, layers.under_color,
                 kScreenWidth, out_row);
 }
 
+[[gnu::target_clones("avx2", "default")]]
 void compose_pixels(const LineInput& in, const std::uint32_t* top_rank,
                     const std::uint16_t* top_color, const std::uint32_t* under_rank,
                     const std::uint16_t* under_color, std::uint32_t count,

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "gba/gba_ppu_line.h"
+#include "gba/gba_ppu_passes.h"
 
 namespace gba::foreign_presentation_internal {
 

@@ -101,13 +101,7 @@ SpriteTexels sprite_texels(const Sprite& sprite, const std::uint8_t* vram, std::
   return t;
 }
 
-std::uint64_t SpriteTexels::block_row(std::uint32_t block, std::uint32_t row) const {
-  const std::uint32_t row_bytes = colors256 ? k8bppRowBytes : k4bppRowBytes;
-  const std::uint32_t address = video::kObjTileBase + block * kTileBytes + row * row_bytes;
-  if (address + row_bytes - 1 <= video::kVramLastByte) {
-    return colors256 ? (std::uint64_t{load32(vram + address + 4)} << 32) | load32(vram + address)
-                     : load32(vram + address);
-  }
+std::uint64_t SpriteTexels::clipped_block_row(std::uint32_t address, std::uint32_t row_bytes) const {
   std::uint64_t packed = 0;
   for (std::uint32_t k = 0; k < row_bytes && address + k <= video::kVramLastByte; ++k) {
     packed |= std::uint64_t{vram[address + k]} << (8 * k);

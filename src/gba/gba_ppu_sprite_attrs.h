@@ -25,9 +25,8 @@ inline constexpr std::uint16_t kAttr0DoubleOrOff = 1u << 9;  // double size if a
 inline constexpr unsigned kAttr0ModeShift = 10;
 inline constexpr std::uint16_t kAttr0256Colors = 1u << 13;
 inline constexpr unsigned kAttr0ShapeShift = 14;
-// Attribute 1 (its high byte carries the size in bits 6-7).
+// Attribute 1.
 inline constexpr unsigned kAttr1SizeShift = 14;
-inline constexpr unsigned kAttr1HighByteSizeShift = kAttr1SizeShift - 8;
 inline constexpr std::uint32_t kShapeProhibited = 3;
 inline constexpr std::int32_t kYWrap = 256;  // a y of 160 or more starts above the screen
 
@@ -63,38 +62,40 @@ struct Sprite {
   std::int32_t box_h() const { return affine && double_size ? 2 * h : h; }
 };
 
-// Height of an entry's box on screen by attribute 0 bits 14-15 (shape), attribute 1 bits 14-15
-// (size) and attribute 0 bits 8-9 (affine, double size / hidden); 0 for an entry that is never
-// drawn (hidden, or shape 3).
-inline constexpr unsigned kBoxIndexShapeShift = 4;
-inline constexpr unsigned kBoxIndexSizeShift = 2;
-inline constexpr std::uint32_t kBoxIndexCount = 64;
+// Height of an entry's box on screen, indexed by attribute 0 bits 8-15 (affine, double size /
+// hidden, mode, mosaic, colours, shape) and attribute 1 bits 14-15 (size): (bits 8-15) * 4 +
+// size. 0 for an entry that is never drawn (hidden, or shape 3).
+inline constexpr unsigned kAttr0HighShift = 8;
+inline constexpr std::uint32_t kBoxIndexCount = 256 * 4;
 inline constexpr auto kSpriteBoxHeight = [] {
   std::array<std::uint8_t, kBoxIndexCount> table{};
-  for (std::uint32_t shape = 0; shape < kShapeProhibited; ++shape) {
+  for (std::uint32_t high = 0; high < 256; ++high) {
+    const std::uint32_t shape = high >> (kAttr0ShapeShift - kAttr0HighShift);
+    const bool affine = (high & (kAttr0Affine >> kAttr0HighShift)) != 0;
+    const bool double_or_off = (high & (kAttr0DoubleOrOff >> kAttr0HighShift)) != 0;
     for (std::uint32_t size = 0; size < 4; ++size) {
-      const std::uint8_t h = kSpriteWH[shape][size].h;
-      const std::uint32_t base = (shape << kBoxIndexShapeShift) | (size << kBoxIndexSizeShift);
-      table[base | 0] = h;                                   // regular
-      table[base | 1] = h;                                   // affine
-      table[base | 2] = 0;                                   // regular, hidden
-      table[base | 3] = static_cast<std::uint8_t>(2 * h);    // affine, double size
+      std::uint8_t h = 0;
+      if (shape != kShapeProhibited && (affine || !double_or_off)) {
+        h = kSpriteWH[shape][size].h;
+        if (affine && double_or_off) h = static_cast<std::uint8_t>(2 * h);
+      }
+      table[high * 4 + size] = h;
     }
   }
   return table;
 }();
 
-// Quick rejection from attribute 0 and the size bits alone: false when entry n is hidden or its
-// box misses the line. Runs for every entry on every line, before any full decode.
+// Quick rejection from the first four bytes of the entry alone: false when entry n is hidden or
+// its box misses the line. Runs for every entry on every line, before any full decode.
 inline bool sprite_may_cover(const std::uint8_t* oam, std::uint32_t entry, std::uint32_t line) {
-  const std::uint8_t* p = oam + entry * kOamEntryBytes;
-  const std::uint32_t y0 = p[0];
-  const std::uint32_t a0_high = p[1];  // bits 8-15 of attribute 0
-  const std::uint32_t index = ((a0_high >> (kAttr0ShapeShift - 8)) << kBoxIndexShapeShift) |
-                              ((p[3] >> kAttr1HighByteSizeShift) << kBoxIndexSizeShift) |
-                              (a0_high & 0x3);
-  const std::int32_t y = static_cast<std::int32_t>(y0) -
-                         (y0 >= kScreenHeight ? kYWrap : 0);
+  // Attribute 0 (y in bits 0-7, bits 8-15 above it) and attribute 1 (size in bits 30-31 here).
+  constexpr unsigned kHighToIndexShift = kAttr0HighShift - 2;
+  constexpr std::uint32_t kHighIndexMask = 0xFF << 2;
+  constexpr unsigned kSizeToIndexShift = 16 + kAttr1SizeShift;
+  const std::uint32_t head = load32(oam + entry * kOamEntryBytes);
+  const std::uint32_t y0 = head & kAttr0YMask;
+  const std::uint32_t index = ((head >> kHighToIndexShift) & kHighIndexMask) | (head >> kSizeToIndexShift);
+  const std::int32_t y = static_cast<std::int32_t>(y0) - (y0 >= kScreenHeight ? kYWrap : 0);
   return static_cast<std::uint32_t>(static_cast<std::int32_t>(line) - y) < kSpriteBoxHeight[index];
 }
 
@@ -126,7 +127,20 @@ struct SpriteTexels {
   }
   // Packed row of 8 texels of a block (4 or 8 bits each, leftmost in the low bits); texels
   // whose address lies past the end of video RAM read as 0.
-  std::uint64_t block_row(std::uint32_t block, std::uint32_t row) const;
+  std::uint64_t block_row(std::uint32_t block, std::uint32_t row) const {
+    constexpr std::uint32_t kTileBytes = 32;
+    constexpr std::uint32_t k4bppRowBytes = 4;
+    constexpr std::uint32_t k8bppRowBytes = 8;
+    const std::uint32_t row_bytes = colors256 ? k8bppRowBytes : k4bppRowBytes;
+    const std::uint32_t address = video::kObjTileBase + block * kTileBytes + row * row_bytes;
+    if (address + row_bytes - 1 <= video::kVramLastByte) [[likely]] {
+      return colors256 ? (std::uint64_t{load32(vram + address + 4)} << 32) | load32(vram + address)
+                       : load32(vram + address);
+    }
+    return clipped_block_row(address, row_bytes);
+  }
+  // The bytes of a row that reaches past the end of video RAM; the missing ones read as 0.
+  std::uint64_t clipped_block_row(std::uint32_t address, std::uint32_t row_bytes) const;
   std::uint32_t texel(std::uint32_t u, std::uint32_t v) const;
 };
 SpriteTexels sprite_texels(const Sprite& sprite, const std::uint8_t* vram, std::uint16_t dispcnt);

@@ -5,6 +5,7 @@
 
 #include "gba/gba_ppu_compositor.h"
 #include "gba/gba_ppu_foreign.h"
+#include "gba/gba_ppu_passes.h"
 #include "gba/gba_ppu_sprite_attrs.h"
 #include "gba/gba_ppu_wide.h"
 
@@ -160,6 +161,7 @@ void draw_sprites(const LineInput& in, ColumnSpan span, Clip clip, bool position
   const bool focus_on = foreign_presentation_internal::valid_foreign_obj_focus(focus);
   const std::uint8_t second =
       ((in.bldcnt >> (video::kBldcntSecondShift + video::kBldcntObjBit)) & 1u) ? kSecondTarget : 0;
+  const bool windows = (in.dispcnt & video::kDispcntAnyWindow) != 0;
   for (std::uint32_t n = kSpriteCount; n-- > 0;) {
     // A focus transform may move a sprite onto the line, so only without one can the box test
     // come first.
@@ -189,9 +191,18 @@ void draw_sprites(const LineInput& in, ColumnSpan span, Clip clip, bool position
     const auto with_first = static_cast<std::uint8_t>(base | (semi ? kFirstTarget : 0));
     const std::uint32_t rank_by_effects[2] = {layer_rank(key, layer_meta(kLayerObj, base)),
                                               layer_rank(key, layer_meta(kLayerObj, with_first))};
+    const auto left = static_cast<std::int32_t>(span.left);
+    if (!windows) {  // every pixel's control is 0x3F: sprites and effects enabled
+      walk_sprite(s, in.vram, in.oam, in.dispcnt, in.line, scale, clip,
+                  [&](std::int32_t x, std::uint32_t index) {
+                    layers.insert(static_cast<std::uint32_t>(x + left), rank_by_effects[1],
+                                  in.obj_color(index));
+                  });
+      continue;
+    }
     walk_sprite(s, in.vram, in.oam, in.dispcnt, in.line, scale, clip,
                 [&](std::int32_t x, std::uint32_t index) {
-                  const auto i = static_cast<std::uint32_t>(x + static_cast<std::int32_t>(span.left));
+                  const auto i = static_cast<std::uint32_t>(x + left);
                   const std::uint8_t control = layers.control[i];
                   if ((control & video::kWinObj) == 0) {
                     return;

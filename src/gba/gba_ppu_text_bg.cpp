@@ -1,10 +1,9 @@
 // Tiled text backgrounds: 256 or 512 pixels each way, scrolled by 9-bit offsets and wrapping,
 // 16 or 256 colours. Work goes tile by tile: one map entry and one tile row per 8 pixels.
 #include <algorithm>
-#include <cstring>
 
 #include "gba/gba_ppu_foreign.h"
-#include "gba/gba_ppu_line.h"
+#include "gba/gba_ppu_passes.h"
 
 namespace gba::ppu_line {
 
@@ -38,74 +37,18 @@ struct FocusFilter {
   }
 };
 
-inline std::uint16_t map_entry(const LineInput& in, const TextBg& t, std::uint32_t x,
-                               std::uint32_t y) {
-  std::uint32_t block = x / kMapBlockSide;
-  if (y >= kMapBlockSide) {
-    block += t.map_wide ? 2 : 1;
-  }
-  const std::uint32_t address = t.screen_base + block * video::kScreenBlockBytes +
-                                ((y % kMapBlockSide) / kTileSide) * kMapRowBytes +
-                                ((x % kMapBlockSide) / kTileSide) * kMapEntryBytes;
-  return load16(in.vram + address);
-}
-
 // Backgrounds are drawn front to back, so a pixel that already holds two offers in front of
 // this layer cannot take it: a run of such pixels skips the fetch altogether.
 template <class Layers>
 inline bool run_hidden(const Layers& layers, std::uint32_t first, std::uint32_t count,
                        std::int32_t key) {
   const std::uint32_t rank_floor = layer_rank(key, 0);
-  bool hidden = true;
   for (std::uint32_t k = 0; k < count; ++k) {
-    hidden &= layers.under_rank[first + k] < rank_floor;
+    if (layers.under_rank[first + k] >= rank_floor) {
+      return false;
+    }
   }
-  return hidden;
-}
-
-// A whole tile row of one layer (8 pixels, no window) inserted at once: the insertion rule as
-// lane-wise selects, which the compiler keeps in vector registers.
-using Lanes32 = std::int32_t __attribute__((vector_size(32)));
-using Lanes16 = std::int16_t __attribute__((vector_size(16)));
-
-template <unsigned kBits, bool kFrontmost, class Layers>
-inline void insert_tile_row(Layers& layers, std::uint32_t i, std::uint64_t texels,
-                            std::uint32_t bank, const std::uint8_t* pal, std::uint32_t rank) {
-  constexpr std::uint32_t kTexelMask = (1u << kBits) - 1;
-  Lanes32 opaque;
-  Lanes16 color;
-  for (std::uint32_t k = 0; k < kTileSide; ++k, texels >>= kBits) {
-    const std::uint32_t texel = static_cast<std::uint32_t>(texels) & kTexelMask;
-    opaque[k] = texel != 0 ? -1 : 0;
-    color[k] = static_cast<std::int16_t>(load16(pal + 2 * (bank + texel)));
-  }
-  Lanes32 top_rank;
-  Lanes32 under_rank;
-  Lanes16 top_color;
-  Lanes16 under_color;
-  std::memcpy(&top_rank, layers.top_rank + i, sizeof top_rank);
-  std::memcpy(&under_rank, layers.under_rank + i, sizeof under_rank);
-  std::memcpy(&top_color, layers.top_color + i, sizeof top_color);
-  std::memcpy(&under_color, layers.under_color + i, sizeof under_color);
-  // Ranks stay below 2^31 (keys are 15 bits), so signed lane compares order them.
-  const Lanes32 offered = Lanes32{} + static_cast<std::int32_t>(rank);
-  const Lanes32 key_mask = Lanes32{} + static_cast<std::int32_t>(kRankKeyMask);
-  Lanes32 front = opaque;
-  if constexpr (!kFrontmost) {
-    front &= offered < (top_rank & key_mask);
-  }
-  const Lanes32 behind = opaque & ~front & (offered < (under_rank & key_mask));
-  const Lanes16 front16 = __builtin_convertvector(front, Lanes16);
-  const Lanes16 behind16 = __builtin_convertvector(behind, Lanes16);
-  const Lanes32 new_under_rank = (front & top_rank) | (behind & offered) | (~(front | behind) & under_rank);
-  const Lanes16 new_under_color =
-      (front16 & top_color) | (behind16 & color) | (~(front16 | behind16) & under_color);
-  const Lanes32 new_top_rank = (front & offered) | (~front & top_rank);
-  const Lanes16 new_top_color = (front16 & color) | (~front16 & top_color);
-  std::memcpy(layers.top_rank + i, &new_top_rank, sizeof new_top_rank);
-  std::memcpy(layers.under_rank + i, &new_under_rank, sizeof new_under_rank);
-  std::memcpy(layers.top_color + i, &new_top_color, sizeof new_top_color);
-  std::memcpy(layers.under_color + i, &new_under_color, sizeof new_under_color);
+  return true;
 }
 
 // One tile row: 8 texels of 4 or 8 bits, packed left to right from the low bits.
@@ -148,6 +91,11 @@ void draw_line(const LineInput& in, const TextBg& t, std::uint32_t y, std::uint3
       layer_rank(key, layer_meta(layer, t.flags.by_effects[0])),
       layer_rank(key, layer_meta(layer, t.flags.by_effects[1]))};
   const std::uint32_t row = y % kTileSide;
+  // The line's row of map entries in the left screen block; x picks the block and the entry.
+  const std::uint8_t* const map_row =
+      in.vram + t.screen_base +
+      (y >= kMapBlockSide ? (t.map_wide ? 2 : 1) : 0) * video::kScreenBlockBytes +
+      ((y % kMapBlockSide) / kTileSide) * kMapRowBytes;
   std::uint32_t i = 0;
   while (i < count) {
     const std::uint32_t x = (hofs + i) & t.width_mask;
@@ -157,7 +105,9 @@ void draw_line(const LineInput& in, const TextBg& t, std::uint32_t y, std::uint3
       i += run;
       continue;
     }
-    const std::uint16_t entry = map_entry(in, t, x, y);
+    const std::uint16_t entry =
+        load16(map_row + (x / kMapBlockSide) * video::kScreenBlockBytes +
+               ((x % kMapBlockSide) / kTileSide) * kMapEntryBytes);
     const std::uint32_t r = (entry & kEntryVFlip) ? kTileLast - row : row;
     std::uint64_t texels = tile_row<k256>(in, t, entry & kEntryTileMask, r);
     if (texels == 0) {
@@ -169,14 +119,6 @@ void draw_line(const LineInput& in, const TextBg& t, std::uint32_t y, std::uint3
     }
     texels >>= kBits * column;
     const std::uint32_t bank = (entry >> kEntryBankShift) * kColorsPerBank;
-    if constexpr (!kWindows && !kFocus) {
-      if (run == kTileSide) {
-        insert_tile_row<kBits, kFrontmost>(layers, i, texels, k256 ? 0 : bank, pal,
-                                           rank_by_effects[1]);
-        i += run;
-        continue;
-      }
-    }
     for (std::uint32_t k = 0; k < run; ++k, ++i, texels >>= kBits) {
       std::uint32_t index = static_cast<std::uint32_t>(texels) & kTexelMask;
       if (index == 0) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "gba/gba_ppu_line.h"
+#include "gba/gba_ppu_passes.h"
 
 namespace gba::ppu_wide {
 

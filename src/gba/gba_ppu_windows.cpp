@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "gba/gba_ppu_compositor.h"
-#include "gba/gba_ppu_line.h"
+#include "gba/gba_ppu_passes.h"
 
 namespace gba::ppu_line {
 

@@ -1,0 +1,93 @@
+// The passes of the scanline compositors and what they share: the column span a pass covers,
+// a decoded text background, the tiled backgrounds of a line in front-to-back order, and the
+// pass functions the native and extended compositors run.
+#pragma once
+
+#include <cstdint>
+
+#include "gba/gba_ppu_line.h"
+
+namespace gba::ppu_line {
+
+// Where a text background's pass falls in the line's front-to-back order: first over the bare
+// backdrop, second, or behind two nearer backgrounds (whose pixels it may skip).
+enum class LinePass : std::uint8_t { kFrontmost, kSecond, kBehindTwo };
+
+// The columns a pass covers: layer entry i shows native column i - left, for i below count.
+// The native compositor draws {0, 240}; the extended view its whole row.
+struct ColumnSpan {
+  std::uint32_t left;
+  std::uint32_t count;
+};
+inline constexpr ColumnSpan kNativeSpan{0, kScreenWidth};
+
+// A text background's registers, decoded once per line.
+struct TextBg {
+  std::uint32_t bg;
+  std::uint32_t width_mask;
+  std::uint32_t height_mask;
+  std::uint32_t map_wide;  // 1 for a 512-wide map
+  std::uint32_t screen_base;
+  std::uint32_t char_base;
+  bool colors256;
+  std::int32_t key;
+  TargetFlags flags;
+  std::uint8_t enable_bit;
+  std::uint32_t hofs;  // 9-bit scroll
+  std::uint32_t vofs;
+
+  // Map entry at map position (x, y), both already inside the map.
+  std::uint16_t entry_at(const std::uint8_t* vram, std::uint32_t x, std::uint32_t y) const;
+  // Palette index of the texel at map position (x, y) under that entry; 0 is transparent.
+  std::uint32_t texel_at(const std::uint8_t* vram, std::uint16_t entry, std::uint32_t x,
+                         std::uint32_t y) const;
+};
+TextBg decode_text_bg(const LineInput& in, std::uint32_t bg);
+
+// The tiled backgrounds a line draws, front to back (modes 0 to 2; none in the bitmap modes).
+inline constexpr std::uint32_t kBgCount = 4;
+enum class BgKind : std::uint8_t { kText, kAffine };
+struct BgPass {
+  std::int32_t key;
+  std::uint32_t bg;
+  BgKind kind;
+};
+std::uint32_t collect_bg_passes(const LineInput& in, BgPass* passes);
+
+inline bool bg_enabled(std::uint16_t dispcnt, std::uint32_t bg) {
+  return ((dispcnt >> (video::kDispcntBgEnableShift + bg)) & 1u) != 0;
+}
+
+// Passes, in the order the compositor runs them.
+void compute_window_controls(const LineInput& in, LineLayers& layers);
+// Window control of the 240 native columns of a line (which may lie outside 0..159 in the
+// extended view); obj_window is null when the object window mask is not in force.
+void native_window_controls(const LineInput& in, std::int32_t line, const bool* obj_window,
+                            std::uint8_t* control);
+// Window control of native column x on line y from the window registers alone.
+std::uint8_t window_control_at(const LineInput& in, std::int32_t x, std::int32_t y);
+void render_text_bg(const LineInput& in, std::uint32_t bg, LinePass pass, LineLayers& layers);
+void render_text_bg_span(const LineInput& in, std::uint32_t bg, LinePass pass, ColumnSpan span,
+                         WideLayers& layers);
+void render_affine_bg(const LineInput& in, std::uint32_t bg, LineLayers& layers);
+// smooth: bilinear sampling between a texel and its right, lower and diagonal neighbours.
+void render_affine_bg_span(const LineInput& in, std::uint32_t bg, ColumnSpan span, bool smooth,
+                           WideLayers& layers);
+void render_bitmap_bg(const LineInput& in, LineLayers& layers);
+void render_bitmap_bg_span(const LineInput& in, ColumnSpan span, WideLayers& layers);
+void render_sprites(const LineInput& in, LineLayers& layers);
+// The sprite pass over a view row, with the extended view's sprite position hooks;
+// native_clip keeps sprites inside the 240 native columns.
+void render_sprites_span(const LineInput& in, ColumnSpan span, bool native_clip,
+                         WideLayers& layers);
+void apply_foreign_layers(const LineInput& in, LineLayers& layers);
+// The screen overlay over a view row (columns shifted by the left margin).
+void apply_screen_overlay_span(const LineInput& in, ColumnSpan span, WideLayers& layers);
+void compose_output(const LineInput& in, const LineLayers& layers, std::uint8_t* out_row);
+// Colour effects and RGB888 output of the first count entries of the layer arrays.
+void compose_pixels(const LineInput& in, const std::uint32_t* top_rank,
+                    const std::uint16_t* top_color, const std::uint32_t* under_rank,
+                    const std::uint16_t* under_color, std::uint32_t count,
+                    std::uint8_t* out_row);
+
+}  // namespace gba::ppu_line
