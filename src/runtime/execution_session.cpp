@@ -49,8 +49,6 @@ void runtime_session_execution(bool on) {
   machine::g_session_execution = on;
 }
 
-bool runtime_session_active() { return machine::g_session_execution; }
-
 void runtime_session_begin_instruction() {
   g_session_instruction_started = false;
   g_session_slice = false;

@@ -38,6 +38,5 @@ void runtime_restore_timing_context(const RuntimeTimingContext& ctx);
 // The yield check while session mode is on (runtime_should_yield hands over to it): true ends
 // the step with dispatch suspended at R15.
 bool runtime_session_should_yield();
-bool runtime_session_active();
 
 }  // namespace gbavantro

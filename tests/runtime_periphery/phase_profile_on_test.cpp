@@ -1,0 +1,49 @@
+// GBAVANTRO_PHASE_PROF set to the empty string turns the profile on; the device catch-up times
+// every batch of scanlines, and the totals are reported in one stderr line at exit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "gba/gba_bus.h"
+#include "gba/gba_ppu.h"
+#include "gba/gba_ppu_timing.h"
+#include "runtime/phase_profile.h"
+#include "runtime/runtime_arm.h"
+#include "runtime/runtime_bus_bridge.h"
+
+namespace gbavantro {
+namespace {
+
+constexpr std::uint64_t kVisibleLines = 160;
+
+TEST(PhaseProfileOn, AnEmptyValueTurnsItOn) { EXPECT_TRUE(g_phase_prof); }
+
+TEST(PhaseProfileOn, OneFrameIsOneBatchPerVisibleLine) {
+  auto bus = std::make_unique<gba::GbaBus>();
+  auto ppu = std::make_unique<gba::GbaPpu>();
+  bus->io.ppu = ppu.get();
+  bus->io.bus = bus.get();
+  set_active_bus(bus.get());
+  set_active_ppu(ppu.get());
+  const std::uint64_t before = g_prof_scanline_count;
+  runtime_tick(gba::kCyclesPerFrame);
+  EXPECT_EQ(g_prof_scanline_count - before, kVisibleLines);
+  EXPECT_GT(g_prof_scanline_ns, 0u);
+  set_active_bus(nullptr);
+  set_active_ppu(nullptr);
+}
+
+TEST(PhaseProfileOn, TheTotalsAreReportedAtExit) {
+  EXPECT_EXIT(
+      {
+        const auto start = phase_prof_clock();
+        phase_prof_add_scanline_batch(start);
+        phase_prof_add_scanline_batch(start);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "\\[phase\\] render_scanline: [0-9]+ ns over 2 calls \\(avg [0-9]+\\.[0-9] ns/call\\)");
+}
+
+}  // namespace
+}  // namespace gbavantro
