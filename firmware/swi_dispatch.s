@@ -23,8 +23,13 @@ swi_entry:
     mov     r12, #MODE_SYS          @ System mode, IRQs enabled
     msr     cpsr_c, r12
     stmfd   sp!, {lr}
-    mov     lr, pc                  @ returns to the instruction after the BX
+    mov     lr, pc                  @ returns to swi_return, the instruction after the BX
     bx      r11
+@ Where every body returns. Nothing branches here, so this label is what seeds its translation;
+@ without it the return point is covered only when discovery works out the LR the BX leaves,
+@ and is otherwise left to the dispatch-miss path on every call.
+    .global swi_return
+swi_return:
     ldmfd   sp!, {lr}
     mov     r12, #(MODE_SVC | PSR_I)
     msr     cpsr_c, r12

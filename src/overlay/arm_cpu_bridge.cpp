@@ -10,6 +10,19 @@
 //    interrupt level the bridge was entered at. Past that return the interrupted code runs
 //    again, and the interrupt entry still waiting further up the host stack would roll its
 //    R0-R3 and R12 back over whatever the bridge did next.
+//  - wherever the guest halts (a write to HALTCNT, here or in a software interrupt or handler
+//    run meanwhile). The processor executes nothing until an interrupt wakes it, and only the
+//    run loop lets device time pass without instructions; R15 then names the instruction after
+//    the halt, which runs once the wake-up interrupt has been served. Interpreting on would run
+//    a wait's check while the CPU should be asleep: a flag set by an earlier interrupt ends the
+//    wait at once, the halt stays pending, and the run loop later sleeps through a whole frame
+//    the guest never waited for.
+//
+// Data accesses go through the runtime's bus functions, as translated loads and stores do: an
+// I/O read sees the devices caught up to the current cycle, and a write that starts a timer or
+// DMA or halts the CPU refreshes the event horizon. On the raw bus the devices would still lag
+// the clock by the cycles pending since the last catch-up: bridged code would read stale timer
+// counters, start timers early, and hand a halt to the run loop with the devices behind.
 //
 // Interrupts, software interrupts and BIOS calls run on g_cpu through the runtime, possibly as
 // translated code nested inside the bridge, so the interpreter state is written to g_cpu before
@@ -135,8 +148,10 @@ extern "C" uint32_t runtime_bridge_interpret(uint32_t pc, bool thumb, uint32_t s
   state.cpsr.t = thumb ? 1 : 0;
   state.thumb_state = thumb;
 
+  ForceInterpBus data_bus(*bus);
   std::uint64_t count = 0;
   bool hooked = false;
+  bool halted = false;
   for (;;) {
     store_interp_into_arm_cpu(state, g_cpu);
     if (gba_mod_function_entry(state.R[15], state.thumb_state ? 1 : 0, &g_cpu) != 0) {
@@ -149,7 +164,7 @@ extern "C" uint32_t runtime_bridge_interpret(uint32_t pc, bool thumb, uint32_t s
     const armv4t::Instr instr = ic::fetch_decode(*bus, state);
     const std::uint32_t mode_before = state.cpsr.mode;
     std::uint32_t cycles = 1;
-    const StepResult r = armv4t::Interpreter::step(state, *bus, instr, &cycles);
+    const StepResult r = armv4t::Interpreter::step(state, data_bus, instr, &cycles);
     bool level_returned = false;
     if (ic::is_interpreter_failure(r)) {
       store_interp_into_arm_cpu(state, g_cpu);
@@ -173,6 +188,10 @@ extern "C" uint32_t runtime_bridge_interpret(uint32_t pc, bool thumb, uint32_t s
 
     const std::uint32_t next = state.R[15] & ~1u;
     if (level_returned) break;
+    if (bus->io.halted) {
+      halted = true;
+      break;
+    }
     if (rule.trusted && next == rule.stop) break;
     if (!(rule.trusted && rule.depth > 0) && next != pc && runtime_has_static_entry(state.R[15], state.thumb_state)) {
       break;
@@ -186,7 +205,14 @@ extern "C" uint32_t runtime_bridge_interpret(uint32_t pc, bool thumb, uint32_t s
 
   g_interp_insns.fetch_add(count, std::memory_order_relaxed);
   if (!hooked) store_interp_into_arm_cpu(state, g_cpu);
-  ic::set_fetch_inputs(*bus, g_cpu.R[15], (g_cpu.cpsr & CPSR_T_BIT) != 0);
+  const bool thumb_now = (g_cpu.cpsr & CPSR_T_BIT) != 0;
+  ic::set_fetch_inputs(*bus, g_cpu.R[15], thumb_now);
+  if (halted) {
+    // The return the stop stands for has not happened: the translated callers see R15 elsewhere,
+    // drop their own entries and unwind to the run loop.
+    ic::latch_bios_fetch_if_halted(*bus, g_cpu.R[15], thumb_now);
+    return 1;
+  }
   if (rule.depth > 0 && rule.trusted) runtime_call_stack_restore(saved_stack.data(), rule.depth - 1);
   return 1;
 }

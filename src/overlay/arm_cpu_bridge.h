@@ -25,9 +25,10 @@ void load_arm_cpu_into_interp(const ArmCpuState& src, armv4t::CPUState& dst);
 // The inverse; the CPSR is rebuilt from the flags and the mode, every other bit becomes 0.
 void store_interp_into_arm_cpu(const armv4t::CPUState& src, ArmCpuState& dst);
 
-// The forced step's view of memory: data goes through the runtime's bus functions (device
-// catch-up before I/O, traces, hooks), as translated code's accesses do, while the timing
-// comes from the machine's wait-state table. The bridge instead runs on the bus itself.
+// The interpreter's view of memory for data, in the forced step and the bridge alike: accesses
+// go through the runtime's bus functions (device catch-up before I/O, horizon refresh after I/O
+// writes, traces, hooks), as translated code's accesses do, while the timing comes from the
+// machine's wait-state table. Instruction fetches read the bus directly.
 class ForceInterpBus final : public armv4t::Bus {
  public:
   explicit ForceInterpBus(gba::GbaBus& bus) : bus_(bus) {}

@@ -2,9 +2,9 @@
 // interpreter, with no translated code at all. The run loop and the interrupt entry call the
 // step instead of the dispatcher while g_force_interp is set.
 //
-// Unlike the bridge, the step's data accesses go through the runtime's bus functions, so I/O
-// sees the devices caught up to the current cycle exactly as translated loads and stores do;
-// a whole cartridge then runs with the same timing in both.
+// The step's data accesses go through the runtime's bus functions, so I/O sees the devices
+// caught up to the current cycle exactly as translated loads and stores do; a whole cartridge
+// then runs with the same timing in both.
 #include <cstdio>
 
 #include "gba/gba_bus.h"
@@ -76,6 +76,5 @@ extern "C" void runtime_force_interp_step(void) {
   const std::uint32_t pc = g_cpu.R[15];
   const bool thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
   ic::set_fetch_inputs(*bus, pc, thumb);
-  // A halt inside the BIOS leaves its last fetch on the bus for later protected reads.
-  if (bus->io.halted && pc <= ic::kBiosLast) bus->bios_latch = bus->prefetch_word(pc, thumb);
+  ic::latch_bios_fetch_if_halted(*bus, pc, thumb);
 }

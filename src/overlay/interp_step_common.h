@@ -31,6 +31,12 @@ inline void set_fetch_inputs(gba::GbaBus& bus, std::uint32_t pc, bool thumb) {
   bus.cpu_thumb = thumb;
 }
 
+// A halt taken inside the BIOS leaves its last fetch on the bus for later protected reads, as
+// the yield check does for translated code.
+inline void latch_bios_fetch_if_halted(gba::GbaBus& bus, std::uint32_t pc, bool thumb) {
+  if (bus.io.halted && pc <= kBiosLast) bus.bios_latch = bus.prefetch_word(pc, thumb);
+}
+
 inline bool is_interpreter_failure(armv4t::StepResult r) {
   return r == armv4t::StepResult::Undefined || r == armv4t::StepResult::NotImplemented;
 }

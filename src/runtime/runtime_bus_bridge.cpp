@@ -6,6 +6,7 @@
 #include "runtime/runtime_bus_bridge.h"
 
 #include "gba/gba_bus.h"
+#include "gba/gba_guest_clock.h"
 #include "gba/gba_ppu.h"
 #include "runtime/machine_clock.h"
 #include "runtime/pc_sampler.h"
@@ -162,6 +163,9 @@ void forget_device_lag() {
 
 void set_active_bus(gba::GbaBus* bus) {
   if (bus != g_active_bus) forget_device_lag();
+  // The register file stamps its capture records with the guest clock and pc; both live up
+  // here in the runtime, so the hardware model is handed where to read them.
+  if (bus != nullptr) gba::set_guest_clock_source(&g_runtime_cycles, &runtime_current_pc);
   g_active_bus = bus;
   pc_sampler_start_if_requested();
 }

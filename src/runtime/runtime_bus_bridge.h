@@ -11,6 +11,8 @@ class GbaPpu;
 
 namespace gbavantro {
 
+// Publishing a bus also tells the hardware model where the guest clock and pc are read, so its
+// I/O capture records carry the cycle and pc of each store.
 void set_active_bus(gba::GbaBus* bus);
 void set_active_ppu(gba::GbaPpu* ppu);
 gba::GbaBus* active_bus();

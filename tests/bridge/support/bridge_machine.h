@@ -70,6 +70,13 @@ inline constexpr std::uint32_t kBxR0 = 0xE12FFF10;            // bx r0
 inline constexpr std::uint32_t kSwi0B = 0xEF0B0000;           // swi 0x0B0000
 inline constexpr std::uint32_t kMovR2_7 = 0xE3A02007;         // mov r2, #7
 inline constexpr std::uint32_t kUndefined = 0xE7F000F0;       // permanently undefined
+inline constexpr std::uint32_t kMovR12Io = 0xE3A0C301;        // mov r12, #0x04000000
+inline constexpr std::uint32_t kStrbR12Haltcnt = 0xE5CCC301;  // strb r12, [r12, #0x301] (HALTCNT)
+inline constexpr std::uint32_t kMovsPcLr = 0xE1B0F00E;        // movs pc, lr
+inline constexpr std::uint32_t kSwi02 = 0xEF020000;           // swi 0x020000 (Halt)
+inline constexpr std::uint32_t kAddR1_100 = 0xE2811C01;       // add r1, r1, #0x100
+inline constexpr std::uint32_t kMovR2_80 = 0xE3A02080;        // mov r2, #0x80
+inline constexpr std::uint32_t kLdrhR0R1 = 0xE1D100B0;        // ldrh r0, [r1]
 }  // namespace arm
 
 namespace thumb {

@@ -1,8 +1,11 @@
 #include "bridge/support/cart_runner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "gba/gba_ppu_timing.h"
 
 #include "overlay/self_heal.h"
 #include "platform/env_switch.h"
@@ -14,7 +17,7 @@ namespace {
 
 constexpr std::uint32_t kCartEntry = 0x08000000;
 constexpr std::uint32_t kCpsrSystem = 0x1F;
-constexpr std::uint32_t kHaltSliceCycles = 16;  // device time a halted guest lets pass per slice
+constexpr std::uint32_t kNoEvent = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -49,16 +52,41 @@ CartRunner::~CartRunner() {
   gbavantro::set_active_ppu(nullptr);
 }
 
+// One halted slice: from device event to device event, stopping when an interrupt has woken
+// the guest or after a frame of device time.
+void CartRunner::run_halted() {
+  std::uint32_t budget = gba::kCyclesPerFrame;
+  for (;;) {
+    std::uint32_t next = std::min({ppu_->cycles_until_next_event(), bus_->io.cycles_until_next_timer_event(),
+                                   bus_->audio.cycles_until_next_sample()});
+    if (next == 0 || next == kNoEvent) next = 1;
+    const std::uint32_t step = std::min(next, budget);
+    runtime_tick(step);
+    halted_cycles_ += step;
+    if (!bus_->io.halted || step == budget) return;
+    budget -= step;
+  }
+}
+
+void CartRunner::run_slice() {
+  if (bus_->io.halted) {
+    run_halted();
+  } else if (g_force_interp != 0) {
+    runtime_force_interp_step();
+  } else {
+    runtime_dispatch(g_cpu.R[15]);
+  }
+}
+
+bool CartRunner::run_until_halted(std::uint64_t max_cycles) {
+  while (!bus_->io.halted && g_runtime_cycles < max_cycles) run_slice();
+  return bus_->io.halted;
+}
+
 bool CartRunner::run_until_word(std::uint32_t address, std::uint32_t value, std::uint64_t max_cycles) {
   while (g_runtime_cycles < max_cycles) {
     if (bus_->read32(address) == value) return true;
-    if (bus_->io.halted) {
-      runtime_tick(kHaltSliceCycles);
-    } else if (g_force_interp != 0) {
-      runtime_force_interp_step();
-    } else {
-      runtime_dispatch(g_cpu.R[15]);
-    }
+    run_slice();
   }
   return bus_->read32(address) == value;
 }

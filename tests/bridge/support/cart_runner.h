@@ -1,7 +1,8 @@
 // A minimal run loop over a real cartridge and our BIOS, as the game runner drives the guest:
 // one slice dispatches the guest program counter (or takes one forced interpreter step), the
-// translated code yields at frame boundaries. Used to run one cartridge translated, partly
-// bridged and fully interpreted.
+// translated code yields at frame boundaries, and a halted guest lets device time pass event by
+// event, at most a frame per slice, until an interrupt wakes it. Used to run one cartridge
+// translated, partly bridged and fully interpreted.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,16 @@ class CartRunner {
   // max_cycles; true when the word appeared.
   bool run_until_word(std::uint32_t address, std::uint32_t value, std::uint64_t max_cycles);
 
+  // Runs slices until the guest has halted, so that runs which noticed a result at different
+  // slice boundaries stop at the same instruction; true when it halted before max_cycles.
+  bool run_until_halted(std::uint64_t max_cycles);
+
   std::uint32_t read32(std::uint32_t address) { return bus_->read32(address); }
   bool loaded() const { return loaded_; }
+  const gba::GbaBus& bus() const { return *bus_; }
+  const gba::GbaPpu& ppu() const { return *ppu_; }
+  // Cycles that passed while the guest was halted.
+  std::uint64_t halted_cycles() const { return halted_cycles_; }
 
  private:
   std::unique_ptr<gba::GbaBus> bus_;
@@ -35,6 +44,10 @@ class CartRunner {
   std::unique_ptr<gba::GbaBios> bios_;
   std::vector<std::uint8_t> rom_;
   bool loaded_ = false;
+  std::uint64_t halted_cycles_ = 0;
+
+  void run_slice();
+  void run_halted();
 };
 
 }  // namespace bridge_test
