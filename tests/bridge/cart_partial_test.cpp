@@ -12,13 +12,14 @@
 
 #include "bridge/support/cart_runner.h"
 #include "bridge/support/irq_storm_expected.h"
-#include "bridge/support/scoped_env.h"
+#include "support/scoped_env.h"
 #include "overlay/self_heal.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using namespace bridge_test;
+using gbavantro::testing::ScopedEnv;
 namespace storm = bridge_test::irq_storm;
 
 const std::set<std::uint32_t> kLeftOut = {storm::kMixThumb, storm::kArmMix, storm::kIrqHandler};

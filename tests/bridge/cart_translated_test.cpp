@@ -4,13 +4,14 @@
 
 #include "bridge/support/cart_runner.h"
 #include "bridge/support/irq_storm_expected.h"
-#include "bridge/support/scoped_env.h"
+#include "support/scoped_env.h"
 #include "overlay/self_heal_records.h"
 #include "runtime/runtime_arm.h"
 
 namespace {
 
 using namespace bridge_test;
+using gbavantro::testing::ScopedEnv;
 namespace storm = bridge_test::irq_storm;
 
 void run_and_check_results() {

@@ -8,7 +8,7 @@
 
 #include "bridge/support/bridge_family.h"
 #include "bridge/support/bridge_machine.h"
-#include "bridge/support/scoped_env.h"
+#include "support/scoped_env.h"
 #include "overlay/self_heal_records.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/symbol_lookup.h"
@@ -17,6 +17,7 @@
 namespace {
 
 using namespace bridge_test;
+using gbavantro::testing::ScopedEnv;
 namespace fam = bridge_family;
 using gbavantro::self_heal_snapshot;
 

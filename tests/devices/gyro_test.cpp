@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "devices/cart_bus.h"
-#include "gba/cart/scoped_env.h"
+#include "support/scoped_env.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "armv4t/thumb_decode.h"
 #include "devices/carts/clock_read_layout.h"
 #include "devices/cart_bus.h"
-#include "gba/cart/scoped_env.h"
+#include "support/scoped_env.h"
 
 namespace {
 

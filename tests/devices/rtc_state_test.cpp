@@ -8,7 +8,7 @@
 
 #include "debug/snapshot_io.h"
 #include "devices/cart_bus.h"
-#include "gba/cart/scoped_env.h"
+#include "support/scoped_env.h"
 
 namespace {
 

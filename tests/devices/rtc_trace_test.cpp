@@ -7,7 +7,7 @@
 #include <string>
 
 #include "devices/cart_bus.h"
-#include "gba/cart/scoped_env.h"
+#include "support/scoped_env.h"
 
 namespace {
 

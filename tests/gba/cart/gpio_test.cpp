@@ -6,7 +6,7 @@
 #include "gba/gba_gpio.h"
 #include "gba/gba_gyro.h"
 #include "gba/gba_solar.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 
 namespace {
 

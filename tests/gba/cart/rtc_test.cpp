@@ -6,7 +6,7 @@
 
 #include "debug/snapshot_io.h"
 #include "gba/gba_rtc.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Sets an environment variable for one scope and restores the previous state afterwards, so the
-// tests also pass when the whole executable runs in one process.
+// Sets an environment variable for one scope (or unsets it, with a null value) and puts the old
+// state back afterwards, so a test executable also passes when all its cases run in one process.
 #pragma once
 
 #include <cstdlib>
@@ -12,7 +12,11 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
   }
   ~ScopedEnv() {
     if (old_) {
