@@ -11,6 +11,7 @@
 #include "gba/gba_bus.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"
+#include "support/interp_registers.h"
 #include "support/machine_harness.h"
 
 int g_force_interp = 0;
@@ -37,37 +38,6 @@ class RuntimeBus final : public armv4t::Bus {
     return runtime_mem_cycles(a, size, seq ? 1 : 0);
   }
 };
-
-armv4t::CPUState to_interpreter(const ArmCpuState& c) {
-  armv4t::CPUState s{};
-  for (int i = 0; i < 16; ++i) s.R[i] = c.R[i];
-  armv4t::cpsr_unpack(s.cpsr, c.cpsr);
-  for (int i = 0; i < ARM_BANK_COUNT; ++i) {
-    s.r13_bank[i] = c.r13_bank[i];
-    s.r14_bank[i] = c.r14_bank[i];
-    s.spsr_bank[i] = c.spsr_bank[i];
-  }
-  for (int i = 0; i < ARM_FIQ_BANKED_COUNT; ++i) {
-    s.usr_r8_r12[i] = c.usr_r8_r12[i];
-    s.fiq_r8_r12[i] = c.fiq_r8_r12[i];
-  }
-  s.thumb_state = (c.cpsr & CPSR_T_BIT) != 0;
-  return s;
-}
-
-void from_interpreter(const armv4t::CPUState& s, ArmCpuState& c) {
-  for (int i = 0; i < 16; ++i) c.R[i] = s.R[i];
-  c.cpsr = armv4t::cpsr_pack(s.cpsr);
-  for (int i = 0; i < ARM_BANK_COUNT; ++i) {
-    c.r13_bank[i] = s.r13_bank[i];
-    c.r14_bank[i] = s.r14_bank[i];
-    c.spsr_bank[i] = s.spsr_bank[i];
-  }
-  for (int i = 0; i < ARM_FIQ_BANKED_COUNT; ++i) {
-    c.usr_r8_r12[i] = s.usr_r8_r12[i];
-    c.fiq_r8_r12[i] = s.fiq_r8_r12[i];
-  }
-}
 
 armv4t::Instr fetch_and_decode(std::uint32_t pc, bool thumb) {
   gba::GbaBus* bus = active_bus();
