@@ -1,7 +1,8 @@
 // The "--frames" limit. Headless runs count frames since the loop started, window runs count
-// presented images; either way the run ends once the count reaches or passes the limit. Passing
-// matters: a window run with a limit of 0 presents one image before its first check, so an
-// equality test would never fire. A negative limit means none.
+// presented images; either way the limit is reached once the count reaches or passes it (a
+// headless run then stops at its next frame boundary, see the run loop). Passing matters: a
+// window run with a limit of 0 presents one image before its first check, so an equality test
+// would never fire. A negative limit means none.
 #pragma once
 
 #include <cstdint>

@@ -21,9 +21,33 @@ namespace {
 
 // The headless frame-present hook: the guest presents in place (no unwind) on every frame but
 // the last, so the loop only regains control when the limit is reached or a stop was asked for.
-bool stop_at_frame_limit(const GameSession& s) {
+// Reaching the limit sets the quit flag: the hook decides where the run ends, not the loop.
+bool stop_at_frame_limit(GameSession& s) {
   const std::uint64_t ran = s.ppu->frame_count - s.start_frame;  // unsigned on purpose
-  return frame_limit_reached(s.args.frames, ran) || stop_requested();
+  if (frame_limit_reached(s.args.frames, ran)) s.quit = true;
+  return s.quit || stop_requested();
+}
+
+// What a slice did that decides whether a headless frame limit may end the run after it.
+struct SliceMarks {
+  std::uint64_t halted_slices;
+  std::uint64_t yielded_vblank;
+};
+
+SliceMarks slice_marks(const GameSession& s) { return {s.counters.halted_slices, g_runtime_yielded_vblank_start}; }
+
+// A headless frame limit ends the run only at a point every backend reaches the same way, never
+// at the bare moment the frame counter wraps: translated code hands control back only at yields,
+// while an interpreted slice is one instruction, so a bare count check would stop the two at
+// different guest points. The points that qualify:
+// - a halted slice: no guest code ran, and halted slices are the same in every backend;
+// - without a present hook, a slice the VBlank yield ended (it unwinds translated code and
+//   returns an interpreted step unexecuted at the same check);
+// - with the headless present hook, the hook's own decision at that yield, which reaches the
+//   loop as the quit flag; its other VBlank yields let the guest go on, so they end nothing.
+bool at_limit_point(const GameSession& s, const SliceMarks& before, bool present_hook) {
+  if (s.counters.halted_slices != before.halted_slices) return true;
+  return !present_hook && g_runtime_yielded_vblank_start != before.yielded_vblank;
 }
 
 // Once per new frame: the active sidecar fills its cache around the camera (only worth it with
@@ -38,17 +62,21 @@ void sidecar_pass(GameSession& s) {
   }
 }
 
-void main_loop(GameSession& s) {
+void main_loop(GameSession& s, bool present_hook) {
   if (s.step_limit == 0) return;
   std::uint64_t slices = 0;
   for (;;) {
     if (s.quit || stop_requested()) return;
+    const SliceMarks before = slice_marks(s);
     run_guest_slice(s);
     // TODO: input replay, the window's pump and present step and the WRAM trace pass join here
     // with their host-layer and tooling issues.
     sidecar_pass(s);
     s.battery->flush_if_due(s.counters.frame);
-    if (!s.args.window && frame_limit_reached(s.args.frames, s.counters.frame - s.start_frame)) return;
+    if (!s.args.window && at_limit_point(s, before, present_hook) &&
+        frame_limit_reached(s.args.frames, s.counters.frame - s.start_frame)) {
+      return;
+    }
     if (++slices == s.step_limit) return;
   }
 }
@@ -117,7 +145,7 @@ int run_frames_mode(GameSession& s) {
 
   StopSignals signals;  // SIGINT and SIGTERM now end the run through the shutdown below
   if (headless_hook) runtime_set_frame_present_hook([&s] { return stop_at_frame_limit(s); });
-  main_loop(s);
+  main_loop(s, headless_hook);
   return shut_down(s);
 }
 
