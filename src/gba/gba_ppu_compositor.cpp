@@ -57,6 +57,41 @@ void draw_backgrounds(const LineInput& in, LineLayers& layers) {
   }
 }
 
+// Without a foreign focus layer the text backgrounds are stacked whole (the backdrop with them);
+// an affine background then joins through the insertion rule, which does not depend on order.
+void draw_tiled_backgrounds_stacked(const LineInput& in, LineLayers& layers) {
+  BgPass passes[kBgCount];
+  const std::uint32_t count = collect_bg_passes(in, passes);
+  std::uint32_t text_bgs[kBgCount];
+  std::uint32_t text_count = 0;
+  for (std::uint32_t p = 0; p < count; ++p) {
+    if (passes[p].kind == BgKind::kText) {
+      text_bgs[text_count++] = passes[p].bg;
+    }
+  }
+  stack_text_bgs(in, text_bgs, text_count, layers);
+  for (std::uint32_t p = 0; p < count; ++p) {
+    if (passes[p].kind == BgKind::kAffine) {
+      render_affine_bg(in, passes[p].bg, layers);
+    }
+  }
+}
+
+void fill_backdrop(const LineInput& in, LineLayers& layers) {
+  const TargetFlags backdrop_flags = target_flags(
+      in.bldcnt, video::kBldcntFirstShift + video::kBldcntBackdropBit,
+      video::kBldcntSecondShift + video::kBldcntBackdropBit);
+  const std::uint16_t backdrop = in.bg_color(0);
+  const LayerPixel backdrop_pixel[2] = {
+      LayerPixel{backdrop, kLayerBackdrop, backdrop_flags.by_effects[0], kBackdropKey},
+      LayerPixel{backdrop, kLayerBackdrop, backdrop_flags.by_effects[1], kBackdropKey}};
+  const bool windows = (in.dispcnt & video::kDispcntAnyWindow) != 0;
+  for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
+    layers.set_under(x, kEmptyPixel);
+    layers.set_top(x, backdrop_pixel[!windows || (layers.control[x] & video::kWinEffects) != 0]);
+  }
+}
+
 }  // namespace
 
 namespace ppu_line {
@@ -111,19 +146,6 @@ void render_scanline_row(std::uint8_t* row, std::uint32_t line, std::uint16_t di
   }
   compute_window_controls(in, layers);
 
-  const TargetFlags backdrop_flags = target_flags(
-      in.bldcnt, video::kBldcntFirstShift + video::kBldcntBackdropBit,
-      video::kBldcntSecondShift + video::kBldcntBackdropBit);
-  const std::uint16_t backdrop = in.bg_color(0);
-  const LayerPixel backdrop_pixel[2] = {
-      LayerPixel{backdrop, kLayerBackdrop, backdrop_flags.by_effects[0], kBackdropKey},
-      LayerPixel{backdrop, kLayerBackdrop, backdrop_flags.by_effects[1], kBackdropKey}};
-  const bool windows = (dispcnt & video::kDispcntAnyWindow) != 0;
-  for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
-    layers.set_under(x, kEmptyPixel);
-    layers.set_top(x, backdrop_pixel[!windows || (layers.control[x] & video::kWinEffects) != 0]);
-  }
-
   const GbaForeignObjFocusTransform* focus = foreign_presentation_internal::obj_focus();
   layers.focus_used = focus != nullptr && focus->bg_enable != 0 &&
                       foreign_presentation_internal::valid_foreign_obj_focus(focus);
@@ -131,7 +153,12 @@ void render_scanline_row(std::uint8_t* row, std::uint32_t line, std::uint16_t di
     std::fill(std::begin(layers.focus), std::end(layers.focus), kEmptyPixel);
   }
 
-  draw_backgrounds(in, layers);
+  if (!layers.focus_used && in.mode() < video::kFirstBitmapMode) {
+    draw_tiled_backgrounds_stacked(in, layers);
+  } else {
+    fill_backdrop(in, layers);
+    draw_backgrounds(in, layers);
+  }
   apply_foreign_layers(in, layers);
   if ((dispcnt & video::kDispcntObjEnable) != 0) {
     render_sprites(in, layers);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gba/gba_ppu_passes.h"
+#include "gba/gba_simd_dispatch.h"
 
 namespace gba::ppu_line {
 
@@ -48,6 +49,8 @@ inline Lane blue(Lane c) { return static_cast<Lane>((c >> kBlueShift) & kChannel
 inline Lane pack(Lane r, Lane g6, Lane b) {
   return static_cast<Lane>(r | ((g6 >> 1) << kGreenShift) | (b << kBlueShift));
 }
+
+using PixelBytes = std::uint8_t __attribute__((vector_size(16)));
 
 // What the final pass does with a pixel.
 constexpr std::uint32_t kShowTop = 0;
@@ -141,7 +144,19 @@ std::uint32_t coefficient(std::uint16_t value) {
         (((c >> kBlueShift) & kChannelMask) << 16);
     rgb[x] = (spread << 3) | ((spread >> 2) & kLowBitsOfEachChannel);
   }
-  for (std::uint32_t x = 0; x + 1 < n; ++x) {
+  // Four pixels at a time where 16 bytes fit: one byte shuffle drops the spare bytes and the
+  // 4 bytes past the 12 written are overwritten by the next store.
+  constexpr PixelBytes kPackRgb = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15};
+  constexpr std::uint32_t kGroup = 4;
+  constexpr std::uint32_t kGroupReach = 6;  // pixels the 16-byte store of a group touches
+  std::uint32_t x = 0;
+  for (; x + kGroupReach <= n; x += kGroup) {
+    PixelBytes group;
+    std::memcpy(&group, &rgb[x], sizeof group);
+    group = __builtin_shuffle(group, kPackRgb);
+    std::memcpy(out_row + x * 3, &group, sizeof group);
+  }
+  for (; x + 1 < n; ++x) {
     std::memcpy(out_row + x * 3, &rgb[x], sizeof rgb[x]);
   }
   const std::uint32_t last = rgb[n - 1];
@@ -155,13 +170,13 @@ std::uint32_t coefficient(std::uint16_t value) {
 
 // The effect and conversion passes are lane-parallel: wider vector units, where the host has
 // them, take twice the pixels per instruction.
-[[gnu::target_clones("avx2", "default")]]
+GBA_SIMD_CLONES
 void compose_output(const LineInput& in, const LineLayers& layers, std::uint8_t* out_row) {
   compose_chunk(in, layers.top_rank, layers.top_color, layers.under_rank, layers.under_color,
                 kScreenWidth, out_row);
 }
 
-[[gnu::target_clones("avx2", "default")]]
+GBA_SIMD_CLONES
 void compose_pixels(const LineInput& in, const std::uint32_t* top_rank,
                     const std::uint16_t* top_color, const std::uint32_t* under_rank,
                     const std::uint16_t* under_color, std::uint32_t count,

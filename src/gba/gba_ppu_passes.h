@@ -21,6 +21,13 @@ struct ColumnSpan {
 };
 inline constexpr ColumnSpan kNativeSpan{0, kScreenWidth};
 
+// Text map entries: tile number, flips and the 16-colour palette bank.
+inline constexpr std::uint16_t kEntryTileMask = 0x3FF;
+inline constexpr std::uint16_t kEntryHFlip = 1u << 10;
+inline constexpr std::uint16_t kEntryVFlip = 1u << 11;
+inline constexpr unsigned kEntryBankShift = 12;
+inline constexpr std::uint32_t kColorsPerBank = 16;
+
 // A text background's registers, decoded once per line.
 struct TextBg {
   std::uint32_t bg;
@@ -41,6 +48,28 @@ struct TextBg {
   // Palette index of the texel at map position (x, y) under that entry; 0 is transparent.
   std::uint32_t texel_at(const std::uint8_t* vram, std::uint16_t entry, std::uint32_t x,
                          std::uint32_t y) const;
+
+  // Row r of a tile: 8 texels of 4 or 8 bits, packed left to right from the low bits.
+  template <bool k256>
+  std::uint64_t tile_row(const std::uint8_t* vram, std::uint32_t tile, std::uint32_t r) const {
+    constexpr std::uint32_t kTileRows = 8;
+    constexpr std::uint32_t k4bppRowBytes = 4;
+    constexpr std::uint32_t k8bppRowBytes = 8;
+    if constexpr (k256) {
+      const std::uint32_t address = char_base + (tile * kTileRows + r) * k8bppRowBytes;
+      if (address + k8bppRowBytes - 1 <= video::kVramLastByte) [[likely]] {
+        return (std::uint64_t{load32(vram + address + 4)} << 32) | load32(vram + address);
+      }
+      // A 256-colour tile can reach past the end of video RAM; those texels are clear.
+      std::uint64_t texels = 0;
+      for (std::uint32_t k = 0; k < k8bppRowBytes && address + k <= video::kVramLastByte; ++k) {
+        texels |= std::uint64_t{vram[address + k]} << (8 * k);
+      }
+      return texels;
+    } else {
+      return load32(vram + char_base + (tile * kTileRows + r) * k4bppRowBytes);
+    }
+  }
 };
 TextBg decode_text_bg(const LineInput& in, std::uint32_t bg);
 
@@ -67,6 +96,11 @@ void native_window_controls(const LineInput& in, std::int32_t line, const bool* 
 // Window control of native column x on line y from the window registers alone.
 std::uint8_t window_control_at(const LineInput& in, std::int32_t x, std::int32_t y);
 void render_text_bg(const LineInput& in, std::uint32_t bg, LinePass pass, LineLayers& layers);
+// The text backgrounds bgs (front to back) stacked over the backdrop: sets every top and under
+// entry of the native line, so it runs first, in place of the backdrop fill and the per-layer
+// text passes. Not for lines with a foreign focus layer.
+void stack_text_bgs(const LineInput& in, const std::uint32_t* bgs, std::uint32_t count,
+                    LineLayers& layers);
 void render_text_bg_span(const LineInput& in, std::uint32_t bg, LinePass pass, ColumnSpan span,
                          WideLayers& layers);
 void render_affine_bg(const LineInput& in, std::uint32_t bg, LineLayers& layers);

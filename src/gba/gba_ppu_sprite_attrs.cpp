@@ -109,9 +109,4 @@ std::uint64_t SpriteTexels::clipped_block_row(std::uint32_t address, std::uint32
   return packed;
 }
 
-std::uint32_t SpriteTexels::texel(std::uint32_t u, std::uint32_t v) const {
-  const std::uint64_t row = block_row(block_tile(u / kBlockSide, v / kBlockSide), v % kBlockSide);
-  return row_texel(*this, row, u % kBlockSide);
-}
-
 }  // namespace gba::ppu_line

@@ -141,6 +141,7 @@ struct SpriteTexels {
   }
   // The bytes of a row that reaches past the end of video RAM; the missing ones read as 0.
   std::uint64_t clipped_block_row(std::uint32_t address, std::uint32_t row_bytes) const;
+  // Inline: affine sprites fetch every texel through it.
   std::uint32_t texel(std::uint32_t u, std::uint32_t v) const;
 };
 SpriteTexels sprite_texels(const Sprite& sprite, const std::uint8_t* vram, std::uint16_t dispcnt);
@@ -152,6 +153,12 @@ inline std::uint32_t row_texel(const SpriteTexels& t, std::uint64_t row, std::ui
   }
   const std::uint32_t nibble = static_cast<std::uint32_t>(row >> (4 * c)) & 0xF;
   return nibble == 0 ? 0 : t.bank + nibble;
+}
+
+inline std::uint32_t SpriteTexels::texel(std::uint32_t u, std::uint32_t v) const {
+  constexpr std::uint32_t kBlockSide = 8;
+  const std::uint64_t row = block_row(block_tile(u / kBlockSide, v / kBlockSide), v % kBlockSide);
+  return row_texel(*this, row, u % kBlockSide);
 }
 
 }  // namespace gba::ppu_line

@@ -37,8 +37,10 @@ void walk_regular(const Sprite& s, const SpriteTexels& t, std::uint32_t line, st
   if (dy >= static_cast<std::uint32_t>(drawn_h)) {
     return;
   }
-  const std::uint32_t r = static_cast<std::uint32_t>(s.h) * (2 * dy + 1) /
-                          (2 * static_cast<std::uint32_t>(drawn_h));
+  // Unscaled, the row is dy itself; the division (slow on every host) is for scaled sprites.
+  const std::uint32_t r = drawn_h == s.h ? dy
+                                         : static_cast<std::uint32_t>(s.h) * (2 * dy + 1) /
+                                               (2 * static_cast<std::uint32_t>(drawn_h));
   const std::uint32_t blocks_high = static_cast<std::uint32_t>(s.h / kBlockSide);
   const std::uint32_t block_row = s.vflip ? blocks_high - 1 - r / kBlockSide : r / kBlockSide;
   const std::uint32_t row = s.vflip ? kBlockSide - 1 - r % kBlockSide : r % kBlockSide;

@@ -16,13 +16,8 @@ constexpr std::uint32_t kTileSide = 8;
 constexpr std::uint32_t kTileLast = kTileSide - 1;
 constexpr std::uint32_t kMapRowBytes = 64;      // 32 entries of 2 bytes
 constexpr std::uint32_t kMapEntryBytes = 2;
-constexpr std::uint16_t kEntryTileMask = 0x3FF;
-constexpr std::uint16_t kEntryHFlip = 1u << 10;
-constexpr std::uint16_t kEntryVFlip = 1u << 11;
-constexpr unsigned kEntryBankShift = 12;
 constexpr std::uint32_t k4bppRowBytes = 4;
 constexpr std::uint32_t k8bppRowBytes = 8;
-constexpr std::uint32_t kColorsPerBank = 16;
 
 // Lifts a pixel into the foreign focus layer when it falls in the producer's rectangles.
 struct FocusFilter {
@@ -49,26 +44,6 @@ inline bool run_hidden(const Layers& layers, std::uint32_t first, std::uint32_t 
     }
   }
   return true;
-}
-
-// One tile row: 8 texels of 4 or 8 bits, packed left to right from the low bits.
-template <bool k256>
-inline std::uint64_t tile_row(const LineInput& in, const TextBg& t, std::uint32_t tile,
-                              std::uint32_t r) {
-  if constexpr (k256) {
-    const std::uint32_t address = t.char_base + (tile * kTileSide + r) * k8bppRowBytes;
-    if (address + k8bppRowBytes - 1 <= video::kVramLastByte) {
-      return (std::uint64_t{load32(in.vram + address + 4)} << 32) | load32(in.vram + address);
-    }
-    // A 256-colour tile can reach past the end of video RAM; those texels are clear.
-    std::uint64_t texels = 0;
-    for (std::uint32_t k = 0; k < k8bppRowBytes && address + k <= video::kVramLastByte; ++k) {
-      texels |= std::uint64_t{in.vram[address + k]} << (8 * k);
-    }
-    return texels;
-  } else {
-    return load32(in.vram + t.char_base + (tile * kTileSide + r) * k4bppRowBytes);
-  }
 }
 
 // Draws entries 0..count-1 of the layer arrays; entry i samples map column hofs + i.
@@ -109,7 +84,7 @@ void draw_line(const LineInput& in, const TextBg& t, std::uint32_t y, std::uint3
         load16(map_row + (x / kMapBlockSide) * video::kScreenBlockBytes +
                ((x % kMapBlockSide) / kTileSide) * kMapEntryBytes);
     const std::uint32_t r = (entry & kEntryVFlip) ? kTileLast - row : row;
-    std::uint64_t texels = tile_row<k256>(in, t, entry & kEntryTileMask, r);
+    std::uint64_t texels = t.tile_row<k256>(in.vram, entry & kEntryTileMask, r);
     if (texels == 0) {
       i += run;
       continue;

@@ -11,6 +11,7 @@ target_sources(gbavantro_gba PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_sprites.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_text_bg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_text_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_wide.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_wide_hooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_wide_margins.cpp
