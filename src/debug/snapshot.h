@@ -33,6 +33,11 @@ struct SnapshotContext {
   std::uint64_t* meta_cycles = nullptr;
   std::uint64_t* meta_frame = nullptr;
   ModStateRegistry* mod_registry = nullptr;  // active when it holds at least one provider
+  // The devices lag the CPU's clock by cycles that no section holds. A save first brings them up
+  // to the clock; a load then forgets the lag the replaced devices had. The runtime supplies both
+  // (runtime_mmio_catch_up, runtime_discard_device_lag); null where no runtime drives the machine.
+  void (*settle_devices)() = nullptr;
+  void (*discard_device_lag)() = nullptr;
 };
 
 // Container layout, little-endian, no padding:

@@ -133,6 +133,9 @@ void restore_machine(const std::uint8_t* data, const SectionCatalog& catalog, co
   bus.save.deserialize(save_reader);
   SnapshotReader ppu_reader = reader_for(data, *catalog[Section::kPpu]);
   context.ppu->deserialize(ppu_reader);
+  // No payload holds the cycles the replaced devices lagged the clock; applied to the loaded
+  // devices, they would run them ahead of the loaded CPU.
+  if (context.discard_device_lag != nullptr) context.discard_device_lag();
 
   if (catalog[Section::kMeta]) {
     SnapshotReader meta = reader_for(data, *catalog[Section::kMeta]);

@@ -68,6 +68,7 @@ bool save_state_bytes(std::vector<std::uint8_t>* out, const SnapshotContext& con
     set_error(error, "snapshot: bus/ppu not wired");
     return false;
   }
+  if (context.settle_devices != nullptr) context.settle_devices();
 
   // The only step that can fail runs first, so a failure leaves nothing half built.
   SnapshotWriter mods;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/snapshot.h"
 #include "gba/gba_bios.h"
 #include "gba/gba_bus.h"
 #include "gba/gba_ppu.h"
@@ -73,5 +74,8 @@ int shut_down(GameSession& session);
 
 // Restores a state file into the running machine and resets what a restore resets.
 bool load_state_file(GameSession& session, const std::string& path, std::string* error);
+
+// What a state of this run holds and how the runtime's clock is kept level around it.
+debug::SnapshotContext snapshot_context(GameSession& session);
 
 }  // namespace gbavantro

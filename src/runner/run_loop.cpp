@@ -83,7 +83,7 @@ void main_loop(GameSession& s, bool present_hook) {
 
 }  // namespace
 
-bool load_state_file(GameSession& s, const std::string& path, std::string* error) {
+debug::SnapshotContext snapshot_context(GameSession& s) {
   debug::SnapshotContext context;
   context.bus = s.bus.get();
   context.ppu = s.ppu.get();
@@ -92,7 +92,13 @@ bool load_state_file(GameSession& s, const std::string& path, std::string* error
   context.meta_cycles = &s.counters.cycles;
   context.meta_frame = &s.counters.frame;
   context.mod_registry = &debug::global_mod_state_registry();
-  if (!debug::load_state(path.c_str(), context, error)) return false;
+  context.settle_devices = runtime_mmio_catch_up;
+  context.discard_device_lag = runtime_discard_device_lag;
+  return context;
+}
+
+bool load_state_file(GameSession& s, const std::string& path, std::string* error) {
+  if (!debug::load_state(path.c_str(), snapshot_context(s), error)) return false;
   g_runtime_cycles = 0;
   runtime_fp_reset();
   ++g_runtime_state_epoch;

@@ -49,8 +49,14 @@ bool HangWatchdog::check(bool halted, std::uint64_t vcount_spin_progress, std::u
   return true;
 }
 
+bool g_hang_watchdog_wants_checks = true;
+
 void hang_watchdog_check(bool halted) {
-  static HangWatchdog watchdog = HangWatchdog::from_environment(g_runtime_vblank_starts);
+  static HangWatchdog watchdog = [] {
+    HangWatchdog w = HangWatchdog::from_environment(g_runtime_vblank_starts);
+    g_hang_watchdog_wants_checks = w.on();
+    return w;
+  }();
   if (!watchdog.on()) return;
   if (watchdog.check(halted, g_vcount_spin_progress, g_runtime_vblank_starts)) dump_hang_state(kHangReason);
 }

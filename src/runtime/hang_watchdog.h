@@ -49,5 +49,8 @@ class HangWatchdog {
 // The watchdog step of runtime_should_yield, after its VBlank step, with the guest's halted
 // flag. Reads the switches at its first call; writes the hang dump when it trips.
 void hang_watchdog_check(bool halted);
+// Whether the yield check must call hang_watchdog_check: set until the first call has read the
+// switches, then only while the watchdog is on.
+extern bool g_hang_watchdog_wants_checks;
 
 }  // namespace gbavantro

@@ -52,15 +52,27 @@ constexpr int kTimedDmaVblank = 1;
 constexpr int kTimedDmaHblank = 2;
 constexpr std::uint32_t kDispcntOffset = 0;
 
-// Cycle probe window from GBAVANTRO_CYC_LO/HI, read at the first probe.
+// Cycle probe window from GBAVANTRO_CYC_LO/HI, read at the first probe. `armed` stays set
+// until the window is read and afterwards only while it is open (hi non-zero), so the tick's
+// common path tests one byte.
 struct ProbeWindow {
+  bool armed = true;
   bool read = false;
   long long lo = -1;
   long long hi = 0;
 };
 ProbeWindow g_probe;
 
-[[gnu::noinline, gnu::cold]] void probe_print(const char* name, std::uint32_t cycles) {
+[[gnu::noinline, gnu::cold]] void probe_slow(const char* name, std::uint32_t cycles) {
+  if (!g_probe.read) {
+    // Plain values parsed with atoll; unset reads as 0.
+    const auto lo = env::value("GBAVANTRO_CYC_LO");
+    const auto hi = env::value("GBAVANTRO_CYC_HI");
+    g_probe.lo = lo ? std::atoll(lo->c_str()) : 0;
+    g_probe.hi = hi ? std::atoll(hi->c_str()) : 0;
+    g_probe.armed = g_probe.hi != 0;
+    g_probe.read = true;
+  }
   const long long clock = static_cast<long long>(g_runtime_cycles);
   if (g_probe.hi == 0 || clock < g_probe.lo || clock > g_probe.hi) return;
   std::fprintf(stderr, "[cycprobe] %-12s [%s] +%u  clk=%llu->%llu  pc=%08x cpsr=%08x\n", name, g_tick_ctx, cycles,
@@ -68,18 +80,8 @@ ProbeWindow g_probe;
                static_cast<unsigned long long>(g_runtime_cycles + cycles), g_cpu.R[15], g_cpu.cpsr);
 }
 
-[[gnu::noinline, gnu::cold]] void probe_read_window() {
-  // Plain values parsed with atoll; unset reads as 0.
-  const auto lo = env::value("GBAVANTRO_CYC_LO");
-  const auto hi = env::value("GBAVANTRO_CYC_HI");
-  g_probe.lo = lo ? std::atoll(lo->c_str()) : 0;
-  g_probe.hi = hi ? std::atoll(hi->c_str()) : 0;
-  g_probe.read = true;
-}
-
 inline void cyc_probe(const char* name, std::uint32_t cycles) {
-  if (__builtin_expect(!g_probe.read, 0)) probe_read_window();
-  if (__builtin_expect(g_probe.hi != 0, 0)) probe_print(name, cycles);
+  if (__builtin_expect(g_probe.armed, 0)) probe_slow(name, cycles);
 }
 
 inline void refresh_budget(gba::GbaBus* bus, gba::GbaPpu* ppu) { g_event_budget = device_horizon(bus, ppu); }
@@ -204,14 +206,51 @@ namespace {
   refresh_budget(bus, ppu);
 }
 
-}  // namespace
-}  // namespace gbavantro::machine
+inline bool irq_wanted(const gba::GbaBus* bus) {
+  return (g_cpu.cpsr & CPSR_I_BIT) == 0 && bus->io.irq_pending();
+}
 
-using namespace gbavantro::machine;
+// Session or shadow mode, no machine, the host service hook or an open cycle-probe window.
+inline bool tick_is_unusual(const gba::GbaBus* bus, const gba::GbaPpu* ppu) {
+  return g_session_execution || g_runtime_shadow_tick != 0 || bus == nullptr || ppu == nullptr || g_probe.armed ||
+         static_cast<bool>(g_host_service_hook);
+}
 
-extern "C" {
+// After the count: the budget spent, DMA-stolen cycles to take, or an interrupt to enter.
+inline bool more_than_counting_due(const gba::GbaBus* bus) {
+  return g_event_budget <= 0 || bus->io.dma_stolen_cycles != 0 || irq_wanted(bus);
+}
 
-void runtime_tick(uint32_t cycles) {
+inline void count_cycles(std::uint32_t cycles) {
+  g_runtime_cycles += cycles;
+  g_event_budget -= cycles;
+  g_pending_cycles += cycles;
+}
+
+// What a tick does after counting, when anything but counting is due: the catch-up once the
+// budget is spent, DMA-stolen cycles, and entering a pending enabled interrupt.
+[[gnu::noinline]] void tick_after_count(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles) {
+  if (cycles == 0) return;  // a tick of 0 does nothing at all, not even the interrupt check
+  if (g_event_budget <= 0) {
+    catch_up_pending(bus, ppu);
+    refresh_budget(bus, ppu);
+  }
+  if (bus->io.dma_stolen_cycles != 0) absorb_dma_stolen(bus, ppu);
+
+  if (irq_wanted(bus)) {
+    if (bus->io.halted) {
+      wake_from_halt(bus, ppu);
+    } else {
+      g_runtime_irq_from_halt = 0;
+    }
+    // R15 already names the next instruction, so the handler returns there.
+    runtime_irq(g_cpu.R[15]);
+  }
+}
+
+// Ticks outside the plain case: session and shadow modes only count, without a machine the
+// clock stands, and the host service hook and the cycle probe come before the count.
+[[gnu::noinline]] void tick_unusual(std::uint32_t cycles) {
   if (g_session_execution) {
     g_runtime_cycles += cycles;
     return;
@@ -225,24 +264,30 @@ void runtime_tick(uint32_t cycles) {
   if (bus == nullptr || ppu == nullptr || cycles == 0) return;
   if (g_host_service_hook) maybe_call_host_service();
   cyc_probe("tick", cycles);
+  count_cycles(cycles);
+  tick_after_count(bus, ppu, cycles);
+}
 
-  g_runtime_cycles += cycles;
-  g_event_budget -= cycles;
-  g_pending_cycles += cycles;
-  if (g_event_budget <= 0) {
-    catch_up_pending(bus, ppu);
-    refresh_budget(bus, ppu);
+}  // namespace
+}  // namespace gbavantro::machine
+
+using namespace gbavantro::machine;
+
+extern "C" {
+
+// Runs after every guest instruction: the common case counts the cycles and finds nothing else
+// due, without a stack frame. Every condition is read where it lives, since tests, the sidecar
+// and the debug server change them directly.
+void runtime_tick(uint32_t cycles) {
+  gba::GbaBus* const bus = g_active_bus;
+  gba::GbaPpu* const ppu = g_active_ppu;
+  if (tick_is_unusual(bus, ppu)) [[unlikely]] {
+    tick_unusual(cycles);
+    return;
   }
-  if (bus->io.dma_stolen_cycles != 0) absorb_dma_stolen(bus, ppu);
-
-  if (bus->io.irq_pending() && (g_cpu.cpsr & CPSR_I_BIT) == 0) {
-    if (bus->io.halted) {
-      wake_from_halt(bus, ppu);
-    } else {
-      g_runtime_irq_from_halt = 0;
-    }
-    // R15 already names the next instruction, so the handler returns there.
-    runtime_irq(g_cpu.R[15]);
+  count_cycles(cycles);
+  if (more_than_counting_due(bus)) [[unlikely]] {
+    tick_after_count(bus, ppu, cycles);
   }
 }
 
@@ -250,6 +295,16 @@ void runtime_resync_horizon(void) {
   if (g_session_execution || g_runtime_shadow_tick != 0) return;
   if (g_active_bus == nullptr || g_active_ppu == nullptr) return;
   resync_horizon(g_active_bus, g_active_ppu);
+}
+
+void runtime_discard_device_lag(void) {
+  // The devices just came out of a state: they stand exactly where its payloads put them. The
+  // cycles the replaced devices still lagged behind the clock (and DMA's charge not yet taken)
+  // belong to the timeline that was left; applied now they would run the loaded devices ahead
+  // of the loaded CPU. A budget of 0 makes the next tick measure the horizon afresh.
+  g_pending_cycles = 0;
+  g_event_budget = 0;
+  if (g_active_bus != nullptr) g_active_bus->io.dma_stolen_cycles = 0;
 }
 
 void runtime_mmio_catch_up(void) {

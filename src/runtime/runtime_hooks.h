@@ -1,5 +1,6 @@
 // The game runner's part in the frame cycle: four process-wide hooks the runtime calls, and
-// their setters. The hooks run on the thread that runs guest code.
+// their setters, and what a restore of a saved state tells the clock. The hooks run on the
+// thread that runs guest code.
 #pragma once
 
 #include <cstdint>
@@ -25,3 +26,8 @@ extern std::uint64_t g_runtime_yielded_vblank_start;
 
 // Call-return depth at which presenting in place is refused and the frames unwind instead.
 std::uint32_t present_in_place_call_depth_limit();
+
+// After a saved state replaced the machine: forgets the cycles the devices lagged behind the
+// clock, DMA's charge not yet taken and the event budget, so the loaded devices stand where the
+// state put them and the next tick measures the horizon afresh.
+extern "C" void runtime_discard_device_lag(void);

@@ -32,8 +32,16 @@ constexpr uint32_t kYieldModeMask = 0x80010000u;
 constexpr uint32_t kDefaultPresentDepthLimit = 512;
 constexpr uint32_t kMaxPresentDepthLimit = 1023;
 
+// Cleared once GBAVANTRO_YIELD_ON_VBLANK has been read as off: from then on a VBlank the yield
+// never acts on need not leave the check's common path.
+bool g_vblank_yield_maybe_on = true;
+
 bool yield_on_vblank() {
-  static const bool on = gbavantro::env::is_on("GBAVANTRO_YIELD_ON_VBLANK", gbavantro::env::Rule::kOnUnlessZero);
+  static const bool on = [] {
+    const bool v = gbavantro::env::is_on("GBAVANTRO_YIELD_ON_VBLANK", gbavantro::env::Rule::kOnUnlessZero);
+    g_vblank_yield_maybe_on = v;
+    return v;
+  }();
   return on;
 }
 
@@ -80,7 +88,10 @@ void runtime_set_host_service_hook(std::function<void()> hook) { g_host_service_
 void runtime_set_frame_start_hook(std::function<void()> hook) { g_frame_start_hook = std::move(hook); }
 void runtime_set_vblank_input_hook(std::function<void()> hook) { g_vblank_input_hook = std::move(hook); }
 
-extern "C" bool runtime_should_yield(void) {
+namespace {
+
+// The whole check, for every case the common path below does not settle.
+[[gnu::noinline]] bool should_yield_slow() {
   if (gbavantro::machine::g_session_execution) return gbavantro::runtime_session_should_yield();
   gba::GbaBus* const bus = gbavantro::machine::g_active_bus;
   const uint32_t pc = g_cpu.R[15];
@@ -96,7 +107,30 @@ extern "C" bool runtime_should_yield(void) {
       ((kYieldModeMask >> (g_cpu.cpsr & CPSR_MODE_MASK)) & 1u) != 0 && yield_on_vblank()) {
     return vblank_yield() != 0;
   }
-  gbavantro::hang_watchdog_check(result);
+  if (gbavantro::g_hang_watchdog_wants_checks) gbavantro::hang_watchdog_check(result);
   if (g_runtime_break_pc != 0 && g_runtime_break_pc == pc) result = true;
   return result;
+}
+
+// Whether anything may make the check answer other than no, or have it do anything: R15 in the
+// BIOS (the fetch latch), a break address here, no machine, a halt, a VBlank the yield may act
+// on, session mode, a quit, a forced-interpreter predicate or the watchdog. A break address of
+// 0 needs no test of its own: R15 = 0 lies in the BIOS.
+inline bool needs_full_check(const gba::GbaBus* bus, uint32_t pc) {
+  return pc <= kBiosLast || pc == g_runtime_break_pc || bus == nullptr || bus->io.halted ||
+         (g_runtime_vblank_starts != g_runtime_yielded_vblank_start && g_vblank_yield_maybe_on) ||
+         gbavantro::machine::g_session_execution || g_frame_present_quit || g_runtime_force_interp_hook != nullptr ||
+         gbavantro::g_hang_watchdog_wants_checks;
+}
+
+}  // namespace
+
+// Runs before every guest instruction; almost always the answer is no, given without a stack
+// frame. Every condition is read where it lives, since tests, the debug server and the run
+// loop change them directly.
+extern "C" bool runtime_should_yield(void) {
+  if (needs_full_check(gbavantro::machine::g_active_bus, g_cpu.R[15])) [[unlikely]] {
+    return should_yield_slow();
+  }
+  return false;
 }

@@ -137,10 +137,9 @@ TEST(TranslatedStateFile, DevicesStandWhereTheyStoodOnAFreshlyStartedGame) {
   });
 }
 
-// TODO: the runner's restore keeps the device lag of the moment it loads (the runtime's pending
-// cycles and event budget), so on the machine that saved, the devices come out ahead of the
-// state by whatever the devices lagged at the load. Enable once a restore zeroes that lag.
-TEST(TranslatedStateFile, DISABLED_DevicesStandWhereTheyStoodOnTheSavingMachine) {
+// The machine that saved and ran on has its devices lagging the clock when it loads; the
+// restore must not apply that lag to the loaded devices.
+TEST(TranslatedStateFile, DevicesStandWhereTheyStoodOnTheSavingMachine) {
   TempDir dir;
   const std::string state = dir.file("devices.state");
   on_guest_stack([&] {

@@ -19,18 +19,6 @@ namespace {
 constexpr std::uint64_t kMaxSlicesPerFrame = 100'000;
 constexpr const char* kProgramName = "VelocariaVantro";
 
-debug::SnapshotContext context_of(GameSession& s) {
-  // The same borrowings as the runner's own loads: a state holds its counters.
-  debug::SnapshotContext context;
-  context.bus = s.bus.get();
-  context.ppu = s.ppu.get();
-  context.rom_sha1_hex = s.rom_sha1.c_str();
-  context.meta_steps = &s.counters.steps;
-  context.meta_cycles = &s.counters.cycles;
-  context.meta_frame = &s.counters.frame;
-  context.mod_registry = &debug::global_mod_state_registry();
-  return context;
-}
 
 }  // namespace
 
@@ -110,12 +98,8 @@ FrameRecord GameRunInProcess::record() const {
 }
 
 bool GameRunInProcess::save_state(const std::string& path, std::string* error) {
-  // Between slices the devices can still lag the clock by the cycles of the last instructions
-  // (an interrupt handler that ran after the catch-up, a halted stretch short of its event).
-  // Those cycles live only in the runtime, not in any payload, so they are applied first: the
-  // state then holds every device at the cycle the CPU stands at.
-  runtime_mmio_catch_up();
-  return debug::save_state(path.c_str(), context_of(*session_), error);
+  // The runner's context brings the devices level with the CPU's clock before writing.
+  return debug::save_state(path.c_str(), snapshot_context(*session_), error);
 }
 
 DeviceTime GameRunInProcess::device_time_seen_by_guest() const {
