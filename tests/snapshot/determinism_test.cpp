@@ -47,7 +47,9 @@ void expect_same_frames(const std::vector<FrameRecord>& replay, const std::vecto
     EXPECT_EQ(replay[i].oam, original[i].oam);
     EXPECT_EQ(replay[i].io, original[i].io);
     EXPECT_EQ(replay[i].sram, original[i].sram);
-    if (i > 0 || first_picture_exact) EXPECT_EQ(replay[i].picture, original[i].picture);
+    if (i > 0 || first_picture_exact) {
+      EXPECT_EQ(replay[i].picture, original[i].picture);
+    }
     EXPECT_EQ(replay[i].sample_count, original[i].sample_count);
     EXPECT_EQ(replay[i].sound, original[i].sound);
     EXPECT_EQ(replay[i].frame, original[i].frame);
@@ -76,7 +78,9 @@ TEST_P(DeterminismAt, LoadedStateReplaysTheSameFrames) {
   runner.boot();
   ASSERT_TRUE(runner.run_frames(kFramesBeforeSave)) << runner.failure();
   ASSERT_TRUE(runner.run_steps(GetParam().steps_after_frame)) << runner.failure();
-  if (GetParam().in_irq_mode) ASSERT_EQ(runner.cpsr() & CPSR_MODE_MASK, ARM_MODE_IRQ);
+  if (GetParam().in_irq_mode) {
+    ASSERT_EQ(runner.cpsr() & CPSR_MODE_MASK, ARM_MODE_IRQ);
+  }
 
   runner.publish_registers();
   std::vector<std::uint8_t> state;
@@ -104,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(SavePoints, DeterminismAt,
                          ::testing::Values(SavePoint{"VBlankPending", 0, false, true},
                                            SavePoint{"InsideHandler", 37, true, true},
                                            SavePoint{"MidFrame", 9000, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& point) { return std::string(point.param.name); });
 
 TEST_F(Determinism, StateFileContinuesOnAFreshMachine) {
   TempDir dir;
