@@ -1,5 +1,5 @@
 # cmake -DNM=<arm-none-eabi-nm> -DELF=<image.elf> -DOUT=<config.gen>
-#       [-DOMIT=<name,...>] [-DMIN_ADDRESS=<address>] [-DHEADER=<words>] -P ElfSeeds.cmake
+#       [-DOMIT=<name,...>] [-DMIN_ADDRESS=<address>] -P ElfSeeds.cmake
 #
 # Writes a gbavantro-gen configuration for an image of our own (our BIOS, a test cartridge) from
 # the symbols of its linked ELF:
@@ -11,8 +11,7 @@
 #         __iwram_load), when it holds code.
 # Labels below MIN_ADDRESS are not seeds: a cartridge's ELF names addresses of the BIOS it calls,
 # which is never part of the cartridge's family. Code and data are told apart by the ARM mapping
-# symbols ($a ARM, $t Thumb, $d data); linker-made names ("__" first) are not seeds. HEADER opens
-# the first comment line, which goes on to name the ELF.
+# symbols ($a ARM, $t Thumb, $d data); linker-made names ("__" first) are not seeds.
 #
 # The file is rewritten only when its text changes, so the families translated from it are
 # regenerated only then.
@@ -27,9 +26,6 @@ if("${MIN_ADDRESS}" STREQUAL "")
   set(MIN_ADDRESS 0)
 endif()
 math(EXPR min_address "${MIN_ADDRESS}")
-if("${HEADER}" STREQUAL "")
-  set(HEADER "Written at build time")
-endif()
 string(REPLACE "," ";" omit_names "${OMIT}")
 
 execute_process(COMMAND ${NM} --special-syms -n ${ELF} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
@@ -76,7 +72,7 @@ if(DEFINED iwram_start OR DEFINED iwram_end OR DEFINED iwram_load)
   set(has_copy TRUE)
 endif()
 
-set(text "# ${HEADER} from the symbols of ${ELF}.\n")
+set(text "# Written at build time from the symbols of ${ELF}.\n")
 set(iwram_code FALSE)
 set(omitted)
 # What lies at a label is said by the last mapping symbol at or below it; both lists ascend, so

@@ -14,10 +14,9 @@ void skip(SnapshotReader& r, int count) {
   for (int i = 0; i < count; ++i) r.u8();
 }
 
-// The first 28 bytes of a channel image; channel 1 continues with its sweep fields.
-
 }  // namespace
 
+// The first 28 bytes of a channel image; channel 1 continues with its sweep fields.
 void put_square(SnapshotWriter& w, const SquareChannel& ch) {
   w.u8(ch.enabled);
   w.u8(ch.duty);
