@@ -1,0 +1,26 @@
+// Line framing of the debug protocol: where a request line ends, what of it is the request, how
+// much may wait without a newline, and which first lines are web requests rather than ours.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace gbavantro::debug {
+
+// Bytes that may wait for their newline; one more and the connection is refused.
+inline constexpr std::size_t kMaxPendingRequestBytes = 0x40000;  // 262,144
+// Receives are made in pieces of this size.
+inline constexpr std::size_t kReceiveChunkBytes = 4096;
+// What an over-long line gets before the connection closes (37 bytes with its newline).
+inline constexpr std::string_view kLineTooLongReply = "{\"ok\":false,\"error\":\"line too long\"}\n";
+
+// The request held by the bytes before a newline: one carriage return right before the
+// newline is dropped, nothing else is trimmed.
+std::string_view request_line(std::string_view before_newline);
+
+// A web browser or any HTTP client pointed at the port (including a page's script) must not
+// drive the machine: a first line that starts with an HTTP method, or names an HTTP version,
+// is no request of ours.
+bool looks_like_http(std::string_view first_line);
+
+}  // namespace gbavantro::debug

@@ -1,0 +1,63 @@
+// A plain socket client for the debug server's tests, and a server run on a thread of its own
+// on a free loopback port.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "debug/tcp_debug_server.h"
+
+namespace gbavantro::testing {
+
+// A port nobody listens on right now: bound to port 0 once, then released.
+int free_loopback_port();
+
+class TestClient {
+ public:
+  TestClient() = default;
+  explicit TestClient(int port) { connect_to(port); }
+  ~TestClient();
+  TestClient(const TestClient&) = delete;
+  TestClient& operator=(const TestClient&) = delete;
+
+  bool connect_to(int port);
+  bool connected() const { return fd_ >= 0; }
+  bool send(std::string_view bytes);
+  // The next reply line without its newline; none on end of stream or after the time limit.
+  std::optional<std::string> read_line(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // True when the server closed the connection (nothing more arrives) within the limit.
+  bool closed_by_server(std::chrono::milliseconds limit = std::chrono::seconds(5));
+  // Sends one line and reads its reply.
+  std::optional<std::string> request(std::string_view line);
+  void close();
+  // Closes with a reset instead of an orderly end.
+  void reset();
+
+ private:
+  int fd_ = -1;
+  std::string pending_;
+};
+
+// run(port, ctx) on its own thread; the destructor stops and joins it.
+class ServerThread {
+ public:
+  explicit ServerThread(const debug::TcpDebugServer::Context& ctx);
+  ~ServerThread();
+  int port() const { return port_; }
+  debug::TcpDebugServer& server() { return server_; }
+  // Waits for run to return; its result, or none after the limit.
+  std::optional<bool> wait(std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+ private:
+  debug::TcpDebugServer::Context ctx_;
+  debug::TcpDebugServer server_;
+  int port_ = 0;
+  std::atomic<int> result_{-1};  // -1 running, else 0 or 1
+  std::thread thread_;
+};
+
+}  // namespace gbavantro::testing
