@@ -63,7 +63,7 @@ void audio_state(gba::GbaBus& bus, std::string& reply) {
                 "{\"ok\":true,\"rate\":%u,\"samples_generated\":%" PRIu64 ",\"soundbias\":%u,\"cycles_per_sample\":%u,"
                 "\"samples_per_event\":%u,\"cycle_accumulator\":%u,\"cycles_until_event\":%u",
                 rate, audio.samples_generated, unsigned{audio.soundbias}, rate != 0 ? kCpuHz / rate : 0u,
-                audio.samples_per_event(), audio.cycle_accumulator, audio.cycles_until_next_sample_event());
+                rate != 0 ? audio.samples_per_event() : 0u, audio.cycle_accumulator, audio.cycles_until_next_sample_event());
   append_fifo_state(reply, "fifo_a", audio.debug_fifo_state(kFifoA));
   append_fifo_state(reply, "fifo_b", audio.debug_fifo_state(kFifoB));
   append_dma(reply, "dma1", bus.io, kSoundDma1);
