@@ -6,6 +6,7 @@
 #include "overlay/overlay_loader.h"
 #include "runner/game_session.h"
 #include "runner/runtime.h"
+#include "runner/tcp_run.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"
 #include "runtime/runtime_hooks.h"
@@ -31,13 +32,7 @@ int run_game(int argc, char** argv, const RunOptions& options) {
   RunGuards guards;
   auto session = std::make_unique<GameSession>(options);
   if (!start_game(argc, argv, *session)) return 1;
-  if (session->args.tcp_port >= 1) {
-    // TODO: the debug-server mode arrives with the debug server.
-    std::fprintf(stderr, "[gbavantro:runtime] --tcp: the debug server is not part of this build\n");
-    overlay_loader_shutdown();
-    runtime_shutdown();
-    return 1;
-  }
+  if (session->args.tcp_port >= 1) return run_debug_server_mode(*session);
   return run_frames_mode(*session);
 }
 

@@ -1,0 +1,13 @@
+// The debug-server run ("--tcp <port>"): no window and no frame presentation; the main thread
+// serves the debug protocol while a worker thread runs the guest on command.
+#pragma once
+
+namespace gbavantro {
+
+struct GameSession;
+
+// From the end of start-up to the exit code: 0 when the server ended in order and the final
+// battery flush succeeded, else 1.
+int run_debug_server_mode(GameSession& session);
+
+}  // namespace gbavantro

@@ -1,0 +1,81 @@
+// The guest worker of a "--tcp" run. The main thread serves the debug protocol; this thread runs
+// all guest code, on command: paused (parked), running freely, stepping one frame, or quitting.
+// Commands, the parked flag and the step result change only under one mutex, with one condition
+// variable for every wait.
+//
+// The server never reads a running machine. While the worker is parked the server's thread
+// touches the machine directly; while it runs, each read or write is handed to the worker through
+// a one-entry slot and done between two guest slices, with the server waiting for it.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace gbavantro {
+
+struct GameSession;
+
+class TcpGuestWorker {
+ public:
+  explicit TcpGuestWorker(GameSession& session) : session_(session) {}
+  ~TcpGuestWorker();
+  TcpGuestWorker(const TcpGuestWorker&) = delete;
+  TcpGuestWorker& operator=(const TcpGuestWorker&) = delete;
+
+  // Starts the thread, paused, on a stack as large as the main guest thread's. False when no
+  // such thread could be made.
+  bool start();
+  // Asks the worker to end and waits for it.
+  void quit_and_join();
+
+  // The server's callbacks.
+  bool step();       // one frame: true when a VBlank started, false after the slice limit
+  bool step_inst();  // one slice on the caller's thread; false, without running, unless parked
+  void resume();
+  void pause();      // returns once parked, or after the park wait
+  // Parks the worker for a state save or load; false with the reason when it did not park.
+  bool park(std::string& error);
+  std::string run_status();  // reads the machine: call it where the machine may be read
+  bool with_machine(const std::function<void()>& body);
+
+  // Counters the server reports that this program never advances.
+  const std::uint64_t* swi_entries() const { return &zero_counter_; }
+  const std::uint64_t* vblank_irqs_raised() const { return &zero_counter_; }
+
+ private:
+  enum Command : int { kPause = 0, kRun = 1, kStep = 2, kQuit = 3 };
+
+  static void* thread_entry(void* self);
+  void loop();
+  // One run or step: slices until a VBlank starts or the slice limit; true on a VBlank.
+  bool run_to_vblank();
+  void serve_slot();
+  bool parked_locked() const { return command_ == kPause && parked_; }
+  void park_locked(std::unique_lock<std::mutex>& lock);
+
+  GameSession& session_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int command_ = kPause;
+  bool parked_ = true;
+  bool step_done_ = false;
+  bool step_reached_vblank_ = true;
+  // The one-entry slot: a body waiting to run on this thread, whether it was taken, whether it
+  // finished. pending mirrors "a body waits" for the check between slices without the mutex.
+  const std::function<void()>* slot_ = nullptr;
+  bool slot_taken_ = false;
+  bool slot_done_ = false;
+  std::atomic<bool> slot_pending_{false};
+
+  pthread_t thread_{};
+  bool started_ = false;
+  const std::uint64_t zero_counter_ = 0;
+};
+
+}  // namespace gbavantro
