@@ -1,9 +1,7 @@
 // The game runner's top level: start-up, the split into the run modes, and the guards that
 // leave no hook of this run behind in the process-wide runtime.
-#include <cstdio>
 #include <memory>
 
-#include "overlay/overlay_loader.h"
 #include "runner/game_session.h"
 #include "runner/runtime.h"
 #include "runner/tcp_run.h"

@@ -4,6 +4,7 @@
 Usage: tcp_client_e2e.py <build dir> <scenario>
 Scenarios: session (pausing, stepping, pictures, hashes, web requests),
            states (running, refused instruction steps, saves and loads, odd paths),
+           running_reads (inspection while the guest runs freely),
            exit_codes (quit ends with 0, or 1 when the battery save cannot be written).
 """
 import json
@@ -228,6 +229,33 @@ def scenario_states(folder):
     assert game.wait() == 0
 
 
+def scenario_running_reads(folder):
+    """Reads and key writes while the guest runs freely; under ThreadSanitizer nothing may race."""
+    game = Game(folder)
+    c = game.connect()
+    assert c.ask({"cmd": "continue"})["run"] == "running"
+    deadline = time.time() + 1.5
+    rounds = 0
+    while time.time() < deadline:
+        c.ask({"cmd": "read_ewram", "addr": 0, "len": 1024})
+        c.ask({"cmd": "read_io", "addr": "0x04000000", "len": 16})
+        c.ask({"cmd": "registers"})
+        c.ask({"cmd": "screenshot"})
+        c.ask({"cmd": "audio_samples", "max": 512})
+        c.ask({"cmd": "audio_state"})
+        c.ask({"cmd": "state_hash"})
+        c.ask({"cmd": "counters"})
+        c.ask({"cmd": "run_status"})
+        c.ask({"cmd": "set_keyinput", "value": 0x3FE if rounds % 2 else 0x3FF})
+        rounds += 1
+    assert c.ask({"cmd": "run_status"})["run"] == "running"
+    assert c.ask({"cmd": "pause"})["run"] == "paused"
+    c.ask({"cmd": "quit"})
+    assert game.wait() == 0
+    with open(os.path.join(folder, "stderr.txt")) as f:
+        assert "ThreadSanitizer" not in f.read()
+
+
 def scenario_exit_codes(folder):
     game = Game(folder)
     c = game.connect()
@@ -247,7 +275,8 @@ def scenario_exit_codes(folder):
 
 
 def main():
-    scenario = {"session": scenario_session, "states": scenario_states, "exit_codes": scenario_exit_codes}[sys.argv[2]]
+    scenario = {"session": scenario_session, "states": scenario_states, "running_reads": scenario_running_reads,
+                "exit_codes": scenario_exit_codes}[sys.argv[2]]
     folder = tempfile.mkdtemp(prefix="tcp_e2e_")
     try:
         scenario(folder)
