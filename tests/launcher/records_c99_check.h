@@ -1,0 +1,19 @@
+/* Functions of the C99 translation unit, called by the C++ tests. */
+#ifndef GBAVANTRO_TESTS_RECORDS_C99_CHECK_H
+#define GBAVANTRO_TESTS_RECORDS_C99_CHECK_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+size_t c99_record_size(int which);
+unsigned long c99_crc32_of_check_string(void);
+void c99_sha1_hex_of_empty(char out[41]);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
