@@ -3,7 +3,13 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "launcher/launcher_boot_timing.h"
+#include "launcher/launcher_capture.h"
+#include "launcher/launcher_i18n.h"
+#include "launcher/launcher_model.h"
+#include "launcher/launcher_profiles.h"
 #include "launcher/launcher_records.h"
+#include "launcher/launcher_settings_ops.h"
 #include "launcher/vantroui_digest.h"
 
 #include "records_c99_check.h"
@@ -33,4 +39,20 @@ void c99_sha1_hex_of_empty(char out[41]) {
   uint8_t digest[20];
   vantroui_sha1_compute("", 0, digest);
   vantroui_sha1_hex(digest, out);
+}
+
+/* A Game Boy Advance model as a C host would set it up: chosen by system name, one button
+ * captured and stored, a label read back. */
+int c99_drive_model(char label[16]) {
+  static LauncherModel model; /* zero-filled, as the launcher expects */
+  int limit = 0;
+  model.profile = launcher_profile_for_system("game boy advance", &limit);
+  model.bios_used = true;
+  launcher_model_begin_capture(&model, 4);
+  launcher_model_set_captured_key(&model, 29);
+  launcher_model_cycle_freq(&model);
+  strncpy(label, launcher_model_freq_label(&model), 15);
+  label[15] = '\0';
+  if (strcmp(launcher_button_name(4), "A") != 0 || strcmp(launcher_i18n_text(NULL), "") != 0) return -1;
+  return limit * 1000 + model.settings.key_codes[0][4] * 10 + launcher_model_can_launch(&model);
 }

@@ -11,6 +11,8 @@ extern "C" {
 size_t c99_record_size(int which);
 unsigned long c99_crc32_of_check_string(void);
 void c99_sha1_hex_of_empty(char out[41]);
+/* limit * 1000 + stored key * 10 + can_launch; -1 when a name table answers wrongly. */
+int c99_drive_model(char label[16]);
 
 #ifdef __cplusplus
 }

@@ -51,4 +51,10 @@ TEST(LauncherRecords, CCallersReachTheDigests) {
   EXPECT_EQ(std::string(hex), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
 
+TEST(LauncherRecords, CHostDrivesTheModel) {
+  char label[16];
+  EXPECT_EQ(c99_drive_model(label), 1 * 1000 + 29 * 10 + 0);
+  EXPECT_STREQ(label, "32000 Hz");
+}
+
 }  // namespace
