@@ -40,6 +40,9 @@ std::string absolute_path(const char* path) {
 
 bool readable(const char* path) {
   if (launcher_text::empty(path)) return false;
+  // A folder opens with fopen here and a FIFO would block the launcher: only regular files.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return false;
   std::fclose(f);
@@ -86,6 +89,7 @@ std::string first_line(const char* path) {
 }
 
 bool accept_remembered(const char* file, char* out) {
+  if (!readable(file)) return false;
   const std::string path = first_line(file);
   if (path.empty() || !readable(path.c_str())) return false;
   launcher_text::copy(out, kRememberedPathChars + 1, path.c_str());

@@ -45,7 +45,7 @@ std::string executable_dir();
 // an absolute path unchanged; "" for "" or when the working folder cannot be read.
 std::string absolute_path(const char* path);
 
-// Opens for reading (a regular file or anything fopen accepts), then closes.
+// A regular file (symbolic links followed) that opens for reading.
 bool readable(const char* path);
 
 // The part after the last '/' or '\'.

@@ -74,6 +74,7 @@ void identify(LauncherModel* m, std::FILE* file, std::uint64_t size) {
 }
 
 void measure(LauncherModel* m) {
+  if (!launcher_files::readable(m->rom_path)) return;
   std::FILE* file = std::fopen(m->rom_path, "rb");
   if (file == nullptr) return;
   std::error_code ec;

@@ -122,6 +122,13 @@ TEST_F(ModelTest, ClearingAndUnreadableGames) {
 
   launcher_model_set_rom(m(), write("empty.gba", std::string()).c_str());
   EXPECT_STREQ(m()->rom_size_label, "--");
+
+  // A folder opens with fopen on this system; it is still no game and is never remembered.
+  std::filesystem::create_directories(cwd() / "folder.gba");
+  launcher_model_set_rom(m(), "folder.gba");
+  EXPECT_STREQ(m()->rom_size_label, "--");
+  lm_persist_cart_rom(m());
+  EXPECT_FALSE(std::filesystem::exists(cwd() / "rom.cfg"));
 }
 
 TEST_F(ModelTest, SbiFileWithoutAGameOnlySetsTheMessage) {
