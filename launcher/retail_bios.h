@@ -5,13 +5,7 @@
 #include <cstdint>
 #include <string>
 
-// Result record of a host BIOS verify callback, filled by the host and read by the launcher.
-struct VantroLauncherCBiosVerify {
-  std::int32_t verified;       // non-zero: an acceptable BIOS
-  std::int32_t notice;         // non-zero: show the message in the notice colour
-  char message[160];           // for the player, zero-terminated, at most 159 characters
-  std::int32_t needs_rebuild;  // valid BIOS the build cannot use until it is regenerated
-};
+#include "launcher/launcher_host_records.h"  // VantroLauncherCBiosVerify
 
 namespace gbavantro_seam {
 

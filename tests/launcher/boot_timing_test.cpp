@@ -1,0 +1,53 @@
+// Boot timing is decided once per process at the first mark; every test case runs in its own
+// process, so each sets the switches before its first mark.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "launcher/launcher_boot_timing.h"
+#include "launcher/launcher_i18n.h"
+
+namespace {
+
+std::string marks(const char* first, const char* second) {
+  ::testing::internal::CaptureStderr();
+  launcher_boot_timing_mark(first);
+  launcher_boot_timing_mark(second);
+  return ::testing::internal::GetCapturedStderr();
+}
+
+TEST(LauncherBootTiming, ZeroInTheFirstSwitchKeepsItOff) {
+  setenv("PSX_LAUNCHER_BOOT_TIMING", "0", 1);
+  setenv("LNG_BOOT_TIMING", "1", 1);
+  EXPECT_EQ(marks("vui:run_window:enter", "vui:platform_closed"), "");
+}
+
+TEST(LauncherBootTiming, SecondSwitchWhenTheFirstIsEmpty) {
+  setenv("PSX_LAUNCHER_BOOT_TIMING", "", 1);
+  setenv("LNG_BOOT_TIMING", "1", 1);
+  const std::string out = marks("vui:run_window:enter", nullptr);
+  const std::regex line(R"(\[boot-timing\] \+ *[0-9]+\.[0-9] ms  total  *[0-9]+\.[0-9] ms  (\S+)\n)");
+  auto it = std::sregex_iterator(out.begin(), out.end(), line);
+  ASSERT_NE(it, std::sregex_iterator()) << out;
+  EXPECT_EQ((*it)[1], "vui:run_window:enter");
+  ASSERT_NE(++it, std::sregex_iterator()) << out;
+  EXPECT_EQ((*it)[1], "?");
+  EXPECT_EQ(out.rfind("[boot-timing] +    0.0 ms  total     0.0 ms  vui:run_window:enter\n", 0), 0u) << out;
+}
+
+TEST(LauncherBootTiming, UnsetMeansOff) {
+  unsetenv("PSX_LAUNCHER_BOOT_TIMING");
+  unsetenv("LNG_BOOT_TIMING");
+  EXPECT_EQ(marks("a", "b"), "");
+}
+
+TEST(LauncherI18n, TextPassesThrough) {
+  EXPECT_STREQ(launcher_i18n_language(), "en");
+  EXPECT_STREQ(launcher_i18n_text(nullptr), "");
+  const char* text = "Play";
+  EXPECT_EQ(launcher_i18n_text(text), text);
+}
+
+}  // namespace
