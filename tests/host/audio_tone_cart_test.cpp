@@ -45,10 +45,18 @@ std::vector<std::int16_t> joined(const std::vector<std::vector<std::int16_t>>& f
   return all;
 }
 
-class ToneCartridge : public SdlAudioTest, public ::testing::WithParamInterface<int> {};
+struct ToneRun {
+  int volume;
+  bool direct;
+  double lead_in_ms;  // what the output buffers before it sounds
+};
 
+class ToneCartridge : public SdlAudioTest, public ::testing::WithParamInterface<ToneRun> {};
+
+// The file starts with silence while the output buffers (250 ms through the bridge, 125 ms queued
+// in direct mode), then carries the tone at its frequency and at the volume's share of its level.
 TEST_P(ToneCartridge, ReachesTheDiskDriverAfterTheStartUpBuffer) {
-  const int volume = GetParam();
+  const int volume = GetParam().volume;
   const auto frames = tone_frames();
   const std::vector<std::int16_t> machine = joined(frames);
   // The cartridge itself: a steady 1,024 Hz once the FIFO runs.
@@ -59,8 +67,10 @@ TEST_P(ToneCartridge, ReachesTheDiskDriverAfterTheStartUpBuffer) {
   const double machine_rms = rms(machine, settle, machine.size() - settle);
 
   const std::string path = use_disk();
-  out_.open({});
-  ASSERT_TRUE(out_.bridge_ready());
+  AudioOutputOptions options;
+  options.direct = GetParam().direct;
+  out_.open(options);
+  ASSERT_TRUE(options.direct || out_.bridge_ready());
   ASSERT_EQ(out_.device_rate(), TONE_OUTPUT_RATE);  // the disk driver takes the game's rate
   out_.set_volume(volume);
   auto next = std::chrono::steady_clock::now();
@@ -80,18 +90,23 @@ TEST_P(ToneCartridge, ReachesTheDiskDriverAfterTheStartUpBuffer) {
   const std::size_t count = file.size() - first - 4096;
   const double freq = tone_frequency(file, first, count, kRate, 900, 1100);
   const double level = rms(file, first, count);
-  std::printf("[tone] volume %d: lead-in %.1f ms, %.2f Hz, RMS %.1f (machine %.1f, ratio %.4f), underruns %llu, "
+  std::printf("[tone] %s volume %d: lead-in %.1f ms, %.2f Hz, RMS %.1f (machine %.1f, ratio %.4f), underruns %llu, "
               "drops %llu\n",
-              volume, lead_in * 1000.0 / kRate, freq, level, machine_rms, level / machine_rms,
+              options.direct ? "direct" : "callback", volume, lead_in * 1000.0 / kRate, freq, level, machine_rms, level / machine_rms,
               static_cast<unsigned long long>(stats.underruns), static_cast<unsigned long long>(stats.overflow_drops));
-  EXPECT_GT(lead_in * 1000.0 / kRate, 200.0);
-  EXPECT_LT(lead_in * 1000.0 / kRate, 450.0);
+  EXPECT_GT(lead_in * 1000.0 / kRate, GetParam().lead_in_ms * 0.8);
+  EXPECT_LT(lead_in * 1000.0 / kRate, GetParam().lead_in_ms * 1.8);  // pacing on a busy machine
   EXPECT_NEAR(freq, TONE_HZ, TONE_HZ * 0.01);
   EXPECT_NEAR(level / machine_rms, volume / 100.0, volume / 100.0 * 0.02);
 }
 
-INSTANTIATE_TEST_SUITE_P(Volumes, ToneCartridge, ::testing::Values(100, 50),
-                         [](const ::testing::TestParamInfo<int>& p) { return "volume" + std::to_string(p.param); });
+INSTANTIATE_TEST_SUITE_P(Runs, ToneCartridge,
+                         ::testing::Values(ToneRun{100, false, 250.0}, ToneRun{50, false, 250.0},
+                                           ToneRun{100, true, 125.0}),
+                         [](const ::testing::TestParamInfo<ToneRun>& p) {
+                           return std::string(p.param.direct ? "direct" : "callback") + "_volume" +
+                                  std::to_string(p.param.volume);
+                         });
 
 }  // namespace
 }  // namespace gbavantro::testing
