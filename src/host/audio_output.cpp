@@ -83,8 +83,8 @@ void AudioOutput::open(const AudioOutputOptions& options) {
     }
     return;
   }
+  device_rate_ = obtained.freq;
   if (direct_) {
-    device_rate_ = obtained.freq;
     const char* driver = SDL_GetCurrentAudioDriver();
     std::fprintf(stderr, "host_window: audio=direct-queue driver=%s device=%s format=%dHz mono S16 quantum=%u\n",
                  driver ? driver : "(unknown)", name ? name : "(default)", obtained.freq,

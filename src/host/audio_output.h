@@ -71,7 +71,7 @@ class AudioOutput {
   std::uint32_t device_id() const { return device_; }
   bool direct_mode() const { return direct_; }
   bool bridge_ready() const { return bridge_ready_; }
-  int device_rate() const { return device_rate_; }
+  int device_rate() const { return device_rate_; }  // the obtained rate; 65,536 until opened
   bool direct_playing() const { return direct_playing_; }
   std::uint64_t direct_underruns() const { return direct_underruns_; }
   // A copy of the bridge's statistics, taken under the bridge mutex.
@@ -98,9 +98,10 @@ class AudioOutput {
   bool bridge_ready_ = false;
   SDL_mutex* mutex_ = nullptr;
 
+  int device_rate_ = kGameAudioRate;
+
   // Direct mode.
   bool direct_playing_ = false;
-  int device_rate_ = kGameAudioRate;
   std::uint64_t direct_pushes_ = 0;
   std::uint64_t direct_samples_ = 0;
   std::uint64_t direct_underruns_ = 0;

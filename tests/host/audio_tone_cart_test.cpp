@@ -82,22 +82,17 @@ TEST_P(ToneCartridge, ReachesTheDiskDriverAfterTheStartUpBuffer) {
   const pcmq_stats stats = out_.bridge_stats();
   out_.close();
 
-  const std::vector<std::int16_t> file = read_s16_file(path);
-  const std::size_t lead_in = leading_silence(file, kSilence);
-  ASSERT_LT(lead_in + 32768, file.size());
-  // The steady part: past the fade-in, clear of the end.
-  const std::size_t first = lead_in + 4096;
-  const std::size_t count = file.size() - first - 4096;
-  const double freq = tone_frequency(file, first, count, kRate, 900, 1100);
-  const double level = rms(file, first, count);
+  const ToneRecording file = analyse_tone_recording(path, kRate, 900, 1100, kSilence);
+  ASSERT_TRUE(file.has_steady_part);
   std::printf("[tone] %s volume %d: lead-in %.1f ms, %.2f Hz, RMS %.1f (machine %.1f, ratio %.4f), underruns %llu, "
               "drops %llu\n",
-              options.direct ? "direct" : "callback", volume, lead_in * 1000.0 / kRate, freq, level, machine_rms, level / machine_rms,
-              static_cast<unsigned long long>(stats.underruns), static_cast<unsigned long long>(stats.overflow_drops));
-  EXPECT_GT(lead_in * 1000.0 / kRate, GetParam().lead_in_ms * 0.8);
-  EXPECT_LT(lead_in * 1000.0 / kRate, GetParam().lead_in_ms * 1.8);  // pacing on a busy machine
-  EXPECT_NEAR(freq, TONE_HZ, TONE_HZ * 0.01);
-  EXPECT_NEAR(level / machine_rms, volume / 100.0, volume / 100.0 * 0.02);
+              options.direct ? "direct" : "callback", volume, file.lead_in_ms, file.frequency, file.rms, machine_rms,
+              file.rms / machine_rms, static_cast<unsigned long long>(stats.underruns),
+              static_cast<unsigned long long>(stats.overflow_drops));
+  EXPECT_GT(file.lead_in_ms, GetParam().lead_in_ms * 0.8);
+  EXPECT_LT(file.lead_in_ms, GetParam().lead_in_ms * 1.8);  // pacing on a busy machine
+  EXPECT_NEAR(file.frequency, TONE_HZ, TONE_HZ * 0.01);
+  EXPECT_NEAR(file.rms / machine_rms, volume / 100.0, volume / 100.0 * 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ToneCartridge,

@@ -169,4 +169,21 @@ std::int16_t sine_sample(std::uint64_t n, double rate, double freq_hz, double pe
   return static_cast<std::int16_t>(std::lround(peak * std::sin(kTwoPi * cycles)));
 }
 
+ToneRecording analyse_tone_recording(const std::string& path, double rate, double low_hz, double high_hz,
+                                     int silence_threshold) {
+  constexpr std::size_t kMargin = 4096;
+  ToneRecording r;
+  r.samples = read_s16_file(path);
+  r.all_zero = leading_silence(r.samples, 0) == r.samples.size();
+  r.lead_in = leading_silence(r.samples, silence_threshold);
+  r.lead_in_ms = static_cast<double>(r.lead_in) * 1000.0 / rate;
+  const std::size_t first = r.lead_in + kMargin;
+  r.has_steady_part = first + kMargin + static_cast<std::size_t>(rate / 2) <= r.samples.size();
+  if (!r.has_steady_part) return r;
+  const std::size_t count = r.samples.size() - first - kMargin;
+  r.frequency = tone_frequency(r.samples, first, count, rate, low_hz, high_hz);
+  r.rms = rms(r.samples, first, count);
+  return r;
+}
+
 }  // namespace gbavantro::testing

@@ -46,4 +46,19 @@ int largest_step(const std::vector<std::int16_t>& x, std::size_t first, std::siz
 // A sine of the given peak at freq_hz, sample n of the stream at rate, rounded to int16.
 std::int16_t sine_sample(std::uint64_t n, double rate, double freq_hz, double peak);
 
+// One recording of a steady tone as a window run leaves it through the disk driver: the silent
+// lead-in, then the steady part (from 4,096 samples past the lead-in, which clears the fade-in, to
+// 4,096 before the end) measured for frequency and RMS.
+struct ToneRecording {
+  std::vector<std::int16_t> samples;
+  std::size_t lead_in = 0;   // samples before the first whose magnitude exceeds the threshold
+  double lead_in_ms = 0;
+  bool all_zero = true;
+  bool has_steady_part = false;  // at least half a second of it
+  double frequency = 0;          // Hz, searched between low_hz and high_hz
+  double rms = 0;
+};
+ToneRecording analyse_tone_recording(const std::string& path, double rate, double low_hz, double high_hz,
+                                     int silence_threshold = 8);
+
 }  // namespace gbavantro::testing
