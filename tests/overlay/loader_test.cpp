@@ -4,7 +4,10 @@
 // in the tsan build.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include "bridge/support/bridge_family.h"
@@ -115,6 +118,32 @@ TEST_F(OverlayLoader, QueuedKeyIsCompiledOnceAndInstalledByShutdown) {
   EXPECT_EQ(c.inflight, 0u);
   EXPECT_EQ(c.failed, 0u);
   EXPECT_EQ(overlay_try_dispatch(kLeaf, 0), 0) << "stopped: no overlay is dispatched";
+}
+
+// The debug server reads the counters from its own thread while the guest thread drains.
+TEST_F(OverlayLoader, QueriesFromAnotherThreadDuringDrains) {
+  constexpr std::uint32_t kLeaves[] = {kLeaf + 0x100, kLeaf + 0x200, kLeaf + 0x300};
+  for (std::uint32_t pc : kLeaves) machine.put_arm(pc, {arm::kMovR0_1, arm::kBxLr});
+  init();
+  for (std::uint32_t pc : kLeaves) EXPECT_FALSE(gbavantro::overlay_request_compile(pc, false));
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done.load()) {
+      std::uint64_t calls = 0;
+      (void)counters();
+      (void)gbavantro::overlay_query(kLeaves[0], false, &calls);
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (counters().healed < std::size(kLeaves) && std::chrono::steady_clock::now() < deadline) {
+    gbavantro::overlay_drain_ready();
+    std::this_thread::yield();
+  }
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(counters().healed, std::size(kLeaves));
+  EXPECT_EQ(counters().inflight, 0u);
+  gbavantro::overlay_loader_shutdown();
 }
 
 TEST_F(OverlayLoader, SyncOverlayRunsAndCountsItsEntries) {
