@@ -64,9 +64,12 @@ std::string current_build_digest(const std::string& source, const CompilerComman
 
 bool cached_library_trusted(const std::string& library, const std::string& cache_dir, const std::string& build_digest) {
   std::string reason;
-  const bool trusted = overlay_cache_folders_private(cache_dir, &reason) &&
-                       (build_digest.empty() ? (reason = "the compiler cannot be found or read", false)
-                                             : overlay_digest_matches(library, build_digest, &reason));
+  bool trusted = overlay_cache_folders_private(cache_dir, &reason);
+  if (trusted && build_digest.empty()) {
+    reason = "the compiler cannot be found or read";
+    trusted = false;
+  }
+  if (trusted) trusted = overlay_digest_matches(library, build_digest, &reason);
   if (!trusted) std::fprintf(stderr, "self_heal: cached overlay %s refused: %s.\n", library.c_str(), reason.c_str());
   return trusted;
 }
