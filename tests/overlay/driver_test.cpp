@@ -165,10 +165,10 @@ TEST(OverlayProcess, ExitCodesStreamsStartFailuresAndTheTimeLimit) {
   const std::string log = dir.file("run.log");
   const std::string here = dir.path().string();
   std::string error;
-  EXPECT_EQ(run_process({"sh", "-c", "echo out; echo err >&2; cat; pwd; exit 3"}, "sh", here, log, &error), 3);
+  EXPECT_EQ(run_process({"/bin/sh", "-c", "echo out; echo err >&2; readlink /proc/$$/fd/0; pwd; exit 3"}, "/bin/sh", here, log, &error), 3);
   std::stringstream text;
   text << std::ifstream(log).rdbuf();
-  EXPECT_EQ(text.str(), "out\nerr\n" + fs::canonical(here).string() + "\n") << "stdin is the null device";
+  EXPECT_EQ(text.str(), "out\nerr\n/dev/null\n" + fs::canonical(here).string() + "\n") << "stdin is the null device";
 
   EXPECT_EQ(run_process({"no-such-compiler-here"}, "no-such-compiler-here", here, log, &error), -1);
   EXPECT_EQ(error, "posix_spawn(compiler) failed: 2");
@@ -176,7 +176,7 @@ TEST(OverlayProcess, ExitCodesStreamsStartFailuresAndTheTimeLimit) {
   ScopedEnv limit("GBAVANTRO_HEAL_COMPILE_TIMEOUT_MS", "200");
   EXPECT_EQ(overlay_compile_time_limit_ms(), 200u);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(run_process({"sh", "-c", "sleep 30; sleep 30"}, "sh", here, log, &error), -1);
+  EXPECT_EQ(run_process({"/bin/sh", "-c", "sleep 30; sleep 30"}, "/bin/sh", here, log, &error), -1);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_EQ(error, "time limit of 200 ms passed; compiler killed");
 }
