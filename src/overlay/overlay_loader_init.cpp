@@ -90,6 +90,8 @@ std::string cache_dir_for(HealBackend backend) {
 using namespace overlay_state;
 
 void overlay_loader_init(const std::string& cache_base, const std::string& rom_sha1, const gba::GbaBios* bios) {
+  // Once per process: a second start while the worker runs would orphan it.
+  if (s_worker.joinable()) return;
   if (env::is_on("GBAVANTRO_STRICT_STATIC", env::Rule::kOnWhenSet)) {
     s_active.store(false);
     std::printf("strict_static=ENABLED self_heal_recompile=DISABLED cache_load=DISABLED interpreter_bridge=ABORT\n");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bridge/support/spawn_capture.h"
+#include "gen_equivalence/support/probe_run.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -172,6 +173,29 @@ INSTANTIATE_TEST_SUITE_P(Backends, HealedDemo,
                          [](const auto& p) {
                            return std::string(p.param.backend) + (p.param.sync ? "_sync" : "_queued");
                          });
+
+// The state probe of the same partial family reports registers, memory-region digests, the
+// picture and the save chip: healed by overlays they equal the translated and interpreted runs'.
+class HealedProbe : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HealedProbe, RegistersMemoryPictureAndSaveMatchTranslatedAndInterpreted) {
+  using gbavantro::testing::run_probe;
+  TempDir dir;
+  const std::vector<std::string> args = {"--rom", GBAVANTRO_CART_DIR "/demo.gba", "--bios",
+                                         GBAVANTRO_FIRMWARE_DIR "/vantro_bios.bin", "--frames", kFrames, "--no-window"};
+  const std::string probes = GBAVANTRO_BUILD_DIR "/tests/gen_eq/gen_eq_probe_";
+  const auto healed = run_probe(probes + "demo_partial", args, heal_env(dir.file("cache"), GetParam(), true));
+  const auto translated = run_probe(probes + "default", args, {});
+  const auto interpreted = run_probe(probes + "default", args, {"GBAVANTRO_FORCE_INTERP=1"});
+  for (const auto* r : {&healed, &translated, &interpreted}) ASSERT_EQ(r->exit_code, 0) << r->output;
+  EXPECT_GE(count(healed.output, "self_heal: HEALED "), 2u) << healed.output;
+  EXPECT_FALSE(healed.state.empty());
+  EXPECT_EQ(healed.state, translated.state) << healed.output;
+  EXPECT_EQ(healed.state, interpreted.state) << healed.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HealedProbe, ::testing::Values("tcc", "gcc"),
+                         [](const auto& p) { return std::string(p.param); });
 
 // A flipped byte, a missing sidecar and then a folder others may write: refused and rebuilt (or,
 // for the unsafe folder, nothing loaded), with the same end each time.
