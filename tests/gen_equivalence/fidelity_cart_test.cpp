@@ -1,7 +1,7 @@
-// The hardware-fidelity cartridge run headless, translated (its endless main loop in IWRAM left
-// to the interpreter bridge) and fully interpreted, with our BIOS's intro and with it skipped:
-// every guest-side check passes, the runs end at the frame limit although the main loop never
-// returns, both ways end in the same state, the mode-4 screen shows its text without the game
+// The hardware-fidelity cartridge run headless, translated (its final `b .` in EWRAM left to the
+// interpreter bridge) and fully interpreted, with our BIOS's intro and with it skipped:
+// every guest-side check passes, the runs end at the frame limit although the program never
+// leaves its final loop, both ways end in the same state, the mode-4 screen shows its text without the game
 // writing the affine registers, and the fade to black covers the sprite.
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ void expect_checks_passed(const ProbeRun& r) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   ASSERT_EQ(result_word(r, kMagicWord), FIDELITY_MAGIC) << "the checks never finished\n" << r.output;
   EXPECT_EQ(result_word(r, kFailuresWord), 0u) << "failed checks (FidelityCheck bits)";
-  EXPECT_GT(result_word(r, kLoopFramesWord), 0u) << "the endless loop took part in no frame";
+  EXPECT_GT(result_word(r, kLoopFramesWord), 0u) << "no frame went by in the final loop";
 }
 
 void expect_same_state(const ProbeRun& run, const ProbeRun& reference) {
@@ -84,7 +84,7 @@ TEST_P(FidelityCart, ChecksPassAndTheUntouchedAffineScreenShowsItsTextTranslated
     EXPECT_GE(std::stoul(item(r->info, "picture_colours")), 3u) << r->output;
   }
   EXPECT_EQ(item(translated.info, "backend"), "translated");
-  EXPECT_NE(item(translated.info, "cart_misses"), "0") << "the main loop in IWRAM must be bridged";
+  EXPECT_NE(item(translated.info, "cart_misses"), "0") << "the final loop in EWRAM must be bridged";
   EXPECT_EQ(item(interpreted.info, "backend"), "interpreter");
   expect_same_state(interpreted, translated);
 }

@@ -2,8 +2,8 @@
    halting through a 16-bit store, DISPSTAT's VBlank flag, byte stores that start timers and
    DMA, immediate DMA with the repeat bit, the VRAM mirror, byte stores to video memory, the
    empty save window and our BIOS's copy calls. Then a mode-4 screen with a sprite, drawn
-   without touching the affine registers, and a main loop in IWRAM that never returns and fades
-   the screen to black after FIDELITY_FADE_FRAME frames. */
+   without touching the affine registers, and a final `b .` in EWRAM that never returns while
+   the VBlank interrupt counts frames and fades the screen to black after FIDELITY_FADE_FRAME. */
 #include "fidelity.h"
 
 #define RESULT ((volatile struct FidelityResult*)0x02000000u)
@@ -39,6 +39,10 @@
 #define OAM 0x07000000u
 #define SAVE_WINDOW 0x0E000000u
 #define SCRATCH 0x02001000u
+#define FINAL_LOOP 0x02002000u
+#define ARM_BRANCH_TO_SELF 0xEAFFFFFEu
+#define BIOS_IRQ_FLAGS (*(volatile uint16_t*)0x03007FF8u)
+#define IRQ_HANDLER (*(void (*volatile*)(void))0x03007FFCu)
 
 #define DISPSTAT_VBLANK_FLAG 1u
 #define DISPSTAT_VBLANK_IRQ (1u << 3)
@@ -197,20 +201,31 @@ static void draw_screen(void) {
   DISPCNT = 4 | 0x0400 | 0x1000 | 0x0040; /* mode 4, BG2, sprites, 1D sprite tiles */
 }
 
-/* The game's main loop, run from IWRAM and never left. */
-__attribute__((section(".iwram.loop"), noinline)) void endless_loop(void) {
-  for (;;) {
-    while (VCOUNT != FIRST_VBLANK_LINE) {
-    }
+/* The frames go by in the VBlank interrupt while the main program sits in its final loop. */
+static void irq_handler(void) {
+  const uint16_t raised = IE & IF;
+  IF = raised;
+  BIOS_IRQ_FLAGS |= raised;
+  if (raised & IRQ_VBLANK) {
     const uint32_t frames = RESULT->loop_frames + 1u;
     RESULT->loop_frames = frames;
     if (frames == FIDELITY_FADE_FRAME) {
       BLDCNT = 0x00FF; /* every layer a first target, darken */
       BLDY = 16;
     }
-    while (VCOUNT == FIRST_VBLANK_LINE) {
-    }
   }
+}
+
+/* The program's last instruction, `b .`, placed in EWRAM where no translation reaches: the
+   interpreter bridge runs it for good while interrupts, frames and the frame limit go on. */
+static void final_loop(void) {
+  MEM32(FINAL_LOOP) = ARM_BRANCH_TO_SELF;
+  IRQ_HANDLER = irq_handler;
+  DISPSTAT = DISPSTAT_VBLANK_IRQ;
+  IF = 0xFFFF;
+  IE = IRQ_VBLANK;
+  IME = 1;
+  __asm__ volatile("bx %0" : : "r"(FINAL_LOOP) : "memory");
 }
 
 int main(void) {
@@ -225,7 +240,6 @@ int main(void) {
   RESULT->failures = failures;
   RESULT->loop_frames = 0;
   RESULT->magic = FIDELITY_MAGIC;
-  void (*volatile loop)(void) = endless_loop;
-  loop();
+  final_loop();
   return 0;
 }

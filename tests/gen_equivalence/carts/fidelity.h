@@ -27,10 +27,10 @@ enum FidelityCheck {
 struct FidelityResult {
   uint32_t magic;
   uint32_t failures;
-  uint32_t loop_frames; /* frames the endless loop in IWRAM has counted */
+  uint32_t loop_frames; /* VBlanks counted while the program sits in its final loop */
 };
 
-/* Frames the endless loop counts before it fades the screen to black. */
+/* VBlanks in the final loop before the screen fades to black. */
 #define FIDELITY_FADE_FRAME 20u
 
 #endif
