@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gba/gba_ppu_regs.h"
 #include "platform/env_switch.h"
 
 RomRead16Override g_rom_read16_override = nullptr;
@@ -87,8 +88,6 @@ void store_byte_twice(std::array<std::uint8_t, N>& block, std::uint32_t offset, 
 // writes there (as to OAM) are dropped.
 constexpr std::uint32_t kObjVramTiled = 0x10000;
 constexpr std::uint32_t kObjVramBitmap = 0x14000;
-constexpr std::uint32_t kFirstBitmapMode = 3;
-constexpr std::uint16_t kDispcntModeMask = 0x7;
 
 // The part of a bus-width value an access of `width` sees at `address`.
 std::uint32_t lane_of(std::uint32_t word, std::uint32_t address, std::uint8_t width) {
@@ -228,8 +227,8 @@ void GbaBus::write(std::uint32_t address, std::uint32_t value, std::uint8_t widt
 }
 
 std::uint32_t GbaBus::obj_vram_start() const {
-  const std::uint32_t mode = io.regs[io::DISPCNT] & kDispcntModeMask;
-  return mode >= kFirstBitmapMode ? kObjVramBitmap : kObjVramTiled;
+  const std::uint32_t mode = io.load16(io::DISPCNT) & video::kDispcntModeMask;
+  return mode >= video::kFirstBitmapMode ? kObjVramBitmap : kObjVramTiled;
 }
 
 void GbaBus::write8(std::uint32_t address, std::uint8_t value) { write(address, value, 1); }
