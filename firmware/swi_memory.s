@@ -11,6 +11,8 @@ swi_cpu_set:
     stmfd   sp!, {r0-r2}
     tst     r2, #(1 << 26)
     bne     cpu_set_words
+    bic     r0, r0, #1              @ halfword units: both addresses halfword-aligned
+    bic     r1, r1, #1
     mov     r3, r2, lsl #11         @ the 21-bit count
     movs    r3, r3, lsr #11
     beq     cpu_set_done
@@ -27,14 +29,24 @@ swi_cpu_set:
     bne     2b
     b       cpu_set_done
 
-@ CpuFastSet: as CpuSet with 32-bit units always; the count is used as given.
+@ CpuFastSet: as CpuSet with 32-bit units always, moved in blocks of eight: the count is
+@ rounded up to a multiple of 8.
     .global swi_cpu_fast_set
 swi_cpu_fast_set:
     stmfd   sp!, {r0-r2}
+    mov     r3, r2, lsl #11
+    movs    r3, r3, lsr #11
+    beq     cpu_set_done
+    add     r3, r3, #7
+    bic     r3, r3, #7
+    b       cpu_set_word_units
 cpu_set_words:
     mov     r3, r2, lsl #11
     movs    r3, r3, lsr #11
     beq     cpu_set_done
+cpu_set_word_units:
+    bic     r0, r0, #3              @ word units: both addresses word-aligned
+    bic     r1, r1, #3
     tst     r2, #(1 << 24)
     bne     4f
 3:  ldr     r12, [r0], #4           @ copy words

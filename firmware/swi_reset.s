@@ -84,7 +84,19 @@ swi_register_ram_reset:
     ldrne   r2, =REG_BASE
     movne   r3, #DISPCNT_FORCED_BLANK
     strneh  r3, [r2]
+    blne    affine_identity
     ldmfd   sp!, {r0-r4, lr}
+    bx      lr
+
+@ Sets the diagonals of both affine matrices to 1.0, as power-on leaves them. Uses r2, r3.
+    .global affine_identity
+affine_identity:
+    ldr     r2, =REG_BG2PA
+    mov     r3, #AFFINE_ONE
+    strh    r3, [r2]
+    strh    r3, [r2, #6]
+    strh    r3, [r2, #0x10]
+    strh    r3, [r2, #0x16]
     bx      lr
 
     .align 2

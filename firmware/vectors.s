@@ -44,5 +44,6 @@ reserved_entry:
 
 @ Power-on: straight to the cartridge, no intro.
 reset_entry:
+    bl      affine_identity
     mov     r0, #ROM_START
     b       boot_to

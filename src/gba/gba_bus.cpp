@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gba/gba_ppu_regs.h"
 #include "platform/env_switch.h"
 
 RomRead16Override g_rom_read16_override = nullptr;
@@ -14,8 +15,6 @@ RomRead32Override g_rom_read32_override = nullptr;
 namespace gba {
 
 namespace {
-
-constexpr std::uint32_t kVramLastOffset = kVramSize - 1;
 
 static_assert(std::endian::native == std::endian::little, "RAM blocks are copied as host integers");
 
@@ -57,15 +56,38 @@ void store_le(std::array<std::uint8_t, N>& block, std::uint32_t offset, std::uin
   for (std::uint32_t i = 0; i < width; ++i) block[(offset + i) & (N - 1)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// VRAM is 96 KiB, not a power of two: accesses that reach the empty top 32 KiB read 0 and
-// write nothing, so in-range accesses never need to wrap.
-bool vram_in_range(std::uint32_t offset, std::uint8_t width) { return offset + width - 1 <= kVramLastOffset; }
-
+// VRAM is 96 KiB, not a power of two; the locator folds the window's top 32 KiB onto the sprite
+// half, so only an unaligned access straddling the fold needs byte-by-byte mapping.
 std::uint32_t load_vram(const std::array<std::uint8_t, kVramSize>& vram, std::uint32_t offset, std::uint8_t width) {
   std::uint32_t value = 0;
-  std::memcpy(&value, &vram[offset], width);
+  if (offset + width <= kVramSize) {
+    std::memcpy(&value, &vram[offset], width);
+    return value;
+  }
+  for (std::uint32_t i = 0; i < width; ++i) value |= std::uint32_t{vram[vram_offset(offset + i)]} << (8 * i);
   return value;
 }
+
+void store_vram(std::array<std::uint8_t, kVramSize>& vram, std::uint32_t offset, std::uint32_t value, std::uint8_t width) {
+  if (offset + width <= kVramSize) {
+    std::memcpy(&vram[offset], &value, width);
+    return;
+  }
+  for (std::uint32_t i = 0; i < width; ++i) vram[vram_offset(offset + i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Palette RAM and VRAM sit on a 16-bit bus: a byte write lands in both bytes of its halfword.
+template <std::size_t N>
+void store_byte_twice(std::array<std::uint8_t, N>& block, std::uint32_t offset, std::uint32_t value) {
+  const std::uint32_t even = offset & ~1u;
+  block[even] = static_cast<std::uint8_t>(value);
+  block[even + 1] = static_cast<std::uint8_t>(value);
+}
+
+// Sprite tiles start at 0x10000 in the tiled modes and at 0x14000 in the bitmap modes; byte
+// writes there (as to OAM) are dropped.
+constexpr std::uint32_t kObjVramTiled = 0x10000;
+constexpr std::uint32_t kObjVramBitmap = 0x14000;
 
 // The part of a bus-width value an access of `width` sees at `address`.
 std::uint32_t lane_of(std::uint32_t word, std::uint32_t address, std::uint8_t width) {
@@ -132,7 +154,7 @@ std::uint32_t GbaBus::read(std::uint32_t address, std::uint8_t width) {
     case Region::IWRAM: return load_le(iwram, offset, width);
     case Region::PAL: return load_le(palette, offset, width);
     case Region::OAM: return load_le(oam, offset, width);
-    case Region::VRAM: return vram_in_range(offset, width) ? load_vram(vram, offset, width) : 0;
+    case Region::VRAM: return load_vram(vram, offset, width);
     case Region::IO:
       if (write_observer != nullptr) write_observer->on_bus_read(address);
       if (width == 1) return io.read8(offset);
@@ -180,11 +202,16 @@ void GbaBus::write(std::uint32_t address, std::uint32_t value, std::uint8_t widt
     case Region::BIOS: return;  // read-only, and silently so
     case Region::EWRAM: store_le(ewram, offset, value, width); return;
     case Region::IWRAM: store_le(iwram, offset, value, width); return;
-    // Byte writes to palette, VRAM and OAM store exactly that byte.
-    case Region::PAL: store_le(palette, offset, value, width); return;
-    case Region::OAM: store_le(oam, offset, value, width); return;
+    case Region::PAL:
+      if (width == 1) store_byte_twice(palette, offset, value);
+      else store_le(palette, offset, value, width);
+      return;
+    case Region::OAM:
+      if (width != 1) store_le(oam, offset, value, width);
+      return;
     case Region::VRAM:
-      if (vram_in_range(offset, width)) std::memcpy(&vram[offset], &value, width);
+      if (width != 1) store_vram(vram, offset, value, width);
+      else if (offset < obj_vram_start()) store_byte_twice(vram, offset, value);
       return;
     case Region::IO:
       if (width == 1) io.write8(offset, static_cast<std::uint8_t>(value));
@@ -197,6 +224,11 @@ void GbaBus::write(std::uint32_t address, std::uint32_t value, std::uint8_t widt
     case Region::UNKNOWN: break;
   }
   log_unmapped(address, value, true, width);
+}
+
+std::uint32_t GbaBus::obj_vram_start() const {
+  const std::uint32_t mode = io.load16(io::DISPCNT) & video::kDispcntModeMask;
+  return mode >= video::kFirstBitmapMode ? kObjVramBitmap : kObjVramTiled;
 }
 
 void GbaBus::write8(std::uint32_t address, std::uint8_t value) { write(address, value, 1); }

@@ -33,7 +33,7 @@ namespace gba {
 inline constexpr std::size_t kEwramSize = 0x40000;
 inline constexpr std::size_t kIwramSize = 0x8000;
 inline constexpr std::size_t kPaletteSize = 0x400;
-inline constexpr std::size_t kVramSize = 0x18000;  // offsets 0x18000-0x1FFFF of the window are empty
+inline constexpr std::size_t kVramSize = kVramStorageEnd;  // the window's top 32 KiB mirror 0x10000-0x17FFF
 inline constexpr std::size_t kOamSize = 0x400;
 
 // The region and in-region offset of an address, exactly as classify() and resolve_offset()
@@ -50,7 +50,7 @@ inline BusLocation locate_address(std::uint32_t address) {
     case 0x03: return {Region::IWRAM, address & kIwramMask};
     case 0x04: return {Region::IO, address - kIoBase};
     case 0x05: return {Region::PAL, address & kPaletteMask};
-    case 0x06: return {Region::VRAM, address & kVramMask};
+    case 0x06: return {Region::VRAM, vram_offset(address)};
     case 0x07: return {Region::OAM, address & kOamMask};
     case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: return {Region::ROM, address & kRomMask};
     case 0x0E: case 0x0F: return {Region::SAVE, address - kSaveBase};
@@ -136,6 +136,7 @@ class GbaBus : public MemoryBus {
   std::uint32_t read_save(std::uint32_t address, std::uint32_t offset, std::uint8_t width);
   void write_save(std::uint32_t address, std::uint32_t offset, std::uint32_t value, std::uint8_t width);
   bool rom_image_value(std::uint64_t window_offset, std::uint8_t width, std::uint32_t& value) const;
+  std::uint32_t obj_vram_start() const;  // first VRAM offset of sprite tiles in the current mode
 };
 
 }  // namespace gba

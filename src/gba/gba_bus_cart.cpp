@@ -112,8 +112,10 @@ std::uint32_t GbaBus::read_save(std::uint32_t address, std::uint32_t offset, std
   // The save chip sits on an 8-bit bus: wider reads see its byte in every lane.
   if (save.sram_enabled) return replicate_byte(save.sram_read(offset), width);
   if (save.flash_enabled) return replicate_byte(save.flash_read(offset), width);
-  log_unmapped(address, 0, false, width);
-  return 0;
+  // No chip answers: the pulled-up data lines read 0xFF, which is what programs probing for a
+  // chip look for.
+  log_unmapped(address, kErasedByte, false, width);
+  return replicate_byte(kErasedByte, width);
 }
 
 void GbaBus::write_save(std::uint32_t address, std::uint32_t offset, std::uint32_t value, std::uint8_t width) {

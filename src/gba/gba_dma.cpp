@@ -146,9 +146,9 @@ void GbaIo::run_immediate_dma(int channel) {
     dest = advance(dest, dest_delta);
   }
   dma_stolen_cycles += dma_transfer_cost(first_source, first_dest, width == kWordBytes, count);
-  if ((cnt_h & kDmaRepeat) == 0) {
-    store16(dma_cnt_h(channel), static_cast<std::uint16_t>(load16(dma_cnt_h(channel)) & ~kDmaEnable));
-  }
+  // An immediate transfer has nothing to repeat on: it ends disabled even with the repeat bit
+  // set, so the next write of the enable bit is a start edge again.
+  store16(dma_cnt_h(channel), static_cast<std::uint16_t>(load16(dma_cnt_h(channel)) & ~kDmaEnable));
   if ((cnt_h & kDmaIrqEnable) != 0) request_irq(dma_irq_bit(channel));
 }
 

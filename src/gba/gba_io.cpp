@@ -2,6 +2,7 @@
 
 #include "gba/gba_audio.h"
 #include "gba/gba_ppu.h"
+#include "gba/gba_ppu_regs.h"
 #include "gba/gba_serial_device.h"
 
 namespace gba {
@@ -42,6 +43,7 @@ unsigned byte_lane_shift(std::uint32_t offset) { return (offset & 1u) * 8; }
 GbaIo::GbaIo() {
   store16(KEYINPUT, kKeyMask);
   store16(SOUNDBIAS, kSoundbiasReset);
+  for (const std::uint32_t reg : video::kAffineDiagonalRegs) store16(reg, video::kAffineOne);
 }
 
 GbaIo::~GbaIo() { set_serial_device(nullptr); }
@@ -53,7 +55,7 @@ std::uint16_t GbaIo::read16_live(std::uint32_t offset) {
   if (offset == DISPSTAT && ppu != nullptr) {
     const std::uint16_t stored = load16(DISPSTAT);
     std::uint16_t live = 0;
-    if (ppu->line > io::kLastVisibleLine) live |= kDispstatVblank;
+    if (ppu->line > io::kLastVisibleLine && ppu->line <= io::kLastVblankFlagLine) live |= kDispstatVblank;
     if (ppu->dot > io::kLastDrawDot) live |= kDispstatHblank;
     if ((stored >> 8) == ppu->vcount) live |= kDispstatVcountMatch;
     return static_cast<std::uint16_t>((stored & ~kDispstatLiveMask) | live);
@@ -142,9 +144,21 @@ void GbaIo::write8(std::uint32_t offset, std::uint8_t value) {
     case IF + 1: regs[offset] = static_cast<std::uint8_t>(regs[offset] & ~value); return;
     default: break;
   }
-  // A byte store has no other side effect: it cannot start a timer, a DMA or a transfer.
+  // Timer and DMA controls act on a write of either width: the byte joins the other half as
+  // it reads back and the halfword is written whole, so a byte can start a timer or a transfer.
+  int channel = 0;
+  const std::uint32_t half = offset & ~1u;
+  if ((half >= TM0CNT_L && half <= TIMER_LAST) || is_dma_control(half, channel)) {
+    const unsigned shift = byte_lane_shift(offset);
+    const bool reload = half >= TM0CNT_L && half <= TIMER_LAST && (half & 2u) == 0;
+    const std::uint16_t other = reload ? timer_reload[(half - TM0CNT_L) / kTimerStride] : load16(half);
+    const auto merged = static_cast<std::uint16_t>((other & ~(kByteMask << shift)) | (value << shift));
+    write16_body(half, merged);
+    return;
+  }
   regs[offset] = value;
   note_affine_write(offset);
+  if ((offset & ~1u) == KEYCNT) check_keypad_irq();
 }
 
 void GbaIo::write16(std::uint32_t offset, std::uint16_t value) {
@@ -180,9 +194,15 @@ void GbaIo::write16_body(std::uint32_t offset, std::uint16_t value) {
     write_dma_control(channel, value);
   } else if (offset == SIOCNT) {
     write_siocnt(value);
+  } else if (offset == POSTFLG) {
+    // The halfword at POSTFLG covers HALTCNT: a 16-bit store there halts as a byte store does.
+    regs[POSTFLG] = static_cast<std::uint8_t>(value & kPostflgMask);
+    regs[HALTCNT] = static_cast<std::uint8_t>(value >> 8);
+    halted = true;
   } else {
     store16(offset, value);
     note_affine_write(offset);
+    if (offset == KEYCNT) check_keypad_irq();
   }
 }
 

@@ -78,7 +78,9 @@ class GbaIo {
 
   // Interrupts, timers and keypad.
   void request_irq(std::uint16_t mask) { store16(io::IF, static_cast<std::uint16_t>(load16(io::IF) | mask)); }
-  bool irq_pending() const { return (load16(io::IE) & load16(io::IF)) != 0 && ime(); }
+  bool irq_pending() const { return halt_wake_due() && ime(); }
+  // Halt ends on IE AND IF alone: IME and CPSR.I decide only whether the interrupt is taken.
+  bool halt_wake_due() const { return (load16(io::IE) & load16(io::IF)) != 0; }
   std::uint16_t ie() const { return load16(io::IE); }
   std::uint16_t if_reg() const { return load16(io::IF); }
   bool ime() const { return (load16(io::IME) & 1u) != 0; }
@@ -113,6 +115,7 @@ class GbaIo {
   std::uint16_t read16_live(std::uint32_t offset);
   void write16_body(std::uint32_t offset, std::uint16_t value);
   void note_affine_write(std::uint32_t offset);
+  void check_keypad_irq();  // KEYCNT's condition against the keys held now
   void write_timer16(std::uint32_t offset, std::uint16_t value);
   void write_dma_control(int channel, std::uint16_t value);
   void write_siocnt(std::uint16_t value);

@@ -25,6 +25,7 @@ inline constexpr std::uint16_t kDispstatHblank = 1u << 1;
 inline constexpr std::uint16_t kDispstatVcountMatch = 1u << 2;
 inline constexpr std::uint16_t kDispstatLiveMask = 0x0007;  // bits the hardware drives
 inline constexpr std::uint32_t kLastVisibleLine = 159;
+inline constexpr std::uint32_t kLastVblankFlagLine = 226;  // the flag is clear again on line 227
 inline constexpr std::uint32_t kLastDrawDot = 251;  // dots 252..307 are HBlank
 
 // Sound.
@@ -99,6 +100,8 @@ inline constexpr std::uint16_t kSiocntIrqEnable = 1u << 14;
 inline constexpr std::uint32_t KEYINPUT = 0x130;
 inline constexpr std::uint32_t KEYCNT = 0x132;
 inline constexpr std::uint16_t kKeyMask = 0x03FF;  // ten buttons, active low
+inline constexpr std::uint16_t kKeycntIrqEnable = 1u << 14;
+inline constexpr std::uint16_t kKeycntAllKeys = 1u << 15;  // else any one of the selected keys
 
 // Interrupts, wait states and power.
 inline constexpr std::uint32_t IE = 0x200;
@@ -118,5 +121,6 @@ inline constexpr std::uint16_t kIrqVcount = 1u << 2;
 inline constexpr unsigned kIrqTimer0Bit = 3;
 inline constexpr std::uint16_t kIrqSerial = 1u << 7;
 inline constexpr unsigned kIrqDma0Bit = 8;
+inline constexpr std::uint16_t kIrqKeypad = 1u << 12;
 
 }  // namespace gba::io

@@ -26,7 +26,7 @@ std::uint32_t resolve_offset(std::uint32_t address, Region region) {
     case Region::IWRAM: return address & kIwramMask;
     case Region::IO: return address - kIoBase;
     case Region::PAL: return address & kPaletteMask;
-    case Region::VRAM: return address & kVramMask;
+    case Region::VRAM: return vram_offset(address);
     case Region::OAM: return address & kOamMask;
     case Region::ROM: return address & kRomMask;
     case Region::SAVE: return address - kSaveBase;

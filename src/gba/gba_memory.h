@@ -26,9 +26,19 @@ inline constexpr std::uint32_t kIwramMask = 0x7FFF;     // 32 KiB, repeating
 inline constexpr std::uint32_t kIoBase = 0x04000000;
 inline constexpr std::uint32_t kPaletteMask = 0x3FF;    // 1 KiB, repeating
 inline constexpr std::uint32_t kVramMask = 0x1FFFF;     // 128 KiB window over 96 KiB
+// VRAM's last 32 KiB of the window repeat its sprite half: 0x18000-0x1FFFF answer as
+// 0x10000-0x17FFF.
+inline constexpr std::uint32_t kVramStorageEnd = 0x18000;
+inline constexpr std::uint32_t kVramUpperMirrorDelta = 0x8000;
 inline constexpr std::uint32_t kOamMask = 0x3FF;        // 1 KiB, repeating
 inline constexpr std::uint32_t kRomMask = 0x1FFFFFF;    // 32 MiB window, three times
 inline constexpr std::uint32_t kSaveBase = 0x0E000000;
+
+// The storage offset of a VRAM address, the upper mirror folded in.
+constexpr std::uint32_t vram_offset(std::uint32_t address) {
+  const std::uint32_t offset = address & kVramMask;
+  return offset >= kVramStorageEnd ? offset - kVramUpperMirrorDelta : offset;
+}
 
 Region classify(std::uint32_t address);
 std::uint32_t resolve_offset(std::uint32_t address, Region region);

@@ -79,11 +79,10 @@ std::uint32_t coefficient(std::uint16_t value) {
   const bool up = mode == video::kBlendBrighten;
   const bool alpha_mode = mode == video::kBlendAlpha;
 
-  // Pass 1: the action per pixel, from the two frontmost offers. Alpha mode blends a first
-  // target over a second target unless both are sprites. In the other modes only a
-  // semi-transparent sprite (the one sprite kind that is a first target) blends, over a
-  // second-target background; brightness takes the remaining first targets. Written as
-  // arithmetic on whole words so the loop vectorises.
+  // Pass 1: the action per pixel, from the two frontmost offers. A first target blends over a
+  // second target in alpha mode; a semi-transparent sprite does so in every mode. Brightness
+  // takes the first targets that did not blend. Sprites are one layer, so a sprite is never
+  // offered under another. Written as arithmetic on whole words so the loop vectorises.
   const std::uint32_t alpha_all = alpha_mode ? 1u : 0u;
   const std::uint32_t bright_all = !alpha_mode && brightness ? 1u : 0u;
   constexpr std::uint32_t kUnderNeeds = kValid | kSecondTarget;
@@ -91,17 +90,13 @@ std::uint32_t coefficient(std::uint16_t value) {
   std::uint32_t action[kScreenWidth];
   std::uint32_t blend_used = 0;
   std::uint32_t brightness_used = 0;
-  constexpr std::uint32_t kMetaLayerMask = 0xFF;
   for (std::uint32_t x = 0; x < n; ++x) {
-    const std::uint32_t t = top_rank[x];
-    const std::uint32_t u = under_rank[x];
-    const std::uint32_t first = (t >> kMetaFlagsShift) & kFirstTarget;
-    const std::uint32_t under_second = ((u >> kMetaFlagsShift) & kUnderNeeds) == kUnderNeeds;
-    const std::uint32_t top_obj = (t & kMetaLayerMask) == kLayerObj;
-    const std::uint32_t under_obj = (u & kMetaLayerMask) == kLayerObj;
-    const std::uint32_t pair_ok =
-        (alpha_all & (1u ^ (top_obj & under_obj))) | ((1u ^ alpha_all) & top_obj & (1u ^ under_obj));
-    const std::uint32_t do_blend = first & under_second & pair_ok;
+    const std::uint32_t t = top_rank[x] >> kMetaFlagsShift;
+    const std::uint32_t u = under_rank[x] >> kMetaFlagsShift;
+    const std::uint32_t first = t & kFirstTarget;
+    const std::uint32_t semi = (t & kSemiTransparent) != 0 ? 1u : 0u;
+    const std::uint32_t under_second = (u & kUnderNeeds) == kUnderNeeds ? 1u : 0u;
+    const std::uint32_t do_blend = under_second & ((first & alpha_all) | semi);
     const std::uint32_t do_brightness = first & (1u ^ do_blend) & bright_all;
     action[x] = do_blend * kBlend + do_brightness * kBrightness;
     blend_used |= do_blend;

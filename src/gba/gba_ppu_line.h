@@ -26,6 +26,7 @@ inline constexpr std::uint8_t kLayerBackdrop = 5;  // also marks an empty entry
 inline constexpr std::uint8_t kFirstTarget = 1u << 0;   // may be the upper layer of an effect
 inline constexpr std::uint8_t kSecondTarget = 1u << 1;  // may be the lower layer of a blend
 inline constexpr std::uint8_t kValid = 1u << 2;
+inline constexpr std::uint8_t kSemiTransparent = 1u << 3;  // a sprite that blends in any mode
 
 // One layer's offer for one screen pixel: the priority key and a payload word holding the
 // colour, the layer and the target flags. The colour is kept as fetched (BGR555 with bit 15

@@ -17,10 +17,15 @@ inline constexpr std::uint32_t BG2PC = 0x24;
 inline constexpr std::uint32_t BG2PD = 0x26;
 inline constexpr std::uint32_t BG2X = 0x28;
 inline constexpr std::uint32_t BG2Y = 0x2C;
+inline constexpr std::uint32_t BG3PA = 0x30;
 inline constexpr std::uint32_t BG3PB = 0x32;
 inline constexpr std::uint32_t BG3PD = 0x36;
 inline constexpr std::uint32_t BG3X = 0x38;
 inline constexpr std::uint32_t BG3Y = 0x3C;
+// The affine matrices' diagonals hold 1.0 (8.8 fixed point) after power-on and a register
+// reset, so a bitmap or affine screen that never writes them shows its picture unscaled.
+inline constexpr std::uint16_t kAffineOne = 0x0100;
+inline constexpr std::uint32_t kAffineDiagonalRegs[] = {BG2PA, BG2PD, BG3PA, BG3PD};
 inline constexpr std::uint32_t WIN0H = 0x40;
 inline constexpr std::uint32_t WIN1H = 0x42;
 inline constexpr std::uint32_t WIN0V = 0x44;

@@ -2,6 +2,7 @@
 // down to 0; the priority key (priority * 256 + entry) puts the lower entry in front whatever
 // the visiting order. There is no per-line sprite limit.
 #include <algorithm>
+#include <iterator>
 
 #include "gba/gba_ppu_compositor.h"
 #include "gba/gba_ppu_foreign.h"
@@ -155,6 +156,43 @@ std::int32_t hooked_sprite_x(const std::uint8_t* oam, std::uint32_t entry, std::
   return x;
 }
 
+// The sprite layer of one line: the frontmost sprite texel of every column. Sprites form one
+// layer, so what lies under a sprite pixel is the best background or the backdrop, never a
+// second sprite: the sprites settle among themselves first and the winner alone is offered.
+template <std::uint32_t kWidth>
+struct SpriteRow {
+  std::uint32_t rank[kWidth];
+  std::uint16_t color[kWidth];
+  std::uint32_t first = kWidth;  // the columns touched, first..last
+  std::uint32_t last = 0;
+
+  void clear() { std::fill(std::begin(rank), std::end(rank), layer_rank(kEmptyKey, 0)); }
+  void put(std::uint32_t x, std::uint32_t r, std::uint16_t c) {
+    if (r < (rank[x] & kRankKeyMask)) {
+      rank[x] = r;
+      color[x] = c;
+      first = std::min(first, x);
+      last = std::max(last, x);
+    }
+  }
+  template <class Layers>
+  void offer_to(Layers& layers) const {
+    for (std::uint32_t x = first; x <= last && first < kWidth; ++x) {
+      if ((rank[x] >> kRankKeyShift) != static_cast<std::uint32_t>(kEmptyKey)) {
+        layers.insert(x, rank[x], color[x]);
+      }
+    }
+  }
+};
+
+// Target flags of a sprite where effects are on. BLDCNT's sprite bit makes every sprite a first
+// target like any layer; a semi-transparent sprite is also marked so it blends over a second
+// target whatever the effect mode (and takes brightness only through BLDCNT).
+std::uint8_t sprite_flags_with_effects(std::uint8_t base, std::uint16_t bldcnt, bool semi) {
+  const bool first = ((bldcnt >> (video::kBldcntFirstShift + video::kBldcntObjBit)) & 1u) != 0;
+  return static_cast<std::uint8_t>(base | (first ? kFirstTarget : 0) | (semi ? kSemiTransparent : 0));
+}
+
 // Sprite texels at native column x land on layer entry x + span.left.
 template <class Layers>
 void draw_sprites(const LineInput& in, ColumnSpan span, Clip clip, bool position_hooks,
@@ -164,6 +202,8 @@ void draw_sprites(const LineInput& in, ColumnSpan span, Clip clip, bool position
   const std::uint8_t second =
       ((in.bldcnt >> (video::kBldcntSecondShift + video::kBldcntObjBit)) & 1u) ? kSecondTarget : 0;
   const bool windows = (in.dispcnt & video::kDispcntAnyWindow) != 0;
+  SpriteRow<Layers::kColumns> sprites;
+  sprites.clear();
   for (std::uint32_t n = kSpriteCount; n-- > 0;) {
     // A focus transform may move a sprite onto the line, so only without one can the box test
     // come first.
@@ -188,17 +228,17 @@ void draw_sprites(const LineInput& in, ColumnSpan span, Clip clip, bool position
       scale = r.scale;
     }
     const std::int32_t key = obj_key(s.priority, n);
-    const bool semi = s.obj_mode == kObjModeSemiTransparent;
     const auto base = static_cast<std::uint8_t>(kValid | second);
-    const auto with_first = static_cast<std::uint8_t>(base | (semi ? kFirstTarget : 0));
+    const std::uint8_t with_effects =
+        sprite_flags_with_effects(base, in.bldcnt, s.obj_mode == kObjModeSemiTransparent);
     const std::uint32_t rank_by_effects[2] = {layer_rank(key, layer_meta(kLayerObj, base)),
-                                              layer_rank(key, layer_meta(kLayerObj, with_first))};
+                                              layer_rank(key, layer_meta(kLayerObj, with_effects))};
     const auto left = static_cast<std::int32_t>(span.left);
     if (!windows) {  // every pixel's control is 0x3F: sprites and effects enabled
       walk_sprite(s, in.vram, in.oam, in.dispcnt, in.line, scale, clip,
                   [&](std::int32_t x, std::uint32_t index) {
-                    layers.insert(static_cast<std::uint32_t>(x + left), rank_by_effects[1],
-                                  in.obj_color(index));
+                    sprites.put(static_cast<std::uint32_t>(x + left), rank_by_effects[1],
+                                in.obj_color(index));
                   });
       continue;
     }
@@ -209,10 +249,11 @@ void draw_sprites(const LineInput& in, ColumnSpan span, Clip clip, bool position
                   if ((control & video::kWinObj) == 0) {
                     return;
                   }
-                  layers.insert(i, rank_by_effects[(control & video::kWinEffects) != 0],
-                                in.obj_color(index));
+                  sprites.put(i, rank_by_effects[(control & video::kWinEffects) != 0],
+                              in.obj_color(index));
                 });
   }
+  sprites.offer_to(layers);
 }
 
 }  // namespace

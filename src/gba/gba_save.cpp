@@ -47,15 +47,23 @@ void GbaSave::configure_sram(std::uint64_t size) {
   dirty = false;
 }
 
-void GbaSave::configure_eeprom(std::uint64_t size) {
-  if (size == 0 || size > kEepromMaxSize) size = kEepromMaxSize;
-  eeprom_enabled = true;
+void GbaSave::set_eeprom_geometry(std::uint64_t size) {
   eeprom_size = size;
   eeprom_address_bits =
       size <= kEepromSmallSize ? kEepromSmallAddressBits : kEepromLargeAddressBits;
   // A chip smaller than one block has the one block 0; size / 8 - 1 would wrap to all ones.
   const std::uint64_t blocks = size / kEepromBlockBytes;
   eeprom_block_mask = blocks == 0 ? 0 : static_cast<std::uint32_t>(blocks - 1);
+}
+
+void GbaSave::configure_eeprom(std::uint64_t size) {
+  eeprom_enabled = true;
+  if (size == 0) {
+    set_eeprom_geometry(kEepromMaxSize);
+    eeprom_address_bits = 0;  // sized by the first request
+  } else {
+    set_eeprom_geometry(std::min(size, kEepromMaxSize));
+  }
   eeprom_cells.fill(kErasedByte);
   reset_eeprom_transfer();
   eeprom_read_offset = 0;
@@ -67,8 +75,8 @@ void GbaSave::configure_flash(std::uint64_t size) {
   flash_enabled = true;
   flash_size = size;
   flash_bank_count = static_cast<std::uint32_t>(size / kFlashBankSize);
-  flash_manufacturer_id = kFlashManufacturerId;
-  flash_device_id = kFlashDeviceId;
+  flash_manufacturer_id = size == kFlashSize64K ? kFlash64KManufacturerId : kFlashManufacturerId;
+  flash_device_id = size == kFlashSize64K ? kFlash64KDeviceId : kFlashDeviceId;
   flash_state = kFlashIdle;
   flash_id_mode = false;
   flash_bank = 0;
@@ -142,16 +150,22 @@ void GbaSave::eeprom_write_bit(std::uint16_t value) {
   const std::uint32_t n = eeprom_bits.size();
   if (n < kEepromKindBits) return;
   const std::uint32_t kind = eeprom_bits[0] * 2u + eeprom_bits[1];
-  const std::uint32_t read_length = kEepromKindBits + eeprom_address_bits + kEepromReadTailBits;
-  const std::uint32_t write_length = kEepromKindBits + eeprom_address_bits + kEepromWriteTailBits;
+  // Unsized, a request ends at the large chip's length here, or at the small chip's when the
+  // game turns to reading (settle_pending_eeprom_request).
+  const bool pending = eeprom_address_bits == 0;
+  const std::uint32_t bits = pending ? kEepromLargeAddressBits : eeprom_address_bits;
+  const std::uint32_t read_length = kEepromKindBits + bits + kEepromReadTailBits;
+  const std::uint32_t write_length = kEepromKindBits + bits + kEepromWriteTailBits;
   if (kind == kEepromReadKind) {
     if (n == read_length) {
+      if (pending) set_eeprom_geometry(kEepromMaxSize);
       finish_eeprom_read();
       return;
     }
     if (n <= write_length) return;
   } else if (kind == kEepromWriteKind) {
     if (n == write_length) {
+      if (pending) set_eeprom_geometry(kEepromMaxSize);
       finish_eeprom_write();
       return;
     }
@@ -161,7 +175,26 @@ void GbaSave::eeprom_write_bit(std::uint16_t value) {
   reset_eeprom_transfer();
 }
 
+// An unsized chip read while a request of the small chip's length waits: the game spoke 6-bit
+// addresses, so the chip is the 512-byte one and the request completes now.
+void GbaSave::settle_pending_eeprom_request() {
+  const std::uint32_t n = eeprom_bits.size();
+  if (n < kEepromKindBits) return;
+  const std::uint32_t kind = eeprom_bits[0] * 2u + eeprom_bits[1];
+  const bool small_read = kind == kEepromReadKind && n == kEepromKindBits + kEepromSmallAddressBits + kEepromReadTailBits;
+  const bool small_write =
+      kind == kEepromWriteKind && n == kEepromKindBits + kEepromSmallAddressBits + kEepromWriteTailBits;
+  if (!small_read && !small_write) return;
+  set_eeprom_geometry(kEepromSmallSize);
+  if (small_read) {
+    finish_eeprom_read();
+  } else {
+    finish_eeprom_write();
+  }
+}
+
 std::uint16_t GbaSave::eeprom_read_bit() {
+  if (eeprom_enabled && eeprom_address_bits == 0) settle_pending_eeprom_request();
   // Not reading is also the "ready" answer after a write: writes are never busy.
   if (!eeprom_enabled || !eeprom_reading) return 1;
   const std::uint32_t i = eeprom_read_index;

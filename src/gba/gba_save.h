@@ -36,8 +36,12 @@ inline constexpr std::uint32_t kEepromBitCapacity =
 inline constexpr std::uint64_t kFlashBankSize = 64 * 1024;
 inline constexpr std::uint64_t kFlashSize64K = 64 * 1024;
 inline constexpr std::uint64_t kFlashSize128K = 128 * 1024;
-inline constexpr std::uint8_t kFlashManufacturerId = 0xC2;
+inline constexpr std::uint8_t kFlashManufacturerId = 0xC2;  // the 1 Mbit chip (128 KiB)
 inline constexpr std::uint8_t kFlashDeviceId = 0x09;
+// A 64 KiB chip must answer as a 512 Kbit part: the games' save code checks the identity
+// against the size it expects.
+inline constexpr std::uint8_t kFlash64KManufacturerId = 0x32;
+inline constexpr std::uint8_t kFlash64KDeviceId = 0x1B;
 
 inline constexpr std::uint8_t kErasedByte = 0xFF;
 
@@ -111,7 +115,10 @@ class GbaSave {
   GbaSave();
   ~GbaSave();
 
-  // Configuration by the game runner: one kind, before the first guest instruction.
+  // Configuration by the game runner: one kind, before the first guest instruction. An EEPROM
+  // configured with size 0 takes the size the game's first request speaks (6 address bits: 512
+  // bytes, 14: 8 KiB), as a cartridge's own chip would answer; until then eeprom_size is the
+  // largest and eeprom_address_bits is 0.
   void configure_sram(std::uint64_t size);
   void configure_eeprom(std::uint64_t size);
   void configure_flash(std::uint64_t size);
@@ -143,6 +150,8 @@ class GbaSave {
 
  private:
   void reset_eeprom_transfer();
+  void set_eeprom_geometry(std::uint64_t size);
+  void settle_pending_eeprom_request();
   void flash_erase_chip();
   void flash_erase_sector(std::uint32_t address);
   void flash_program(std::uint32_t address, std::uint8_t value);

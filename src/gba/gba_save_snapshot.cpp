@@ -95,7 +95,8 @@ void GbaSave::deserialize_eeprom(SnapshotReader& reader) {
   reader.bytes(eeprom_cells.data(), eeprom_cells.size());
 
   // The longest request still being collected is a whole write; one more bit then drops it.
-  const std::uint32_t bit_limit = kEepromKindBits + eeprom_address_bits + kEepromWriteTailBits;
+  const std::uint32_t request_bits = eeprom_address_bits == 0 ? kEepromLargeAddressBits : eeprom_address_bits;
+  const std::uint32_t bit_limit = kEepromKindBits + request_bits + kEepromWriteTailBits;
   const std::uint32_t bit_count = reader.u32();
   eeprom_bits.clear();
   if (bit_count > bit_limit || bit_count > reader.remaining()) {

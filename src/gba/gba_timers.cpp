@@ -119,11 +119,24 @@ std::uint32_t GbaIo::cycles_until_next_timer_event() const {
 void GbaIo::set_keyinput(std::uint16_t keys) {
   keys_physical = keys & kKeyMask;
   store16(KEYINPUT, keys_physical & keys_synthesized);
+  check_keypad_irq();
 }
 
 void GbaIo::set_synthesized_keyinput(std::uint16_t keys) {
   keys_synthesized = keys & kKeyMask;
   store16(KEYINPUT, keys_physical & keys_synthesized);
+  check_keypad_irq();
+}
+
+// The keypad interrupt: with KEYCNT bit 14 set, any (or, with bit 15, all) of the keys KEYCNT
+// selects held down raises IF bit 12. It also ends Stop, which this model treats as a halt.
+void GbaIo::check_keypad_irq() {
+  const std::uint16_t keycnt = load16(KEYCNT);
+  const std::uint16_t selected = keycnt & kKeyMask;
+  if ((keycnt & kKeycntIrqEnable) == 0 || selected == 0) return;
+  const auto held = static_cast<std::uint16_t>(~load16(KEYINPUT) & kKeyMask);
+  const bool met = (keycnt & kKeycntAllKeys) != 0 ? (held & selected) == selected : (held & selected) != 0;
+  if (met) request_irq(kIrqKeypad);
 }
 
 }  // namespace gba

@@ -10,6 +10,9 @@
 //    interrupt level the bridge was entered at. Past that return the interrupted code runs
 //    again, and the interrupt entry still waiting further up the host stack would roll its
 //    R0-R3 and R12 back over whatever the bridge did next.
+//  - wherever the yield check says the run loop must take over (a quit or a frame that unwinds,
+//    a break address), before the next instruction, so bridged code that never returns still
+//    lets frames be presented and a frame limit end the run;
 //  - wherever the guest halts (a write to HALTCNT, here or in a software interrupt or handler
 //    run meanwhile). The processor executes nothing until an interrupt wakes it, and only the
 //    run loop lets device time pass without instructions; R15 then names the instruction after
@@ -98,6 +101,18 @@ StopRule choose_stop(std::uint32_t pc, std::uint32_t stop_pc) {
   ic::fatal_stop();
 }
 
+// The yield check translated code makes before every instruction, made before every bridged
+// one: code that never returns (a main loop in RAM, a final `b .`) then takes part in frames as
+// forced interpretation does. Presenting in place answers no and the bridge goes on; a quit, a
+// frame that must unwind, a halt or a break answers yes. The forced-interpreter predicate is
+// left out: the bridge is already interpreting the address it names.
+bool step_wants_yield() {
+  g_runtime_force_interp_step_active = 1;
+  const bool yield = runtime_should_yield();
+  g_runtime_force_interp_step_active = 0;
+  return yield;
+}
+
 }  // namespace
 
 void load_arm_cpu_into_interp(const ArmCpuState& src, armv4t::CPUState& dst) {
@@ -150,10 +165,19 @@ extern "C" uint32_t runtime_bridge_interpret(uint32_t pc, bool thumb, uint32_t s
 
   ForceInterpBus data_bus(*bus);
   std::uint64_t count = 0;
+  std::uint64_t frames_seen = g_runtime_vblank_starts;
   bool hooked = false;
-  bool halted = false;
+  bool handed_over = false;  // halted, or the yield check handed the guest to the run loop
   for (;;) {
     store_interp_into_arm_cpu(state, g_cpu);
+    if (step_wants_yield()) {
+      handed_over = true;
+      break;
+    }
+    if (g_runtime_vblank_starts != frames_seen) {
+      frames_seen = g_runtime_vblank_starts;
+      count = 0;  // a guest that keeps producing frames is never stopped
+    }
     if (gba_mod_function_entry(state.R[15], state.thumb_state ? 1 : 0, &g_cpu) != 0) {
       hooked = true;  // the hook performed the function; g_cpu is what it left
       break;
@@ -189,7 +213,7 @@ extern "C" uint32_t runtime_bridge_interpret(uint32_t pc, bool thumb, uint32_t s
     const std::uint32_t next = state.R[15] & ~1u;
     if (level_returned) break;
     if (bus->io.halted) {
-      halted = true;
+      handed_over = true;
       break;
     }
     if (rule.trusted && next == rule.stop) break;
@@ -207,7 +231,7 @@ extern "C" uint32_t runtime_bridge_interpret(uint32_t pc, bool thumb, uint32_t s
   if (!hooked) store_interp_into_arm_cpu(state, g_cpu);
   const bool thumb_now = (g_cpu.cpsr & CPSR_T_BIT) != 0;
   ic::set_fetch_inputs(*bus, g_cpu.R[15], thumb_now);
-  if (halted) {
+  if (handed_over) {
     // The return the stop stands for has not happened: the translated callers see R15 elsewhere,
     // drop their own entries and unwind to the run loop.
     ic::latch_bios_fetch_if_halted(*bus, g_cpu.R[15], thumb_now);

@@ -46,7 +46,9 @@ bool BatterySave::load(const SaveConfiguration& config, const std::string& save_
   type_ = config.type;
   switch (type_) {
     case gba::SaveType::sram: chip_.configure_sram(config.size); break;
-    case gba::SaveType::eeprom: chip_.configure_eeprom(config.size); break;
+    // With no size given the chip answers the address width the game's first request speaks,
+    // as the cartridge's own 512-byte or 8 KiB chip would.
+    case gba::SaveType::eeprom: chip_.configure_eeprom(config.size_defaulted ? 0 : config.size); break;
     case gba::SaveType::flash512:
     case gba::SaveType::flash1m: chip_.configure_flash(config.size); break;
     case gba::SaveType::none: return true;

@@ -115,7 +115,8 @@ bool resolve_save_configuration(gba::SaveType detected, std::optional<gba::SaveT
   }
 
   std::uint64_t size = configured_size;
-  if (size == 0 && is_chip_type(type)) size = default_save_size(type);
+  const bool size_defaulted = size == 0 && is_chip_type(type);
+  if (size_defaulted) size = default_save_size(type);
   if (!valid_save_size(type, size)) {
     return fail(error, "save size " + std::to_string(size) + " is incompatible with " +
                            gba::save_type_name(type) + " (expected " + expected_size_text(type) + ")");
@@ -124,6 +125,7 @@ bool resolve_save_configuration(gba::SaveType detected, std::optional<gba::SaveT
   out->type = type;
   out->size = size;
   out->source = source;
+  out->size_defaulted = size_defaulted;
   return true;
 }
 

@@ -23,6 +23,7 @@ struct SaveConfiguration {
   gba::SaveType type = gba::SaveType::none;
   std::uint64_t size = 0;  // 0 only with type none
   SaveTypeSource source = SaveTypeSource::rom_signature;
+  bool size_defaulted = false;  // no size was given: `size` is the type's default
 };
 
 // "sram", "eeprom", "flash512", "flash1m" in any letter case, nothing trimmed. There is no name

@@ -1,6 +1,9 @@
 // The mode switch, the dispatcher and the boot that skips the BIOS intro.
 #include "runtime/bios_hle.h"
 
+#include "gba/gba_memory.h"
+#include "gba/gba_ppu_regs.h"
+
 #include "runtime/bios_hle_calls.h"
 #include "runtime/runtime_arm.h"
 
@@ -113,6 +116,8 @@ void bios_hle_boot_skip(std::uint32_t entry) {
   g_cpu.r14_bank[ARM_BANK_IRQ] = 0;
   g_cpu.r14_bank[ARM_BANK_SUPERVISOR] = 0;
   bus_write_u32(kIrqHandlerPointer, 0);
+  // The intro's register reset leaves the affine diagonals at 1.0; skipping it must too.
+  for (const std::uint32_t reg : video::kAffineDiagonalRegs) bus_write_u16(kIoBase + reg, video::kAffineOne);
 }
 
 }  // namespace gba

@@ -18,6 +18,7 @@ constexpr std::uint32_t kObjAffineCyclesPerEntry = 40;
 constexpr std::uint32_t kCpuSetCountMask = 0x1FFFFF;  // bits 0-20
 constexpr std::uint32_t kCpuSetFill = 1u << 24;
 constexpr std::uint32_t kCpuSetWide = 1u << 26;
+constexpr std::uint32_t kFastSetBlockWords = 8;
 constexpr std::uint32_t kHalfword = 2;
 constexpr std::uint32_t kWord = 4;
 
@@ -29,10 +30,11 @@ constexpr float kPi = 3.1415927f;
 constexpr float kAngleStepsPerHalfTurn = 128.0f;
 constexpr std::uint32_t kAngleShift = 8;  // only the high byte of the angle is used
 
+// The BIOS aligns both addresses down to the unit before the first access.
 std::uint32_t copy_units(std::uint32_t count, bool fill, bool wide) {
-  std::uint32_t src = g_cpu.R[0];
-  std::uint32_t dst = g_cpu.R[1];
   const std::uint32_t unit = wide ? kWord : kHalfword;
+  std::uint32_t src = g_cpu.R[0] & ~(unit - 1);
+  std::uint32_t dst = g_cpu.R[1] & ~(unit - 1);
   for (std::uint32_t i = 0; i < count; ++i) {
     if (wide) bus_write_u32(dst, bus_read_u32(src)); else bus_write_u16(dst, bus_read_u16(src));
     if (!fill) src += unit;
@@ -70,9 +72,11 @@ std::uint32_t cpu_set() {
   return copy_units(control & kCpuSetCountMask, (control & kCpuSetFill) != 0, (control & kCpuSetWide) != 0);
 }
 
+// CpuFastSet moves blocks of eight words: the count is rounded up to a multiple of 8.
 std::uint32_t cpu_fast_set() {
   const std::uint32_t control = g_cpu.R[2];
-  return copy_units(control & kCpuSetCountMask, (control & kCpuSetFill) != 0, true);
+  const std::uint32_t count = ((control & kCpuSetCountMask) + kFastSetBlockWords - 1) & ~(kFastSetBlockWords - 1);
+  return copy_units(count, (control & kCpuSetFill) != 0, true);
 }
 
 std::uint32_t bg_affine_set() {

@@ -218,7 +218,7 @@ inline bool tick_is_unusual(const gba::GbaBus* bus, const gba::GbaPpu* ppu) {
 
 // After the count: the budget spent, DMA-stolen cycles to take, or an interrupt to enter.
 inline bool more_than_counting_due(const gba::GbaBus* bus) {
-  return g_event_budget <= 0 || bus->io.dma_stolen_cycles != 0 || irq_wanted(bus);
+  return g_event_budget <= 0 || bus->io.dma_stolen_cycles != 0 || irq_wanted(bus) || bus->io.halted;
 }
 
 inline void count_cycles(std::uint32_t cycles) {
@@ -237,15 +237,21 @@ inline void count_cycles(std::uint32_t cycles) {
   }
   if (bus->io.dma_stolen_cycles != 0) absorb_dma_stolen(bus, ppu);
 
-  if (irq_wanted(bus)) {
-    if (bus->io.halted) {
-      wake_from_halt(bus, ppu);
-    } else {
+  if (bus->io.halted) {
+    // A halted guest wakes on IE AND IF whatever IME and CPSR.I say; it polls IF after that.
+    if (!bus->io.halt_wake_due()) return;
+    wake_from_halt(bus, ppu);
+    if (!irq_wanted(bus)) {
       g_runtime_irq_from_halt = 0;
+      return;
     }
-    // R15 already names the next instruction, so the handler returns there.
-    runtime_irq(g_cpu.R[15]);
+  } else if (irq_wanted(bus)) {
+    g_runtime_irq_from_halt = 0;
+  } else {
+    return;
   }
+  // R15 already names the next instruction, so the handler returns there.
+  runtime_irq(g_cpu.R[15]);
 }
 
 // Ticks outside the plain case: session and shadow modes only count, without a machine the

@@ -35,7 +35,7 @@ TEST(MemoryRegions, ResolveOffsetMirrors) {
       {0x00001234u, Region::BIOS, 0x1234u},    {0x0203FFFFu, Region::EWRAM, 0x3FFFFu},
       {0x02040000u, Region::EWRAM, 0u},        {0x03008000u, Region::IWRAM, 0u},
       {0x03007FFCu, Region::IWRAM, 0x7FFCu},   {0x0500040Au, Region::PAL, 0xAu},
-      {0x06018000u, Region::VRAM, 0x18000u},   {0x06020004u, Region::VRAM, 0x4u},
+      {0x06018000u, Region::VRAM, 0x10000u},   {0x06020004u, Region::VRAM, 0x4u},
       {0x07000400u, Region::OAM, 0u},          {0x0A000010u, Region::ROM, 0x10u},
       {0x09000010u, Region::ROM, 0x1000010u},  {0x0C000010u, Region::ROM, 0x10u},
       {0x04000800u, Region::IO, 0x800u},       {0x0F000000u, Region::SAVE, 0x1000000u},

@@ -125,10 +125,10 @@ TEST_F(BiosHleTest, CpuSetAndCpuFastSet) {
   EXPECT_EQ(call(0x0B), 14u);
   EXPECT_EQ(get_bytes(kEwram + 0x200, 8), get_bytes(kEwram, 8));
 
-  regs(kEwram, kEwram + 0x300, 5);  // CpuFastSet: words always, exactly 5 of them
-  EXPECT_EQ(call(0x0C), 20u);
-  EXPECT_EQ(get_bytes(kEwram + 0x300, 20), get_bytes(kEwram, 20));
-  EXPECT_EQ(get_bytes(kEwram + 0x314, 4), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  regs(kEwram, kEwram + 0x300, 5);  // CpuFastSet: words always, in blocks of 8
+  EXPECT_EQ(call(0x0C), 26u);
+  EXPECT_EQ(get_bytes(kEwram + 0x300, 32), get_bytes(kEwram, 32));
+  EXPECT_EQ(get_bytes(kEwram + 0x320, 4), (std::vector<std::uint8_t>{0, 0, 0, 0}));
 
   regs(kEwram + 4, kEwram + 0x400, (1u << 24) | 3);  // CpuFastSet fill
   call(0x0C);

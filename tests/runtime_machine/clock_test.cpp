@@ -105,12 +105,10 @@ TEST_F(ClockTest, InterruptWakesAHaltedCpuSevenCyclesLater) {
   g_irq_vector_body = &acknowledge_and_return;
   g_handler_runs = 0;
   bus_->io.halted = true;
-  raise_irq(kIrqVblank);
-  g_cpu.cpsr = ARM_MODE_SYSTEM | CPSR_I_BIT;
-  runtime_tick(2);
-  EXPECT_TRUE(bus_->io.halted);  // masked: nothing entered
-  EXPECT_EQ(g_handler_runs, 0);
   g_cpu.cpsr = ARM_MODE_SYSTEM;
+  runtime_tick(2);
+  EXPECT_TRUE(bus_->io.halted);  // nothing pending: still asleep
+  raise_irq(kIrqVblank);
   runtime_tick(2);
   EXPECT_FALSE(bus_->io.halted);
   EXPECT_EQ(g_runtime_irq_from_halt, 1u);

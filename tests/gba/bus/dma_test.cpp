@@ -196,13 +196,17 @@ TEST(GbaDma, OneShotVblankTransferStopsAndRelatchesOnTheNextEnable) {
   EXPECT_EQ(bus->read32(0x03000000), 0xA0000004u);
 }
 
-TEST(GbaDma, ByteWritesToTheControlNeverStartATransfer) {
+TEST(GbaDma, AByteWriteOfTheEnableBitStartsATransfer) {
   auto bus = testing::make_bus();
+  bus->write32(0x03000000, 0x12345678);
   bus->io.write32(dma_sad(0), 0x03000000);
   bus->io.write32(dma_dad(0), 0x03000100);
   bus->io.write16(dma_cnt_l(0), 1);
-  bus->io.write8(dma_cnt_h(0) + 1, 0x80);
+  bus->io.write8(dma_cnt_h(0), 0x00);
   EXPECT_EQ(bus->io.dma_runs[0], 0u);
+  bus->io.write8(dma_cnt_h(0) + 1, 0x84);  // enable, 32-bit units
+  EXPECT_EQ(bus->io.dma_runs[0], 1u);
+  EXPECT_EQ(bus->read32(0x03000100), 0x12345678u);
 }
 
 TEST(GbaDma, SoundFifoRefillMovesFourWords) {

@@ -93,14 +93,17 @@ TEST(GbaIoRegisters, SoundControlDropsTheFifoResetStrobes) {
   EXPECT_EQ(detached.load16(SOUNDCNT_H), 0x77FF);
 }
 
-TEST(GbaIoRegisters, HaltOnlyFromAByteWrite) {
+TEST(GbaIoRegisters, HaltFromAByteOrAHalfwordWrite) {
   GbaIo regs;
-  regs.write16(POSTFLG, 0xFF01);
+  regs.write8(POSTFLG, 0xFF);
   EXPECT_FALSE(regs.halted);
+  EXPECT_EQ(regs.read8(POSTFLG), 1);
   regs.write8(HALTCNT, 0x80);
   EXPECT_TRUE(regs.halted);
-  regs.write8(POSTFLG, 0xFF);
-  EXPECT_EQ(regs.read8(POSTFLG), 1);
+  GbaIo wide;
+  wide.write16(POSTFLG, 0x0001);  // the halfword at POSTFLG covers HALTCNT
+  EXPECT_TRUE(wide.halted);
+  EXPECT_EQ(wide.read8(POSTFLG), 1);
 }
 
 TEST(GbaIoRegisters, AccessesBeyondTheBlockAreCountedAndReadZero) {

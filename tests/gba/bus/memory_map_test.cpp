@@ -54,28 +54,46 @@ TEST(GbaBusMemoryMap, EveryRamRegionMirrorsOntoItsStorage) {
   }
 }
 
-TEST(GbaBusMemoryMap, VramTopThirtyTwoKilobytesHaveNoStorage) {
+TEST(GbaBusMemoryMap, VramTopThirtyTwoKilobytesMirrorTheSpriteHalf) {
   auto bus = make_bus();
+  // Every width, both ways: 0x18000-0x1FFFF answer as 0x10000-0x17FFF.
   bus->write16(0x06018000, 0x1234);
-  EXPECT_EQ(bus->read16(0x06018000), 0);
-  bus->write16(0x06017FFE, 0xABCD);
+  EXPECT_EQ(bus->read16(0x06010000), 0x1234);
+  bus->write32(0x06011000, 0xCAFEF00Du);
+  EXPECT_EQ(bus->read32(0x06019000), 0xCAFEF00Du);
+  EXPECT_EQ(bus->read8(0x06019003), 0xCA);
+  bus->write16(0x0601FFFE, 0xABCD);
   EXPECT_EQ(bus->read16(0x06017FFE), 0xABCD);
+  EXPECT_EQ(bus->read16(0x0603FFFE), 0xABCD) << "and the 128 KiB window repeats";
   bus->write32(0x06017FFC, 0x01020304);
   EXPECT_EQ(bus->read32(0x06017FFC), 0x01020304u);
-  bus->write8(0x0601FFFF, 0x77);
-  EXPECT_EQ(bus->read8(0x0601FFFF), 0);
-  // The empty area is silent: not an unmapped access.
   EXPECT_EQ(bus->unmapped_accesses, 0u);
 }
 
-TEST(GbaBusMemoryMap, ByteWritesToVideoMemoryStoreExactlyOneByte) {
-  const std::uint32_t addresses[] = {0x05000001, 0x06000001, 0x07000001};
+TEST(GbaBusMemoryMap, ByteWritesFollowEachVideoMemorysBus) {
   auto bus = make_bus();
-  for (std::uint32_t address : addresses) {
-    SCOPED_TRACE(address);
-    bus->write32(address - 1, 0x11111111);
-    bus->write8(address, 0xAB);
-    EXPECT_EQ(bus->read32(address - 1), 0x1111AB11u);
+  struct Case {
+    const char* what;
+    std::uint16_t dispcnt;
+    std::uint32_t address;
+    std::uint32_t expected;  // the word at address & ~3 after a byte write of 0xAB
+  };
+  const Case cases[] = {
+      {"palette: the byte lands in both halves", 0, 0x05000001, 0x1111ABABu},
+      {"background VRAM: both halves", 0, 0x06000001, 0x1111ABABu},
+      {"bitmap-mode frame at 0x10000: both halves", 3, 0x06010001, 0x1111ABABu},
+      {"sprite VRAM in a tiled mode: ignored", 0, 0x06010001, 0x11111111u},
+      {"sprite VRAM in a bitmap mode: ignored", 4, 0x06014002, 0x11111111u},
+      {"sprite VRAM through the upper mirror: ignored", 0, 0x06018001, 0x11111111u},
+      {"OAM: ignored", 0, 0x07000001, 0x11111111u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bus->io.write16(0, c.dispcnt);
+    const std::uint32_t word = c.address & ~3u;
+    bus->write32(word, 0x11111111);
+    bus->write8(c.address, 0xAB);
+    EXPECT_EQ(bus->read32(word), c.expected);
   }
 }
 
@@ -96,7 +114,9 @@ TEST(GbaBusMemoryMap, UnalignedAccessAtABlockEndWrapsInsideTheBlock) {
   bus->write32(0x070003FF, 0xDDCCBBAA);  // OAM: one byte at the end, three at the start
   EXPECT_EQ(bus->oam[0x3FF], 0xAA);
   EXPECT_EQ(bus->oam[0x002], 0xDD);
-  EXPECT_EQ(bus->read32(0x06017FFE), 0u) << "VRAM never wraps: past its storage reads 0";
+  bus->write16(0x06010000, 0x8877);
+  bus->write16(0x06017FFE, 0x6655);
+  EXPECT_EQ(bus->read32(0x06017FFE), 0x88776655u) << "VRAM's end runs on into its mirror of 0x10000";
 }
 
 TEST(GbaBusMemoryMap, CartridgeBusWithoutImageReturnsAddressPattern) {
@@ -208,8 +228,9 @@ TEST(GbaBusMemoryMap, AccessCyclesFollowTheFixedTable) {
 
 TEST(GbaBusMemoryMap, SaveWindowReplicatesTheChipByte) {
   auto bus = make_bus();
-  EXPECT_EQ(bus->read8(0x0E000000), 0);
-  EXPECT_EQ(bus->unmapped_accesses, 1u) << "no chip configured";
+  EXPECT_EQ(bus->read8(0x0E000000), 0xFF) << "no chip: the data lines float high";
+  EXPECT_EQ(bus->read16(0x0E000002), 0xFFFF);
+  EXPECT_EQ(bus->unmapped_accesses, 2u) << "no chip configured";
 
   bus->save.configure_sram(32768);
   bus->write32(0x0E000010, 0x123456A5);  // only the low byte reaches the chip

@@ -107,15 +107,17 @@ TEST(GbaTimers, OnlyTheStartEdgeReloads) {
   EXPECT_EQ(regs.read32(tm_cnt_l(0)), 0x00802000u);
 }
 
-TEST(GbaTimers, ByteWritesDoNotStartATimer) {
+TEST(GbaTimers, ByteWritesReloadAndStartATimer) {
   GbaIo regs;
-  regs.write8(tm_cnt_h(0) + 1, 0x80);
-  regs.write8(tm_cnt_h(0), 0x80);
-  EXPECT_EQ(regs.regs[tm_cnt_h(0)], 0x80);
+  regs.write8(tm_cnt_l(0), 0x00);
+  regs.write8(tm_cnt_l(0) + 1, 0xFF);  // reload 0xFF00, byte by byte
+  regs.write8(tm_cnt_h(0) + 1, 0x00);
   EXPECT_EQ(regs.timer_control[0], 0);
-  EXPECT_EQ(regs.cycles_until_next_timer_event(), 0xFFFFFFFFu);
+  regs.write8(tm_cnt_h(0), 0x80);  // the enable bit, by a byte
+  EXPECT_EQ(regs.timer_control[0], 0x80);
+  EXPECT_EQ(regs.timer_counter[0], 0xFF00);
   regs.tick_timers(100);
-  EXPECT_EQ(regs.timer_counter[0], 0);
+  EXPECT_EQ(regs.timer_counter[0], 0xFF00 + 100);
 }
 
 TEST(GbaTimers, OverflowsClockTheSoundFifoAndRefillIt) {

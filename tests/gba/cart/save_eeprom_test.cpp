@@ -42,7 +42,8 @@ TEST(EepromConfigure, SizeAddressBitsAndMask) {
     std::uint64_t asked, size;
     std::uint32_t bits, mask;
   } cases[] = {
-      {512, 512, 6, 63},      {8192, 8192, 14, 1023}, {0, 8192, 14, 1023},
+      {512, 512, 6, 63},      {8192, 8192, 14, 1023},
+      {0, 8192, 0, 1023},  // no size given: the largest until the first request sizes it
       {9000, 8192, 14, 1023}, {4, 4, 6, 0},  // smaller than one block: only block 0
   };
   for (const auto& c : cases) {

@@ -115,13 +115,19 @@ TEST(Sram, LoadingAnImage) {
 }
 
 TEST(Flash, IdentificationModeAndReset) {
-  for (const std::uint64_t size : {65536u, 131072u}) {
+  // Each size answers as its own chip: a 512 Kbit part for 64 KiB, a 1 Mbit part for 128 KiB.
+  const struct {
+    std::uint64_t size;
+    std::uint8_t manufacturer, device;
+  } chips[] = {{65536u, 0x32, 0x1B}, {131072u, 0xC2, 0x09}};
+  for (const auto& chip : chips) {
+    const std::uint64_t size = chip.size;
     GbaSave save;
     save.configure_flash(size);
     flash_command(save, 0x90);
     EXPECT_TRUE(save.flash_id_mode);
-    EXPECT_EQ(save.flash_read(0), 0xC2);
-    EXPECT_EQ(save.flash_read(1), 0x09);
+    EXPECT_EQ(save.flash_read(0), chip.manufacturer);
+    EXPECT_EQ(save.flash_read(1), chip.device);
     EXPECT_EQ(save.flash_read(2), 0xFF);
     save.flash_write(0x1234, 0xF0);
     EXPECT_FALSE(save.flash_id_mode);

@@ -205,7 +205,7 @@ TEST(Sprites, PriorityOrdering) {
   EXPECT_EQ(row[5], rgb(bgr(0, 0, 31)));
 }
 
-TEST(Sprites, SemiTransparentSpriteBlendsEvenWithEffectsOff) {
+TEST(Sprites, SemiTransparentSpriteBlendsEvenWithEffectsOffAndOrdinaryOnesFollowBldcnt) {
   Scene s;
   s.hide_all_sprites();
   for (int i = 0; i < 32; ++i) {
@@ -226,10 +226,11 @@ TEST(Sprites, SemiTransparentSpriteBlendsEvenWithEffectsOff) {
   EXPECT_EQ(row[0], rgb(bgr(16, 0, 16)));  // (31 * 8 + 8) >> 4 = 16, (31 * 8 + 8) >> 4 = 16
   EXPECT_EQ(row[8], rgb(bgr(31, 0, 0)));   // a normal sprite never blends as the upper layer
 
-  // With brightness up and sprites as first target, the normal sprite is still not brightened.
+  // With brightness up and sprites as first target, the normal sprite is brightened like any
+  // first-target layer.
   s.reg16(BLDCNT, 0x0010 | (2 << 6));
   s.reg16(BLDY, 16);
-  EXPECT_EQ(s.line(0)[8], rgb(bgr(31, 0, 0)));
+  EXPECT_EQ(s.line(0)[8], rgb(bgr(31, 31, 31)));
   // The semi-transparent one has no second target under it now: it takes the brightness.
   EXPECT_EQ(s.line(0)[0], rgb(bgr(31, 31, 31)));
 }

@@ -1,5 +1,5 @@
-// Windows 0 and 1, the object window and the outside: which layers each pixel shows. The edge
-// rules are this model's own (no wrap-around), pinned here case by case.
+// Windows 0 and 1, the object window and the outside: which layers each pixel shows. Edges wrap
+// as the console's do, pinned here case by case.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,6 +29,7 @@ struct WindowCase {
   std::uint8_t left, right, top, bottom;
   int line;
   int first_x, end_x;  // expected span of BG0 on that line; first_x == end_x: none
+  int wrap_end_x = 0;  // and 0..wrap_end_x-1 where the span wraps
 };
 
 class WindowZeroEdges : public ::testing::TestWithParam<WindowCase> {};
@@ -43,7 +44,7 @@ TEST_P(WindowZeroEdges, ShowBg0OnlyInsideTheSpan) {
   s.dispcnt = 0x2100;
   const auto row = s.line(static_cast<std::uint32_t>(c.line));
   for (int x = 0; x < kWidth; ++x) {
-    const bool inside = x >= c.first_x && x < c.end_x;
+    const bool inside = (x >= c.first_x && x < c.end_x) || x < c.wrap_end_x;
     ASSERT_EQ(row[x], rgb(inside ? kRed : kBackdrop)) << c.what << ", x " << x;
   }
 }
@@ -54,11 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"plain box, left edge inclusive, right exclusive", 10, 20, 5, 50, 5, 10, 20},
         WindowCase{"line equal to bottom is outside", 10, 20, 5, 50, 50, 0, 0},
         WindowCase{"line above top is outside", 10, 20, 5, 50, 4, 0, 0},
-        WindowCase{"bottom below top: top to 159 only", 0, 240, 100, 20, 150, 0, 240},
-        WindowCase{"bottom below top: no wrap to the first lines", 0, 240, 100, 20, 10, 0, 0},
+        WindowCase{"bottom below top: top to 159", 0, 240, 100, 20, 150, 0, 240},
+        WindowCase{"bottom below top: wraps to the lines above bottom", 0, 240, 100, 20, 10, 0, 240},
+        WindowCase{"bottom below top: the line at bottom is outside", 0, 240, 100, 20, 20, 0, 0},
+        WindowCase{"bottom below top: between bottom and top is outside", 0, 240, 100, 20, 60, 0, 0},
         WindowCase{"bottom above 160 counts to the end", 0, 240, 30, 200, 159, 0, 240},
         WindowCase{"right beyond 240 spans to 239", 200, 250, 0, 160, 0, 200, 240},
-        WindowCase{"right left of left spans left to 239, no wrap", 200, 30, 0, 160, 0, 200, 240},
+        WindowCase{"right left of left spans left to 239 and wraps to 0..right-1", 200, 30, 0, 160, 0, 200, 240, 30},
+        WindowCase{"left beyond 240 with right left of it covers 0..right-1", 250, 30, 0, 160, 0, 0, 0, 30},
         WindowCase{"empty span when left equals right", 50, 50, 0, 160, 0, 50, 50}));
 
 TEST(Windows, WindowZeroWinsOverWindowOneWhereTheyOverlap) {

@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,17 @@ std::uint32_t ewram_word(const gba::GbaBus& bus, std::size_t index) {
   return v;
 }
 
+// How many different RGB colours the native picture holds: 1 for a flat or all-black screen.
+std::size_t distinct_colours(const std::vector<std::uint8_t>& picture) {
+  std::set<std::uint32_t> colours;
+  const std::size_t bytes = std::min(picture.size(), gba::kNativeFrameBytes);
+  for (std::size_t i = 0; i + 2 < bytes; i += 3) {
+    colours.insert(std::uint32_t{picture[i]} | (std::uint32_t{picture[i + 1]} << 8) |
+                   (std::uint32_t{picture[i + 2]} << 16));
+  }
+  return colours.size();
+}
+
 void print_state(const gbavantro::GameSession& s) {
   const gba::GbaBus& bus = *s.bus;
   const gba::GbaPpu& ppu = *s.ppu;
@@ -72,6 +84,7 @@ void print_state(const gbavantro::GameSession& s) {
   print_digest("io", bus.io.regs);
   const std::vector<std::uint8_t>& picture = ppu.latched_frame;
   std::printf("eq.picture=%016" PRIx64 "\n", fnv1a(picture.data(), std::min(picture.size(), gba::kNativeFrameBytes)));
+  std::printf("info.picture_colours=%zu\n", distinct_colours(picture));
   std::vector<std::uint8_t> save = bus.save.sram_bytes();
   for (const std::vector<std::uint8_t>& part : {bus.save.eeprom_bytes(), bus.save.flash_bytes()}) {
     save.insert(save.end(), part.begin(), part.end());
