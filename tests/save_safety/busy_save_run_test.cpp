@@ -28,14 +28,20 @@ constexpr std::uint32_t kStopFrame = 90;
 constexpr std::uint32_t kFlushInterval = 60;
 constexpr auto kPatience = std::chrono::seconds(60);
 constexpr auto kPoll = std::chrono::milliseconds(2);
+constexpr auto kLastLine = std::chrono::milliseconds(100);
 constexpr int kKills = 50;
-constexpr int kShortestRunMs = 5;
-constexpr int kLongestRunMs = 60;
+constexpr int kShortestRunMs = 0;
+constexpr int kLongestRunMs = 50;
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct Backend {
@@ -66,6 +72,8 @@ TEST_P(PeriodicFlush, ReachesTheDiskWhileTheLoopNeverRegainsControl) {
           }
           std::this_thread::sleep_for(kPoll);
         }
+        // The game writes nothing more: a moment for the last flush's status line, then the kill.
+        std::this_thread::sleep_for(kLastLine);
         kill(pid, SIGKILL);
       }});
   ASSERT_TRUE(reached_stop) << r.err;
@@ -96,12 +104,19 @@ TEST(KillLoop, LeavesTheOldOrANewWholeImageAndNoStrayTemporary) {
   int changed = 0;
   for (int kill_no = 0; kill_no < kKills; ++kill_no) {
     const std::vector<std::uint8_t> before = read_bytes(save);
-    const ProgramResult r = run_program(ProgramRun{busy_game_executable(), busy_game_args(save), dir.path(), {},
-                                                   [&](pid_t pid, const fs::path&) {
-                                                     std::this_thread::sleep_for(std::chrono::milliseconds(run_ms(rng)));
-                                                     kill(pid, SIGKILL);
-                                                   }});
-    ASSERT_EQ(r.exit_code, -1) << "run " << kill_no << " ended by itself: " << r.err;
+    const auto kill_at_random = [&](pid_t pid, const fs::path& out) {
+      // From the boot on (a loaded machine may take a while to get there), so that the kills
+      // land while the game writes and the runner flushes.
+      const auto deadline = Clock::now() + kPatience;
+      while (Clock::now() < deadline && slurp(out).find("bios_boot=") == std::string::npos) {
+        std::this_thread::sleep_for(kPoll);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(run_ms(rng)));
+      kill(pid, SIGKILL);
+    };
+    const ProgramResult r =
+        run_program(ProgramRun{busy_game_executable(), busy_game_args(save), dir.path(), {}, kill_at_random});
+    ASSERT_EQ(r.exit_code, -1) << "run " << kill_no << " ended by itself: " << r.err << r.out;
     const std::vector<std::uint8_t> after = read_bytes(save);
     if (after == before) continue;
     // A new image is whole and written by this very run: the boot it counted is one past the
