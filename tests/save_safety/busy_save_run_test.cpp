@@ -106,9 +106,11 @@ TEST(KillLoop, LeavesTheOldOrANewWholeImageAndNoStrayTemporary) {
     const std::vector<std::uint8_t> before = read_bytes(save);
     const auto kill_at_random = [&](pid_t pid, const fs::path& out) {
       // From the boot on (a loaded machine may take a while to get there), so that the kills
-      // land while the game writes and the runner flushes.
+      // land while the game writes and the runner flushes; every other run from its first flush
+      // on, so that runs reach the disk however slow the machine is today.
+      const char* from = kill_no % 2 == 0 ? "bios_boot=" : "save_flushed";
       const auto deadline = Clock::now() + kPatience;
-      while (Clock::now() < deadline && slurp(out).find("bios_boot=") == std::string::npos) {
+      while (Clock::now() < deadline && slurp(out).find(from) == std::string::npos) {
         std::this_thread::sleep_for(kPoll);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(run_ms(rng)));
