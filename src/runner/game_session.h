@@ -72,6 +72,13 @@ int run_frames_mode(GameSession& session);
 // The fixed shutdown sequence after the loop of a window or headless run; the exit code.
 int shut_down(GameSession& session);
 
+// The periodic battery flush, called wherever frames advance: by the loop after every slice and
+// by every frame-present hook (headless and windowed), since with present-in-place a game that
+// never halts can run a whole session without the loop regaining control.
+inline void flush_battery_save_if_due(GameSession& session) {
+  if (session.battery) session.battery->flush_if_due(session.ppu->frame_count);
+}
+
 // Restores a state file into the running machine and resets what a restore resets.
 bool load_state_file(GameSession& session, const std::string& path, std::string* error);
 

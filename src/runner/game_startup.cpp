@@ -223,7 +223,7 @@ bool configure_save(GameSession& s) {
     std::fflush(stdout);
   }
   s.battery = std::make_unique<BatterySave>(s.bus->save, s.args.quiet);
-  if (!s.battery->load(config, s.args.save_path, s.args.rom_path, &error)) {
+  if (!s.battery->load(config, s.args.save_path, s.args.rom_path, &error) || !s.battery->claim(&error)) {
     fail(error);
     return false;
   }

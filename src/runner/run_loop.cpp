@@ -23,6 +23,7 @@ namespace {
 // the last, so the loop only regains control when the limit is reached or a stop was asked for.
 // Reaching the limit sets the quit flag: the hook decides where the run ends, not the loop.
 bool stop_at_frame_limit(GameSession& s) {
+  flush_battery_save_if_due(s);
   const std::uint64_t ran = s.ppu->frame_count - s.start_frame;  // unsigned on purpose
   if (frame_limit_reached(s.args.frames, ran)) s.quit = true;
   return s.quit || stop_requested();
@@ -72,7 +73,7 @@ void main_loop(GameSession& s, bool present_hook) {
     // TODO: input replay, the window's pump and present step and the WRAM trace pass join here
     // with their host-layer and tooling issues.
     sidecar_pass(s);
-    s.battery->flush_if_due(s.counters.frame);
+    flush_battery_save_if_due(s);
     if (!s.args.window && at_limit_point(s, before, present_hook) &&
         frame_limit_reached(s.args.frames, s.counters.frame - s.start_frame)) {
       return;
