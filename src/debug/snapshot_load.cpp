@@ -143,8 +143,11 @@ bool save_chip_kept(const std::uint8_t* data, const SectionCatalog& catalog, con
   spare = live;
   SnapshotReader r = reader_for(data, *catalog[Section::kSave]);
   spare.deserialize(r);
-  const SaveChipShape now = shape_of(live);
+  SaveChipShape now = shape_of(live);
   const SaveChipShape loaded = shape_of(spare);
+  // An EEPROM left to size itself from the game's first request has no size of its own yet:
+  // the state's chip, sized by the same game, is the one this run would have come to.
+  if (live.eeprom_enabled && live.eeprom_address_bits == 0 && loaded.eeprom) now.eeprom_size = loaded.eeprom_size;
   if (loaded == now) return true;
   return fail(error, "snapshot: save chip mismatch (state has " + describe(loaded) + ", this run has " +
                          describe(now) + ")");

@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint32_t kSourceSeed = 3;
 constexpr std::uint32_t kTargetSeed = 4;
 
-enum class Chip { none, sram, eeprom_small, eeprom, flash64, flash128 };
+enum class Chip { none, sram, eeprom_small, eeprom, eeprom_unsized, flash64, flash128 };
 
 void fit(gba::GbaSave& save, Chip chip) {
   save = gba::GbaSave{};
@@ -25,6 +25,7 @@ void fit(gba::GbaSave& save, Chip chip) {
     case Chip::sram: save.configure_sram(gba::kSramSizeSmall); break;
     case Chip::eeprom_small: save.configure_eeprom(gba::kEepromSmallSize); break;
     case Chip::eeprom: save.configure_eeprom(gba::kEepromMaxSize); break;
+    case Chip::eeprom_unsized: save.configure_eeprom(0); break;  // sized by the first request
     case Chip::flash64: save.configure_flash(gba::kFlashSize64K); break;
     case Chip::flash128: save.configure_flash(gba::kFlashSize128K); break;
   }
@@ -45,6 +46,10 @@ TEST(StateSaveChip, AnotherKindOrSizeIsRefusedAndChangesNothing) {
       {Chip::none, Chip::sram, "state has no save chip, this run has SRAM of 32768 bytes"},
       {Chip::eeprom_small, Chip::eeprom_small, ""},
       {Chip::flash128, Chip::flash128, ""},
+      // A run whose EEPROM has not yet been sized by the game takes either size the game left.
+      {Chip::eeprom_small, Chip::eeprom_unsized, ""},
+      {Chip::eeprom, Chip::eeprom_unsized, ""},
+      {Chip::sram, Chip::eeprom_unsized, "state has SRAM of 32768 bytes, this run has EEPROM of 8192 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
