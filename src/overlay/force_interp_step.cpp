@@ -5,6 +5,9 @@
 // The step's data accesses go through the runtime's bus functions, so I/O sees the devices
 // caught up to the current cycle exactly as translated loads and stores do; a whole cartridge
 // then runs with the same timing in both.
+// The step takes the same inline tick, yield check and page reads as translated code.
+#define RUNTIME_ARM_FAST_PATHS 1
+
 #include <cstdio>
 
 #include "gba/gba_bus.h"
