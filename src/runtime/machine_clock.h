@@ -52,4 +52,6 @@ extern LastMmioRead g_last_mmio_read;
 namespace gbavantro::fast_state {
 // The constant true the fast paths' flag pointers aim at while no machine is published.
 const bool* shut_gate();
+// The never-null observer slot the inline writes read while no machine is published.
+const void* shut_observer();
 }  // namespace gbavantro::fast_state

@@ -149,7 +149,11 @@ inline void bus_write(std::uint32_t address, std::uint32_t value) {
     io_write<Width>(address, value);
     return;
   }
-  if (gba::GbaBus* const bus = g_active_bus) raw_write<Width>(bus, address, value);
+  if (gba::GbaBus* const bus = g_active_bus) {
+    raw_write<Width>(bus, address, value);
+    const std::uint32_t top = address >> kTopByteShift;
+    if (top == kTopEwram || top == kTopIwram) open_read_page(*bus, address);  // later writes go inline
+  }
   ++g_idle_disturb_epoch;  // every write counts, work RAM included
 }
 

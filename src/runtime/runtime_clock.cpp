@@ -20,7 +20,6 @@
 #include "runtime/runtime_bus_bridge.h"
 #include "runtime/runtime_hooks.h"
 
-uint64_t g_idle_disturb_epoch = 0;
 uint64_t g_runtime_shadow_cycles = 0;
 uint64_t g_runtime_state_epoch = 0;
 const char* g_tick_ctx = "gen";

@@ -2,7 +2,7 @@
  *
  * A family is compiled with RUNTIME_ARM_FAST_PATHS defined; the names its text calls (tick,
  * yield check, condition, flag setters, shifters, access cost, bus reads) then become these
- * inline bodies, each of which either settles the call exactly as the out-of-line function
+ * inline bodies (the writes for work RAM only), each of which either settles the call exactly as the out-of-line function
  * would or calls that function. Everything else (the runtime's own files, tests, overlays built
  * by tcc or g++ at run time) sees only the external definitions of the same names.
  *
@@ -45,6 +45,8 @@ extern const uint8_t* g_runtime_access_cost;   /* null: no machine, cost out of 
 extern const uint8_t* g_runtime_io_regs;       /* null: no machine */
 extern const bool* g_runtime_halt_flag;        /* the machine's halt flag, or a constant true */
 extern const bool* g_runtime_bios_readable;    /* the bus's BIOS-readable input, or a constant true */
+/* Where the bus's write observer pointer is stored, or a pointer that is never null. */
+extern const void* g_runtime_write_observer_slot;
 extern int64_t g_runtime_event_budget;         /* cycles before the devices must catch up */
 extern uint64_t g_runtime_pending_cycles;      /* cycles the devices have not seen yet */
 extern bool g_runtime_tick_plain;              /* a tick may only count (see runtime_clock) */
@@ -134,6 +136,49 @@ RUNTIME_FAST_INLINE uint32_t runtime_fast_read_u32(uint32_t address) {
   return p != 0 ? runtime_fast_load32(p) : bus_read_u32(address);
 }
 
+/* Work RAM writes (0x02000000-0x03FFFFFF) through an open page, while no write observer watches:
+ * the out-of-line write would store the bytes and count a disturbance, and nothing else. */
+#define RUNTIME_WORK_RAM_SHIFT 25u
+#define RUNTIME_WORK_RAM_INDEX 1u
+
+RUNTIME_FAST_INLINE uint8_t* runtime_fast_write_page(uint32_t address, uint32_t align_mask) {
+  const void* observer;
+  if ((address >> RUNTIME_WORK_RAM_SHIFT) != RUNTIME_WORK_RAM_INDEX || (address & align_mask) != 0) return 0;
+  __builtin_memcpy(&observer, g_runtime_write_observer_slot, sizeof observer);
+  if (observer != 0) return 0;
+  const uint8_t* page = g_runtime_read_pages[address >> RUNTIME_PAGE_SHIFT];
+  return page == 0 ? 0 : (uint8_t*)page + (address & RUNTIME_PAGE_MASK);
+}
+
+RUNTIME_FAST_INLINE void runtime_fast_write_u8(uint32_t address, uint32_t value) {
+  uint8_t* p = runtime_fast_write_page(address, 0u);
+  if (p == 0) {
+    bus_write_u8(address, value);
+    return;
+  }
+  *p = (uint8_t)value;
+  ++g_idle_disturb_epoch;
+}
+RUNTIME_FAST_INLINE void runtime_fast_write_u16(uint32_t address, uint32_t value) {
+  uint8_t* p = runtime_fast_write_page(address, 1u);
+  if (p == 0) {
+    bus_write_u16(address, value);
+    return;
+  }
+  const uint16_t half = (uint16_t)value;
+  __builtin_memcpy(p, &half, sizeof half);
+  ++g_idle_disturb_epoch;
+}
+RUNTIME_FAST_INLINE void runtime_fast_write_u32(uint32_t address, uint32_t value) {
+  uint8_t* p = runtime_fast_write_page(address, 3u);
+  if (p == 0) {
+    bus_write_u32(address, value);
+    return;
+  }
+  __builtin_memcpy(p, &value, sizeof value);
+  ++g_idle_disturb_epoch;
+}
+
 /* Condition and flag bodies: pure functions of g_cpu, the same as the out-of-line ones. */
 RUNTIME_FAST_INLINE int runtime_fast_cond(uint32_t cond) {
   const uint32_t cpsr = g_cpu.cpsr;
@@ -167,6 +212,9 @@ RUNTIME_FAST_INLINE int runtime_fast_cond(uint32_t cond) {
 #define bus_read_u8(address) runtime_fast_read_u8(address)
 #define bus_read_u16(address) runtime_fast_read_u16(address)
 #define bus_read_u32(address) runtime_fast_read_u32(address)
+#define bus_write_u8(address, value) runtime_fast_write_u8(address, value)
+#define bus_write_u16(address, value) runtime_fast_write_u16(address, value)
+#define bus_write_u32(address, value) runtime_fast_write_u32(address, value)
 #define arm_cond_passes(cond) runtime_fast_cond(cond)
 
 #endif /* RUNTIME_ARM_FAST_PATHS */

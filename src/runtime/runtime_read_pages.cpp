@@ -97,6 +97,7 @@ void publish_fast_paths(gba::GbaBus* bus) {
     g_runtime_io_regs = nullptr;
     g_runtime_halt_flag = fast_state::shut_gate();
     g_runtime_bios_readable = fast_state::shut_gate();
+    g_runtime_write_observer_slot = fast_state::shut_observer();
     return;
   }
   // The bus's wait states depend on the region, the width class and sequence only.
@@ -112,6 +113,7 @@ void publish_fast_paths(gba::GbaBus* bus) {
   g_runtime_io_regs = bus->io.regs.data();
   g_runtime_halt_flag = &bus->io.halted;
   g_runtime_bios_readable = &bus->bios_readable;
+  g_runtime_write_observer_slot = &bus->write_observer;
 }
 
 }  // namespace gbavantro

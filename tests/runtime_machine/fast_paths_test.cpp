@@ -98,6 +98,36 @@ TEST_F(FastPathsTest, WritesToCodeAreSeenThroughAnOpenPage) {
   EXPECT_EQ(bus_read_u32(code), 0xE3A00007u);
 }
 
+struct CountingObserver : gba::BusWriteObserver {
+  bool on_bus_write(std::uint8_t, std::uint32_t, std::uint32_t, std::uint8_t, std::uint32_t, std::uint32_t) override {
+    ++writes;
+    return false;
+  }
+  int writes = 0;
+};
+
+TEST_F(FastPathsTest, WorkRamWritesAgreeWithTheBusFunctions) {
+  for (const std::uint32_t address : {0x02000100u, 0x0203FFFCu, 0x02FFFFF8u, 0x03007FF0u, 0x03FFFFF0u}) {
+    SCOPED_TRACE(address);
+    (bus_write_u32)(address, 0);  // opens the page
+    (bus_write_u32)(address + 4, 0);
+    std::uint64_t epoch = g_idle_disturb_epoch;
+    bus_write_u32(address, 0x11223344);
+    bus_write_u16(address + 4, 0xAABBCCDD);  // the halfword keeps its low 16 bits
+    bus_write_u8(address + 7, 0x1EE);        // the byte its low 8
+    bus_write_u16(address + 1, 0x5566);      // unaligned: out of line, as the bus stores it
+    EXPECT_EQ(g_idle_disturb_epoch, epoch + 4);  // every write counts once
+    EXPECT_EQ(bus_->read32(address), 0x11556644u);
+    EXPECT_EQ(bus_->read32(address + 4), 0xEE00CCDDu);
+  }
+  CountingObserver observer;
+  bus_->write_observer = &observer;  // installed directly: read where it lives
+  bus_write_u32(0x02000100, 1);
+  bus_write_u8(0x03007FF0, 1);
+  bus_->write_observer = nullptr;
+  EXPECT_EQ(observer.writes, 2);
+}
+
 TEST_F(FastPathsTest, GatesShutWhereTheSlowPathHasWorkToDo) {
   (bus_read_u32)(0x02000000);
   ASSERT_NE(g_runtime_read_pages[0x02000000 >> RUNTIME_PAGE_SHIFT], nullptr);
