@@ -66,6 +66,11 @@ function(gbavantro_translate)
   target_compile_options(${lib} PRIVATE -O2 -foptimize-sibling-calls)
   # The contract's hot calls become inline fast paths with out-of-line slow paths (runtime_fast.h).
   target_compile_definitions(${lib} PRIVATE RUNTIME_ARM_FAST_PATHS=1)
+  # Families link into executables only (overlays compile emitted text on their own): as
+  # position-independent executable code the runtime's globals are addressed directly, not
+  # through the global offset table, on every access of every instruction.
+  set_target_properties(${lib} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${lib} PRIVATE -fPIE)
   if(T_DEPENDS)
     add_dependencies(${lib} ${T_DEPENDS})
   endif()
