@@ -1,9 +1,9 @@
 /* Inline fast paths of the contract's hottest functions, for translated families.
  *
  * A family is compiled with RUNTIME_ARM_FAST_PATHS defined; the names its text calls (tick,
- * yield check, condition, flag setters, shifters, access cost, bus reads) then become these
- * inline bodies (the writes for work RAM only), each of which either settles the call exactly as the out-of-line function
- * would or calls that function. Everything else (the runtime's own files, tests, overlays built
+ * yield check, condition, flag setters, shifters, access cost, bus reads, work RAM writes) then
+ * become these inline bodies, each of which either settles the call exactly as the out-of-line
+ * function would or calls that function. Everything else (the runtime's own files, tests, overlays built
  * by tcc or g++ at run time) sees only the external definitions of the same names.
  *
  * The state read here lives in the core, so a family links without the machine runtime: while
