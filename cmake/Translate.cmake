@@ -71,6 +71,8 @@ function(gbavantro_translate)
   # through the global offset table, on every access of every instruction.
   set_target_properties(${lib} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_compile_options(${lib} PRIVATE -fPIE)
+  # The inline fast paths reach the runtime core's state: it must follow the code on every link line.
+  target_link_libraries(${lib} INTERFACE gbavantro_runtime_core)
   if(T_DEPENDS)
     add_dependencies(${lib} ${T_DEPENDS})
   endif()
