@@ -7,6 +7,7 @@
 
 #include "host/host_window.h"
 #include "host/window_backend.h"
+#include "host/window_title.h"
 
 namespace gbavantro {
 namespace {
@@ -130,7 +131,7 @@ void update_fps_title(HostWindow::Backend& b) {
   if (elapsed < kFpsWindowMs) return;
   const double fps = b.fps_presents * 1000.0 / elapsed;
   std::snprintf(b.title_buffer, sizeof b.title_buffer, "%s \xE2\x80\x94 %.1f fps", b.title.c_str(), fps);
-  SDL_SetWindowTitle(b.window, b.title_buffer);
+  set_window_title_utf8(b.window, b.title_buffer);
   b.fps_window_start = now;
   b.fps_presents = 0;
 }

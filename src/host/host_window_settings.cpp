@@ -5,6 +5,7 @@
 
 #include "host/host_window.h"
 #include "host/window_backend.h"
+#include "host/window_title.h"
 
 namespace gbavantro {
 namespace {
@@ -93,7 +94,7 @@ float HostWindow::px_per_mm() const { return is_open() ? backend_->px_per_mm : k
 void HostWindow::set_title(const char* title) {
   if (!is_open() || title == nullptr) return;
   backend_->title = title;
-  SDL_SetWindowTitle(backend_->window, title);
+  set_window_title_utf8(backend_->window, title);
 }
 
 void HostWindow::set_fps_readout(bool on) {
@@ -102,7 +103,7 @@ void HostWindow::set_fps_readout(bool on) {
   b.fps_on = on;
   b.fps_window_start = 0;
   b.fps_presents = 0;
-  if (!on) SDL_SetWindowTitle(b.window, b.title.c_str());
+  if (!on) set_window_title_utf8(b.window, b.title.c_str());
 }
 
 bool HostWindow::fps_readout() const { return is_open() && backend_->fps_on; }

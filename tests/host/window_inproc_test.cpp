@@ -75,7 +75,8 @@ std::int64_t now_ns() {
 }
 
 // On the real clock: the mean period over two seconds and the worst lateness, printed for the
-// record. Only the mean is held (lateness depends on the machine's load).
+// record. Only the mean is held, and loosely: on a loaded machine a wake-up later than 1.5 ms
+// rebases the schedule by design, and each rebase lengthens the mean a little.
 TEST(FramePacerRealClock, MeanPeriodAndWorstLateness) {
   FramePacer pacer(kGbaFrameHz);
   constexpr int kFrames = 120;
@@ -89,7 +90,7 @@ TEST(FramePacerRealClock, MeanPeriodAndWorstLateness) {
   const double mean = static_cast<double>(now_ns() - start) / kFrames;
   std::printf("pacer: mean period %.0f ns (target %lld), worst lateness %.3f ms\n", mean,
               static_cast<long long>(pacer.period_ns()), worst / 1e6);
-  EXPECT_NEAR(mean, static_cast<double>(pacer.period_ns()), pacer.period_ns() * 0.01);
+  EXPECT_NEAR(mean, static_cast<double>(pacer.period_ns()), static_cast<double>(pacer.period_ns()) * 0.03);
 }
 
 TEST_F(WindowInProcess, VirtualControllerButtonsJoinTheKeyboard) {

@@ -63,6 +63,7 @@ class WindowInput : public ::testing::Test {
                                              }
                                              x.focus(id);
                                              act(id);
+                                             testing::end_within(pid, 15000);
                                            }});
   }
   void hold(const std::string& keys) {

@@ -61,10 +61,14 @@ class WindowPresent : public ::testing::Test {
         return;
       }
       x.focus(id);
+      // The cartridge draws its title during the first frames; it stands still from about frame
+      // 30 until frame 120 (two seconds of paced frames).
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
       x.key("shift+p");
       std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few paused presents
       capture = testing::capture_window(x, id, dir.path().string());
       x.key("Escape");
+      testing::end_within(pid, 15000);
     });
     return capture;
   }
@@ -112,15 +116,23 @@ TEST_F(WindowPresent, ScreenModelsMapThePicture) {
     ASSERT_TRUE(c.ok) << k.kind;
     ASSERT_EQ(c.width, 240 * kScale);
     int worst = 0;
+    std::string first;
     for (int y = 0; y < 160; ++y) {
       for (int x0 = 0; x0 < 240; ++x0) {
         const std::uint8_t* in = title.rgb.data() + (std::size_t(y) * 240 + x0) * 3;
         const auto want = testing::reference_screen(k.kind, in[0] >> 3, in[1] >> 3, in[2] >> 3);
         const std::uint8_t* got = c.at(x0 * kScale + 1, y * kScale + 1);
-        for (int ch = 0; ch < 3; ++ch) worst = std::max(worst, std::abs(int{got[ch]} - int{want[ch]}));
+        for (int ch = 0; ch < 3; ++ch) {
+          const int diff = std::abs(int{got[ch]} - int{want[ch]});
+          if (diff > 0 && first.empty()) {
+            first = std::to_string(x0) + "," + std::to_string(y) + " got " + std::to_string(got[ch]) + " want " +
+                    std::to_string(want[ch]);
+          }
+          worst = std::max(worst, diff);
+        }
       }
     }
-    EXPECT_EQ(worst, 0) << k.kind;
+    EXPECT_EQ(worst, 0) << k.kind << " first difference at " << first;
   }
   // The fixed points named for the two models.
   EXPECT_EQ(testing::reference_screen("classic", 31, 31, 31), (std::array<std::uint8_t, 3>{252, 238, 242}));
@@ -135,12 +147,15 @@ TEST_F(WindowPresent, WideViewInALargeWindowIsBoxedInTheBackdrop) {
                                   kill(pid, SIGKILL);
                                   return;
                                 }
+                                // At the origin, so the whole window lies on the screen.
+                                x.run("xdotool windowmove " + std::to_string(id) + " 0 0");
                                 x.run("xdotool windowsize " + std::to_string(id) + " 1920 1080");
                                 testing::wait_for_text(dir.file("stderr.txt"), "drawable=1920x1080", 10000);
                                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                                 const Capture c = testing::capture_window(x, id, dir.path().string());
                                 x.focus(id);
                                 x.key("Escape");
+                                testing::end_within(pid, 15000);
                                 ASSERT_TRUE(c.ok);
                                 ASSERT_EQ(c.width, 1920);
                                 ASSERT_EQ(c.height, 1080);

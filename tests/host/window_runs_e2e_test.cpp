@@ -96,6 +96,7 @@ TEST_F(WindowRuns, SigtermEndsThroughShutdown) {
     x->find_window("Velocaria");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(pid, SIGTERM);
+    testing::end_within(pid, 15000);
   });
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(has(r.out, "\nfinal_pc=0x")) << r.out;

@@ -1,5 +1,5 @@
-/* The key logger: once per frame (polled at the start of VBlank) it reads KEYINPUT and, when the
- * value differs from the last one logged, appends a record to SRAM.
+/* The key logger: once per frame (after the BIOS's VBlankIntrWait) it reads KEYINPUT and, when
+ * the value differs from the last one logged, appends a record to SRAM.
  *
  * SRAM layout (bytes, little-endian; SRAM sits on an 8-bit bus):
  *   0..3   magic "KLOG"
@@ -9,12 +9,18 @@
 #include <stdint.h>
 
 #define REG_DISPCNT (*(volatile uint16_t*)0x04000000)
-#define REG_VCOUNT (*(volatile uint16_t*)0x04000006)
+#define REG_DISPSTAT (*(volatile uint16_t*)0x04000004)
+#define REG_IE (*(volatile uint16_t*)0x04000200)
+#define REG_IF (*(volatile uint16_t*)0x04000202)
+#define REG_IME (*(volatile uint16_t*)0x04000208)
 #define REG_KEYINPUT (*(volatile uint16_t*)0x04000130)
 #define PALETTE ((volatile uint16_t*)0x05000000)
 #define SRAM ((volatile uint8_t*)0x0E000000)
 
-#define VBLANK_FIRST_LINE 160
+#define BIOS_IRQ_FLAGS (*(volatile uint16_t*)0x03007FF8)
+#define BIOS_IRQ_HANDLER (*(volatile uint32_t*)0x03007FFC)
+#define DSTAT_VBLANK_IRQ 0x0008
+#define IRQ_VBLANK 0x0001
 #define LOG_MAGIC 0x474F4C4Bu /* "KLOG" */
 #define LOG_COUNT_AT 4
 #define LOG_RECORDS_AT 8
@@ -23,22 +29,31 @@
 #define BACKDROP_GREEN 0x03E0
 
 /* The save-type probe looks for this text in the cartridge image. */
-const char keylog_save_tag[] __attribute__((aligned(4))) = "SRAM_V113";
+const char keylog_save_tag[64] __attribute__((aligned(4))) = "SRAM_V113";  /* room for the scan window */
 
 static void sram_write(uint32_t offset, uint32_t value, uint32_t bytes) {
   for (uint32_t i = 0; i < bytes; ++i) SRAM[offset + i] = (uint8_t)(value >> (i * 8));
 }
 
+/* Entered from the BIOS's interrupt code in ARM state; returns to it through LR. Acknowledges
+ * what fired and reports it where VBlankIntrWait looks. */
+static void irq_handler(void) {
+  const uint16_t fired = REG_IE & REG_IF;
+  REG_IF = fired;
+  BIOS_IRQ_FLAGS |= fired;
+}
+
 static void wait_vblank_start(void) {
-  while (REG_VCOUNT == VBLANK_FIRST_LINE) {
-  }
-  while (REG_VCOUNT != VBLANK_FIRST_LINE) {
-  }
+  __asm__ volatile("swi 0x50000" ::: "r0", "r1", "r2", "r3", "memory"); /* VBlankIntrWait, ARM state */
 }
 
 int main(void) {
   const char tag = *(const volatile char*)keylog_save_tag;
   REG_DISPCNT = 0;
+  BIOS_IRQ_HANDLER = (uint32_t)irq_handler;
+  REG_DISPSTAT = DSTAT_VBLANK_IRQ;
+  REG_IE = IRQ_VBLANK;
+  REG_IME = 1;
   PALETTE[0] = tag == 'S' ? BACKDROP_GREEN : 0;
   sram_write(0, LOG_MAGIC, 4);
   sram_write(LOG_COUNT_AT, 0, 4);

@@ -72,7 +72,8 @@ XServer::~XServer() {
 }
 
 std::string XServer::run(const std::string& command, int* exit_code) const {
-  return shell_output("DISPLAY=" + display_ + " " + command + " 2>/dev/null", exit_code);
+  // Every tool gets a time limit: a wedged X client must fail the test, not hang it.
+  return shell_output("DISPLAY=" + display_ + " timeout 15 " + command + " 2>/dev/null", exit_code);
 }
 
 std::uint64_t XServer::find_window(const std::string& name, int timeout_ms) const {
@@ -105,19 +106,38 @@ void XServer::window_size(std::uint64_t window, int* w, int* h) const {
   if (hi != std::string::npos) *h = std::atoi(out.c_str() + hi + 7);
 }
 
+// XWD: a header of big-endian 32-bit fields, the window name, colour map entries, then pixels.
 Capture capture_window(const XServer& x, std::uint64_t window, const std::string& scratch_folder) {
+  enum : int { kHeaderSize = 0, kWidth = 4, kHeight = 5, kByteOrder = 7, kBitsPerPixel = 11, kBytesPerLine = 12,
+               kRedMask = 14, kGreenMask = 15, kBlueMask = 16, kColours = 19, kFields = 25 };
   Capture c;
-  const std::string path = scratch_folder + "/capture.ppm";
-  x.run("import -window " + std::to_string(window) + " -depth 8 ppm:" + path);
+  const std::string path = scratch_folder + "/capture.xwd";
+  x.run("xwd -silent -id " + std::to_string(window) + " -out " + path);
   std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> c.width >> c.height >> maxval;
-  in.get();
-  if (!in || magic != "P6" || maxval != 255 || c.width <= 0 || c.height <= 0) return c;
+  const std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (b.size() < kFields * 4) return c;
+  const auto field = [&](int i) {
+    return std::uint32_t{b[i * 4]} << 24 | std::uint32_t{b[i * 4 + 1]} << 16 | std::uint32_t{b[i * 4 + 2]} << 8 | b[i * 4 + 3];
+  };
+  if (field(kBitsPerPixel) != 32) return c;
+  c.width = static_cast<int>(field(kWidth));
+  c.height = static_cast<int>(field(kHeight));
+  const std::size_t start = field(kHeaderSize) + std::size_t{field(kColours)} * 12;
+  const std::size_t line = field(kBytesPerLine);
+  if (b.size() < start + line * c.height) return c;
+  const auto shift_of = [](std::uint32_t mask) { int s = 0; while (mask != 0 && (mask & 1) == 0) { mask >>= 1; ++s; } return s; };
+  const std::uint32_t masks[3] = {field(kRedMask), field(kGreenMask), field(kBlueMask)};
+  const bool msb_first = field(kByteOrder) == 1;
   c.rgb.resize(std::size_t(c.width) * c.height * 3);
-  in.read(reinterpret_cast<char*>(c.rgb.data()), static_cast<std::streamsize>(c.rgb.size()));
-  c.ok = static_cast<bool>(in);
+  for (int y = 0; y < c.height; ++y) {
+    for (int x0 = 0; x0 < c.width; ++x0) {
+      const std::uint8_t* p = b.data() + start + y * line + x0 * 4;
+      const std::uint32_t v = msb_first ? (std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3])
+                                        : (std::uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]);
+      for (int k = 0; k < 3; ++k) c.rgb[(std::size_t(y) * c.width + x0) * 3 + k] = static_cast<std::uint8_t>((v & masks[k]) >> shift_of(masks[k]));
+    }
+  }
+  c.ok = true;
   return c;
 }
 
@@ -139,6 +159,16 @@ std::vector<std::uint8_t> scale_nearest(const std::vector<std::uint8_t>& rgb, in
 std::string file_sha1(const std::string& path) {
   const std::string out = shell_output("sha1sum '" + path + "'", nullptr);
   return out.substr(0, 40);
+}
+
+void end_within(pid_t pid, int timeout_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < until) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
 }
 
 bool wait_for_text(const std::string& path, const std::string& text, int timeout_ms) {

@@ -1,5 +1,5 @@
 // A private X server for window tests (Xvfb on a display number it picks itself), and the tools
-// that look at and type into windows on it: xdotool through XTEST, ImageMagick's import.
+// that look at and type into windows on it: xdotool through XTEST, xwd.
 #pragma once
 
 #include <sys/types.h>
@@ -42,7 +42,7 @@ struct Capture {
   const std::uint8_t* at(int x, int y) const { return rgb.data() + (std::size_t(y) * width + x) * 3; }
 };
 
-// The window's contents through import, read back as a binary PPM.
+// The window's contents through xwd (24-bit TrueColor, 32 bits a pixel).
 Capture capture_window(const XServer& x, std::uint64_t window, const std::string& scratch_folder);
 
 // Nearest-neighbour enlargement by a whole factor.
@@ -50,6 +50,10 @@ std::vector<std::uint8_t> scale_nearest(const std::vector<std::uint8_t>& rgb, in
 
 // Lower-case hex SHA-1 of a file through sha1sum.
 std::string file_sha1(const std::string& path);
+
+// Gives a child the time to end by itself after the test's last key, then kills it, so a lost
+// key fails the test instead of hanging it. The child is left for the caller to reap.
+void end_within(pid_t pid, int timeout_ms);
 
 // Polls a file until it holds the text or the time runs out.
 bool wait_for_text(const std::string& path, const std::string& text, int timeout_ms);
