@@ -66,6 +66,13 @@ TEST_F(WindowInProcess, SteadyStateAllocatesNothing) {
   }
   EXPECT_EQ(g_news.load() - before, 0);
   w.close();
+  // The cadence dump, written at close through the atomic writer: a header and one row a present.
+  std::FILE* f = std::fopen(dir.file("cadence.csv").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  int rows = 0;
+  for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) rows += c == '\n';
+  std::fclose(f);
+  EXPECT_EQ(rows, 1 + 30 + 600);
 }
 
 std::int64_t now_ns() {
@@ -75,8 +82,9 @@ std::int64_t now_ns() {
 }
 
 // On the real clock: the mean period over two seconds and the worst lateness, printed for the
-// record. Only the mean is held, and loosely: on a loaded machine a wake-up later than 1.5 ms
-// rebases the schedule by design, and each rebase lengthens the mean a little.
+// record. Only the mean is held, and loosely (a pacer that does not wait, or waits twice, is what
+// it catches): on a loaded machine a wake-up later than 1.5 ms rebases the schedule by design,
+// and each rebase lengthens the mean; under the whole suite in parallel that reaches +10%.
 TEST(FramePacerRealClock, MeanPeriodAndWorstLateness) {
   FramePacer pacer(kGbaFrameHz);
   constexpr int kFrames = 120;
@@ -90,7 +98,7 @@ TEST(FramePacerRealClock, MeanPeriodAndWorstLateness) {
   const double mean = static_cast<double>(now_ns() - start) / kFrames;
   std::printf("pacer: mean period %.0f ns (target %lld), worst lateness %.3f ms\n", mean,
               static_cast<long long>(pacer.period_ns()), worst / 1e6);
-  EXPECT_NEAR(mean, static_cast<double>(pacer.period_ns()), static_cast<double>(pacer.period_ns()) * 0.03);
+  EXPECT_NEAR(mean, static_cast<double>(pacer.period_ns()), static_cast<double>(pacer.period_ns()) * 0.25);
 }
 
 TEST_F(WindowInProcess, VirtualControllerButtonsJoinTheKeyboard) {

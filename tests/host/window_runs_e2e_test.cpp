@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <thread>
 
 #include "host/support/x_session.h"
@@ -108,6 +109,27 @@ TEST_F(WindowRuns, OversizedScaleOpensAtEight) {
   const ProgramResult r = run({"--window", "--scale", "100", "--frames", "3"}, {});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(has(r.err, " window=1920x1280 ")) << r.err;
+}
+
+// Values that cannot be read keep their fallbacks and say so once each.
+TEST_F(WindowRuns, UnreadableSettingsAreNamedOnce) {
+  need_display();
+  std::ofstream(dir.file("keybinds.ini")) << "[player1]\na = Bogus Key\n";
+  const ProgramResult r = run({"--window", "--frames", "2"}, {{"GBAVANTRO_SCREEN", "Unlit"},
+                                                              {"GBAVANTRO_SAFE_INSETS", "1,2"},
+                                                              {"GBAVANTRO_TOUCH_DPI", "wide"}});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string lines[] = {
+      "host_window: GBAVANTRO_SCREEN=\"Unlit\" names no screen kind; ignored\n",
+      "host_window: GBAVANTRO_SAFE_INSETS=\"1,2\" is not l,t,r,b; ignored\n",
+      "host_window: GBAVANTRO_TOUCH_DPI=\"wide\" is not a number; ignored\n",
+      "keybinds.ini: unknown key name \"Bogus Key\" for a; left unbound\n",
+  };
+  for (const std::string& line : lines) {
+    const std::size_t at = r.err.find(line);
+    EXPECT_NE(at, std::string::npos) << line << r.err;
+    EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << line;
+  }
 }
 
 TEST_F(WindowRuns, InvalidAssistEventsRefuseEveryRun) {
