@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <time.h>
 #include <vector>
 
@@ -21,6 +22,9 @@
 namespace {
 std::atomic<long> g_news{0};
 }  // namespace
+
+// Counting replacements of the global operators; malloc and free are their own pair here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(std::size_t size) {
   g_news.fetch_add(1, std::memory_order_relaxed);
@@ -99,6 +103,104 @@ TEST(FramePacerRealClock, MeanPeriodAndWorstLateness) {
   std::printf("pacer: mean period %.0f ns (target %lld), worst lateness %.3f ms\n", mean,
               static_cast<long long>(pacer.period_ns()), worst / 1e6);
   EXPECT_NEAR(mean, static_cast<double>(pacer.period_ns()), static_cast<double>(pacer.period_ns()) * 0.25);
+}
+
+void push_key(SDL_Keycode sym, Uint16 mod, bool repeat = false) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.repeat = repeat ? 1 : 0;
+  e.key.keysym.sym = sym;
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+  e.key.keysym.mod = mod;
+  SDL_PushEvent(&e);
+}
+
+// Key presses (as SDL events) to one pump's pulses, with the default hotkeys and two of
+// config.ini's own beside them.
+TEST_F(WindowInProcess, KeyPressesToPulses) {
+  std::FILE* f = std::fopen(dir.file("config.ini").c_str(), "w");
+  std::fputs("[KeyMap]\nVolumeUp = Keypad +\nWindowBigger = Keypad +\nSolarLive = F5\nSolarDimmer = G\n", f);
+  std::fclose(f);
+  HostWindow w;
+  ASSERT_TRUE(w.open(1, 240, 160, "keys", nullptr, false, false, false, false));
+  w.load_input_config(dir.path().c_str(), true, 4);
+  w.pump();
+  struct Case {
+    SDL_Keycode sym;
+    Uint16 mod;
+    bool repeat;
+    const char* want;  // the pulse that must be the only one set
+  };
+  const Case cases[] = {
+      {SDLK_F3, KMOD_LSHIFT, false, "save3"},    {SDLK_F3, 0, false, "load3"},
+      {SDLK_F9, KMOD_RSHIFT, false, "save9"},    {SDLK_F10, 0, false, ""},
+      {SDLK_F5, 0, false, "load5"},              // F1..F9 come before any hotkey
+      {SDLK_f, 0, false, "fps"},                 {SDLK_f, KMOD_LSHIFT, false, ""},
+      {SDLK_f, KMOD_CAPS | KMOD_NUM, false, "fps"}, {SDLK_RETURN, KMOD_LALT, false, "fullscreen"},
+      {SDLK_RETURN, KMOD_RALT, false, "fullscreen"}, {SDLK_RETURN, KMOD_LALT | KMOD_LCTRL, false, ""},
+      {SDLK_p, KMOD_LSHIFT, false, "pause"},     {SDLK_p, KMOD_LSHIFT, true, ""},
+      {SDLK_KP_PLUS, 0, false, "bigger+volume"}, {SDLK_KP_PLUS, 0, true, ""},
+      {SDLK_g, 0, false, "dimmer"},              {SDLK_TAB, 0, false, ""},  // Turbo is held, not pulsed
+      {SDLK_ESCAPE, 0, false, "quit"},
+  };
+  for (const Case& c : cases) {
+    push_key(c.sym, c.mod, c.repeat);
+    const HostInput in = w.pump();
+    std::string got;
+    if (in.save_slot != 0) got += "save" + std::to_string(in.save_slot);
+    if (in.load_slot != 0) got += "load" + std::to_string(in.load_slot);
+    if (in.fps_readout) got += "fps";
+    if (in.fullscreen) got += "fullscreen";
+    if (in.pause) got += "pause";
+    if (in.window_bigger) got += "bigger";
+    if (in.volume_up) got += std::string(got.empty() ? "" : "+") + "volume";
+    if (in.solar_dimmer) got += "dimmer";
+    if (in.solar_live) got += "live";
+    if (in.quit) got += "quit";
+    EXPECT_EQ(got, c.want) << SDL_GetKeyName(c.sym) << " mod " << c.mod << " repeat " << c.repeat;
+  }
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_TRUE(w.pump().quit);
+  SDL_Event terminating{};
+  terminating.type = SDL_APP_TERMINATING;
+  SDL_PushEvent(&terminating);
+  const HostInput in = w.pump();
+  EXPECT_TRUE(in.quit && in.terminating);
+  SDL_Event background{};
+  background.type = SDL_APP_WILLENTERBACKGROUND;
+  SDL_PushEvent(&background);
+  background.type = SDL_APP_DIDENTERBACKGROUND;
+  SDL_PushEvent(&background);
+  EXPECT_TRUE(w.pump().background);  // two events, one report
+  SDL_PushEvent(&background);
+  EXPECT_FALSE(w.pump().background);  // nothing more until the foreground returns
+  w.close();
+}
+
+TEST_F(WindowInProcess, OpensWithTheDefaultsAndClampsItsSettings) {
+  HostWindow w;
+  ASSERT_TRUE(w.open(0, 0, 0, nullptr, nullptr, false, false, false, false));
+  int dw = 0;
+  int dh = 0;
+  ASSERT_TRUE(w.drawable_size(&dw, &dh));
+  EXPECT_EQ(dw, 240);
+  EXPECT_EQ(dh, 160);
+  EXPECT_EQ(w.window_scale(), 1);
+  w.adjust_scale(-3);
+  EXPECT_EQ(w.window_scale(), 1);
+  w.adjust_scale(+20);
+  EXPECT_EQ(w.window_scale(), 8);
+  w.set_volume(150);
+  EXPECT_EQ(w.volume(), 100);
+  w.set_volume(-4);
+  EXPECT_EQ(w.volume(), 0);
+  EXPECT_TRUE(w.set_surface_size(400, 160));
+  EXPECT_FALSE(w.set_surface_size(0, 160));
+  w.close();
+  EXPECT_FALSE(w.is_open());
 }
 
 TEST_F(WindowInProcess, VirtualControllerButtonsJoinTheKeyboard) {

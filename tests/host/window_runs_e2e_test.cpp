@@ -104,6 +104,21 @@ TEST_F(WindowRuns, SigtermEndsThroughShutdown) {
   EXPECT_TRUE(fs::exists(dir.file("s.sav")));
 }
 
+TEST_F(WindowRuns, CloseButtonEndsTheRun) {
+  need_display();
+  bool sent = false;
+  const ProgramResult r = run({"--window"}, {}, true, [&](pid_t pid, const fs::path&) {
+    const std::uint64_t id = x->find_window("Velocaria");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sent = id != 0 && x->close_window(id);
+    testing::end_within(pid, 15000);
+  });
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "\nfinal_pc=0x")) << r.out;
+  EXPECT_TRUE(fs::exists(dir.file("s.sav")));
+}
+
 TEST_F(WindowRuns, OversizedScaleOpensAtEight) {
   need_display();
   const ProgramResult r = run({"--window", "--scale", "100", "--frames", "3"}, {});

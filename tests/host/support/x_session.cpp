@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -104,6 +105,22 @@ void XServer::window_size(std::uint64_t window, int* w, int* h) const {
   const std::size_t hi = out.find("HEIGHT=");
   if (wi != std::string::npos) *w = std::atoi(out.c_str() + wi + 6);
   if (hi != std::string::npos) *h = std::atoi(out.c_str() + hi + 7);
+}
+
+bool XServer::close_window(std::uint64_t window) const {
+  Display* d = XOpenDisplay(display_.c_str());
+  if (d == nullptr) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = static_cast<Window>(window);
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(d, static_cast<Window>(window), False, NoEventMask, &e) != 0;
+  XFlush(d);
+  XCloseDisplay(d);
+  return sent;
 }
 
 // XWD: a header of big-endian 32-bit fields, the window name, colour map entries, then pixels.

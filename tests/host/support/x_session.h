@@ -28,6 +28,8 @@ class XServer {
   void key(const std::string& keys) const;  // xdotool key syntax, e.g. "shift+p"
   std::string window_name(std::uint64_t window) const;
   void window_size(std::uint64_t window, int* w, int* h) const;
+  // What a window manager's close button sends: WM_DELETE_WINDOW through WM_PROTOCOLS.
+  bool close_window(std::uint64_t window) const;
 
  private:
   pid_t pid_ = -1;
