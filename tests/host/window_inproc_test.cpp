@@ -189,6 +189,10 @@ TEST_F(WindowInProcess, OpensWithTheDefaultsAndClampsItsSettings) {
   EXPECT_EQ(dw, 240);
   EXPECT_EQ(dh, 160);
   EXPECT_EQ(w.window_scale(), 1);
+  SDL_Window* sdl = SDL_GetWindowFromID(w.window_id());
+  ASSERT_NE(sdl, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(sdl), "gbavantro");
+  EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_RESIZABLE, 0u);  // fixed 240 x 160: not resizable
   w.adjust_scale(-3);
   EXPECT_EQ(w.window_scale(), 1);
   w.adjust_scale(+20);
@@ -201,6 +205,40 @@ TEST_F(WindowInProcess, OpensWithTheDefaultsAndClampsItsSettings) {
   EXPECT_FALSE(w.set_surface_size(0, 160));
   w.close();
   EXPECT_FALSE(w.is_open());
+
+  HostWindow custom;  // a custom surface can always be resized
+  ASSERT_TRUE(custom.open(2, 400, 160, "wide", nullptr, false, true, false, false));
+  SDL_Window* wide = SDL_GetWindowFromID(custom.window_id());
+  ASSERT_NE(wide, nullptr);
+  EXPECT_NE(SDL_GetWindowFlags(wide) & SDL_WINDOW_RESIZABLE, 0u);
+  int ww = 0;
+  int wh = 0;
+  SDL_GetWindowSize(wide, &ww, &wh);
+  EXPECT_EQ(ww, 800);
+  EXPECT_EQ(wh, 320);
+  std::vector<std::uint8_t> frame(400 * 160 * 3, 0x80);
+  custom.present(frame.data());  // sharp scaler at a whole factor: the straight copy
+  custom.set_linear_filter(true);
+  EXPECT_TRUE(custom.linear_filter());
+  custom.present(frame.data());
+  custom.close();
+
+  // The resize-driven view with the sharp filter in a window that is no whole multiple: the
+  // picture goes through a 4x render target on the GPU (its layout line reads 999x666).
+  HostWindow fit;
+  ASSERT_TRUE(fit.open(1, 240, 160, "fit", nullptr, false, true, true, false));
+  SDL_Window* fit_window = SDL_GetWindowFromID(fit.window_id());
+  SDL_SetWindowSize(fit_window, 1000, 666);
+  SDL_PumpEvents();
+  std::vector<std::uint8_t> small(240 * 160 * 3, 0xF8);
+  fit.present(small.data());
+  fit.present(small.data());
+  int fw = 0;
+  int fh = 0;
+  ASSERT_TRUE(fit.drawable_size(&fw, &fh));
+  EXPECT_EQ(fw, 1000);
+  EXPECT_EQ(fh, 666);
+  fit.close();
 }
 
 TEST_F(WindowInProcess, VirtualControllerButtonsJoinTheKeyboard) {
