@@ -20,6 +20,8 @@
 
 namespace gbavantro {
 
+struct WindowRun;
+
 // Advanced by the guest slice; stored in a state's META section and printed at the end.
 struct RunCounters {
   std::uint64_t steps = 0;             // guest slices run
@@ -46,6 +48,8 @@ struct GameSession {
   std::unique_ptr<gba::GbaPpu> ppu;
   std::unique_ptr<BatterySave> battery;
   bool ws_wip = false;  // GBAVANTRO_WS_WIP: the widescreen sidecar may arm
+  bool resize_view_active = false;  // the view follows the window's drawable size
+  WindowRun* window_run = nullptr;  // window runs only; owned by the run loop
   RunCounters counters;
 
   // Loop state.
