@@ -55,7 +55,7 @@ ReadStatus read_whole(const char* path, std::string* text) {
   return ReadStatus::kOk;
 }
 
-std::vector<std::string> pieces(std::string_view text, std::size_t max_chars) {
+std::vector<std::string> chunks(std::string_view text, std::size_t max_chars) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -64,10 +64,10 @@ std::vector<std::string> pieces(std::string_view text, std::size_t max_chars) {
     if (!has_lf) end = text.size();
     std::string_view line = text.substr(start, end - start);
     do {
-      std::string_view piece = cut(line, max_chars);
-      line.remove_prefix(piece.size());
-      const std::size_t nul = piece.find('\0');
-      out.emplace_back(piece.substr(0, nul));
+      std::string_view chunk = cut(line, max_chars);
+      line.remove_prefix(chunk.size());
+      const std::size_t nul = chunk.find('\0');
+      out.emplace_back(chunk.substr(0, nul));
     } while (!line.empty());
     start = has_lf ? end + 1 : end;
   }

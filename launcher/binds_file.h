@@ -1,4 +1,4 @@
-// The small text files of the binding stores: bounded whole-file reads, the line pieces a
+// The small text files of the binding stores: bounded whole-file reads, the line chunks a
 // fixed-size line reader sees, and whole-file writes through the atomic writer. A write never
 // leaves half a file; one that cannot happen leaves the old file as it was.
 #pragma once
@@ -23,10 +23,10 @@ enum class ReadStatus : std::uint8_t {
 
 ReadStatus read_whole(const char* path, std::string* text);
 
-// The text cut at line feeds (the line feed dropped), each line cut again into pieces of at most
+// The text cut at line feeds (the line feed dropped), each line cut again into chunks of at most
 // max_chars characters, as a reader with a fixed line buffer takes them. A NUL byte ends the
-// text of its piece. A final line feed does not start another piece.
-std::vector<std::string> pieces(std::string_view text, std::size_t max_chars);
+// text of its chunk. A final line feed does not start another chunk.
+std::vector<std::string> chunks(std::string_view text, std::size_t max_chars);
 
 // Writes text whole (sibling ".tmp", flush, rename). Refused when the path is empty or names
 // something other than a regular file, or a file this process may not write: the old file then

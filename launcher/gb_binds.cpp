@@ -40,8 +40,8 @@ std::string_view after_blanks(std::string_view s) {
 void gb_load_prefs(const char* path) {
   std::string text;
   if (binds_file::read_whole(path, &text) != binds_file::ReadStatus::kOk) return;
-  for (const std::string& piece : binds_file::pieces(text, kLineChars)) {
-    const std::string_view line = after_blanks(piece);
+  for (const std::string& chunk : binds_file::chunks(text, kLineChars)) {
+    const std::string_view line = after_blanks(chunk);
     const std::size_t eq = line.find('=');
     if (line.empty() || line.front() == '#' || line.front() == ';' || eq == std::string_view::npos) continue;
     const std::string_view key = binds_file::trim_right(line.substr(0, eq));

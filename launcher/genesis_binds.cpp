@@ -83,8 +83,8 @@ void gen_load_ini(const char* path) {
   std::string text;
   if (binds_file::read_whole(path, &text) != binds_file::ReadStatus::kOk) return;
   int player = -1;
-  for (const std::string& piece : binds_file::pieces(text, kLineChars)) {
-    std::string_view line = after_blanks(piece);
+  for (const std::string& chunk : binds_file::chunks(text, kLineChars)) {
+    std::string_view line = after_blanks(chunk);
     while (!line.empty() && (binds_file::is_blank(line.back()) || line.back() == '\r' || line.back() == '\n')) {
       line.remove_suffix(1);
     }

@@ -59,8 +59,8 @@ int slot_of(std::string_view key) {
 
 void parse(std::string_view text) {
   int row = -1;  // reading is off before the first [player1] or [player2]
-  for (const std::string& piece : binds_file::pieces(text, kLineChars)) {
-    const std::string_view line = binds_file::trim(piece);
+  for (const std::string& chunk : binds_file::chunks(text, kLineChars)) {
+    const std::string_view line = binds_file::trim(chunk);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.front() == '[') {
       const std::string_view name = line.substr(1, line.find(']') - 1);

@@ -159,10 +159,10 @@ void load_file(const char* path) {
   }
   std::string text;
   if (binds_file::read_whole(path, &text) == binds_file::ReadStatus::kOk) {
-    for (std::string& piece : binds_file::pieces(text, kLineChars)) {
-      while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.pop_back();
-      if (piece.empty() || piece.front() == '#') continue;
-      parse_line(piece);
+    for (std::string& chunk : binds_file::chunks(text, kLineChars)) {
+      while (!chunk.empty() && (chunk.back() == '\r' || chunk.back() == '\n')) chunk.pop_back();
+      if (chunk.empty() || chunk.front() == '#') continue;
+      parse_line(chunk);
     }
   }
   s_init = true;

@@ -81,8 +81,8 @@ bool flag_on(std::string_view value) {
 void nes_kb_load_ini(std::string_view text) {
   Section section = Section::kNone;
   int player = 0;
-  for (const std::string& piece : binds_file::pieces(text, kLineChars)) {
-    const std::string_view line = binds_file::trim(piece);
+  for (const std::string& chunk : binds_file::chunks(text, kLineChars)) {
+    const std::string_view line = binds_file::trim(chunk);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.front() == '[') {
       const std::string_view inner = line.substr(1);

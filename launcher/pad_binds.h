@@ -2,7 +2,7 @@
  * used, keyed by its SDL joystick GUID, for the consoles whose runners read that file. Everything
  * console-specific comes from a constant pad spec; the PS1 and N64 wrappers bind it to theirs.
  *
- * Every operation takes the spec and the file path (null: "input.ini" in the working folder),
+ * Every operation takes the pad spec and the file path (null: "input.ini" in the working folder),
  * opens the store first, and each change rewrites the whole file. Text results are copied with
  * truncation and always terminated; a null destination or a size of 0 or less is left alone. */
 #ifndef GBAVANTRO_LAUNCHER_PAD_BINDS_H

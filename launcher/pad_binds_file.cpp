@@ -131,8 +131,8 @@ void load_ini(PadStore* store, bool* absent, bool* has_probe) {
 
   Section section = Section::kNone;
   std::string device_guid;
-  for (const std::string& piece : binds_file::pieces(text, kLineChars)) {
-    const std::string_view line = binds_file::trim(piece);
+  for (const std::string& chunk : binds_file::chunks(text, kLineChars)) {
+    const std::string_view line = binds_file::trim(chunk);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (starts_with_probe(spec, line)) *has_probe = true;
     if (line.front() == '[') {

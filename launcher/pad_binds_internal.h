@@ -36,7 +36,7 @@ struct PadStore {
   char path[kPathChars + 1];
 };
 
-// The spec's button count within 0..24.
+// The pad spec's button count within 0..24.
 int button_count(const VuiPadSpec* spec);
 const char* spec_default(const VuiPadSpec* spec, int button);  // "" when none
 int clamp_percent(int value);
@@ -47,7 +47,7 @@ PadMap* find_map(PadStore* store, const char* guid);
 PadMap* alloc_map(PadStore* store, const char* guid);
 
 // Defaults and no maps, then the file when it reads. Sets *absent for a missing file and
-// *has_probe when a line starts with one of the spec's legacy probes.
+// *has_probe when a line starts with one of the pad spec's legacy probes.
 void load_ini(PadStore* store, bool* absent, bool* has_probe);
 // The whole file from memory, keeping every line outside the managed sections.
 void write_ini(const PadStore* store);

@@ -104,8 +104,8 @@ int button_of(std::string_view key) {
 int read_file(std::string_view text) {
   int markers = 0;
   int player = -1;
-  for (const std::string& piece : binds_file::pieces(text, kLineChars)) {
-    const std::string_view line = binds_file::trim(piece);
+  for (const std::string& chunk : binds_file::chunks(text, kLineChars)) {
+    const std::string_view line = binds_file::trim(chunk);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
     if (line.front() == '[') {
       const std::string_view inner = line.substr(1);

@@ -62,7 +62,7 @@ const ParseCase kParseCases[] = {
     {"[player1]\na = W\na = Up\n", 1, kSlotA, kUp},            // later lines win
     {"[player2]\n; a = W\n# a = W\na = Keypad Enter\n", 2, kSlotA, 88},
     {"[player1]\nselect = rshift\nselect = esc\n", 1, kSlotSelect, 41},
-    // A line longer than the 255-character buffer is read in pieces: the second one binds.
+    // A line longer than the 255-character buffer is read in chunks: the second one binds.
     {"[player1]\n#", 1, kSlotA, kKeyW},
 };
 

@@ -66,7 +66,7 @@ TEST(PadBindsOps, RememberKeepsCustomAndGenericNames) {
   EXPECT_STREQ(name, "Mine");
   EXPECT_EQ(vui_psx_pad_binds_deadzone(path.c_str(), "g1"), 30);
   EXPECT_EQ(vui_psx_pad_binds_name_is_custom(path.c_str(), "g1"), 1);
-  // save_profile: a negative deadzone takes the spec's default; the flag follows the argument.
+  // save_profile: a negative deadzone takes the pad spec's default; the flag follows the argument.
   vui_psx_pad_binds_save_profile(path.c_str(), "g1", "", 0, -1);
   vui_pad_binds_init(&kPsxPadSpec, path.c_str());
   EXPECT_EQ(vui_psx_pad_binds_deadzone(path.c_str(), "g1"), 10);
@@ -85,7 +85,7 @@ TEST(PadBindsOps, ResetAndDelete) {
   vui_psx_pad_binds_set(path.c_str(), "g1", 0, kKindButton, 0, 0);
   EXPECT_EQ(psx_label(path, "g1", kCross), "b");  // a new map starts from [mapping]
   vui_psx_pad_binds_reset(path.c_str(), "g1");
-  EXPECT_EQ(psx_label(path, "g1", kCross), "a");  // reset takes the spec's defaults
+  EXPECT_EQ(psx_label(path, "g1", kCross), "a");  // reset takes the pad spec's defaults
   EXPECT_EQ(psx_label(path, "g1", 0), "dpup");
   vui_psx_pad_binds_delete(path.c_str(), "g1");
   EXPECT_EQ(vui_psx_pad_binds_known_count(path.c_str()), 0);
@@ -129,7 +129,7 @@ TEST(PadBindsOps, SeventeenthControllerChangesNothing) {
 
 TEST(PadBindsOps, FifthSpecPrintsTheMessageAndWritesNothing) {
   WorkFolder work;
-  // Four further specs with the PS1 layout take the remaining slots, the fifth finds none.
+  // Four further pad specs take the remaining slots, the fifth finds none.
   static const VuiPadSpec kOthers[4] = {kN64PadSpec, kN64PadSpec, kN64PadSpec, kN64PadSpec};
   vui_psx_pad_binds_init(work.file("psx.ini").c_str());
   for (int i = 0; i < 3; ++i) vui_pad_binds_init(&kOthers[i], work.file("other.ini").c_str());

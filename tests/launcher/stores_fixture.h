@@ -1,4 +1,4 @@
-// Shared pieces of the binding-store tests: a temporary folder that is also the working folder
+// Shared chunks of the binding-store tests: a temporary folder that is also the working folder
 // (the stores default to file names in the working folder), file text for assertions, and the
 // golden files under tests/launcher/golden (GBAVANTRO_UPDATE_GOLDEN=1 rewrites them).
 #pragma once
