@@ -3,6 +3,8 @@
 //   rom FILE [BIOS]  fills a model as this program's boot glue does (Game Boy Advance profile,
 //                    the built family's ROM SHA-1, the retail BIOS verifier), chooses the game
 //                    and the BIOS, and prints the model's verdict one "key=value" per line.
+//   ini-set FILE SECTION KEY VALUE   sets one key of an INI file, keeping its other lines
+//   keybinds         opens the keyboard binding store on keybinds.ini in the working folder
 // Remembered-path files stay in the working folder.
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "launcher/keybinds.h"
 #include "launcher/launcher_files.h"
+#include "launcher/launcher_ini_write.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_profiles.h"
 #include "launcher/retail_bios.h"
@@ -91,7 +95,9 @@ int rom(const char* game, const char* bios) {
 
 int usage() {
   std::fprintf(stderr, "usage: gbavantro-launcher-check digest FILE...\n"
-                       "       gbavantro-launcher-check rom FILE [BIOS]\n");
+                       "       gbavantro-launcher-check rom FILE [BIOS]\n"
+                       "       gbavantro-launcher-check ini-set FILE SECTION KEY VALUE\n"
+                       "       gbavantro-launcher-check keybinds\n");
   return 2;
 }
 
@@ -100,5 +106,13 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "digest") == 0) return digest(argc - 2, argv + 2);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "rom") == 0) return rom(argv[2], argc == 4 ? argv[3] : nullptr);
+  if (argc == 6 && std::strcmp(argv[1], "ini-set") == 0) {
+    launcher_ini_kv_write(argv[2], argv[3], argv[4], argv[5]);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "keybinds") == 0) {
+    vantroui_keybinds_init(nullptr);
+    return 0;
+  }
   return usage();
 }
