@@ -43,7 +43,9 @@ TEST(MemcardFormat, FramesOfTheManagementBlock) {
       for (std::size_t b = 0; b < c.head.size(); ++b) EXPECT_EQ(f[b], c.head[b]) << "frame " << i << " byte " << b;
       for (std::size_t b = 10; b < kFrame - 1; ++b) ASSERT_EQ(f[b], 0) << "frame " << i << " byte " << b;
       EXPECT_EQ(f[kFrame - 1], c.check) << "frame " << i;
-      if (i <= 35) EXPECT_EQ(f[kFrame - 1], xor127(f)) << "frame " << i;
+      if (i <= 35) {
+        EXPECT_EQ(f[kFrame - 1], xor127(f)) << "frame " << i;
+      }
     }
   }
   for (std::size_t i = 0x2000; i < v.size(); ++i) ASSERT_EQ(v[i], 0xFF) << i;

@@ -53,7 +53,9 @@ TEST_F(Password, CommitPadsTheSaveAndWritesTheRecord) {
     ASSERT_EQ(bytes.size(), c.size_after) << c.offset;
     const std::size_t at = c.offset > 0 ? static_cast<std::size_t>(c.offset) : 0;
     EXPECT_EQ(Bytes(bytes.begin() + at, bytes.begin() + at + 22), record("123456781234"));
-    if (c.existing > at + 22) EXPECT_EQ(bytes[c.existing - 1], 0x11);  // old bytes kept
+    if (c.existing > at + 22) {
+      EXPECT_EQ(bytes[c.existing - 1], 0x11);  // old bytes kept
+    }
     if (c.existing < c.size_after && (c.existing < at || c.existing >= at + 22)) {
       EXPECT_EQ(bytes[c.existing], 0);  // padded with zeros
     }

@@ -25,7 +25,9 @@ Bytes apply(const Bytes& source, const Bytes& patch, bool& ok) {
   Bytes image;
   if (ok) image.assign(out, out + size);
   std::free(out);
-  if (!ok) EXPECT_EQ(out, nullptr);
+  if (!ok) {
+    EXPECT_EQ(out, nullptr);
+  }
   return image;
 }
 
