@@ -1,6 +1,8 @@
 // Password records in a save file and in a text file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -13,14 +15,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The record for digits 1..8,1..4 (check byte computed by hand from the rule).
 Bytes record(const std::string& digits, int version = 1) {
-  Bytes r = {'K', 'T', 'Q', 'P', 'A', 'S', 'S', 0, static_cast<std::uint8_t>(version)};
+  Bytes r(9 + digits.size() + 1, 0);
+  std::memcpy(r.data(), "KTQPASS", 7);
+  r[8] = static_cast<std::uint8_t>(version);
   std::uint8_t h = 0;
   for (std::size_t i = 0; i < digits.size(); ++i) {
     const auto d = static_cast<std::uint8_t>(digits[i] - '0');
-    r.push_back(d);
+    r[9 + i] = d;
     h = i == 0 ? static_cast<std::uint8_t>(0x9A ^ d) : static_cast<std::uint8_t>((h * 33) ^ d);
   }
-  r.push_back(h);
+  r.back() = h;
   return r;
 }
 
@@ -82,15 +86,15 @@ TEST_F(Password, DamagedRecordsShowNothing) {
   const Bytes cases[] = {bad_check, record("888877776666", 2), bad_digit, Bytes(21, 0)};
   use_save(10, 0);
   for (const Bytes& r : cases) {
-    Bytes file(10, 0);
-    file.insert(file.end(), r.begin(), r.end());
+    Bytes file(10 + r.size(), 0);
+    std::copy(r.begin(), r.end(), file.begin() + 10);
     dir_.write("game.srm", file);
     launcher_model_password_reload(&m_);
     EXPECT_STREQ(m_.password_text, "");
   }
-  Bytes good(10, 0);
   const Bytes r = record("888877776666");
-  good.insert(good.end(), r.begin(), r.end());
+  Bytes good(10 + r.size(), 0);
+  std::copy(r.begin(), r.end(), good.begin() + 10);
   dir_.write("game.srm", good);
   launcher_model_password_reload(&m_);
   EXPECT_STREQ(m_.password_text, "8888-7777-6666");
