@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 constexpr int kMaxSide = 1024;       // bitmaps above this are refused
+constexpr int kMaxCanvasWidth = 4 * kMaxSide;
 constexpr int kChannels = 4;
 constexpr long kFixedShift = 6;      // 26.6 fixed point
 
@@ -91,8 +92,10 @@ bool draw_line(const char* utf8, std::size_t length, Canvas& canvas) {
   for (unsigned int i = 0; i < count; ++i) advance += pos[i].x_advance;
   canvas.width = static_cast<int>((advance + 63) >> kFixedShift);
   canvas.height = ascender + descender;
-  bool ok = count > 0 && canvas.width > 0 && canvas.height > 0 && canvas.width <= kMaxSide * 8 &&
-            canvas.height <= kMaxSide * 8;
+  // Bounded before allocating: a strike line is about 130 pixels high, and what is scaled from
+  // it may be at most kMaxSide wide.
+  bool ok = count > 0 && canvas.width > 0 && canvas.height > 0 && canvas.height <= kMaxSide &&
+            canvas.width <= kMaxCanvasWidth;
   if (ok) canvas.bgra.assign(static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height) * kChannels, 0);
   long pen = 0;
   bool drew = false;

@@ -143,7 +143,10 @@ extern "C" {
 void vantro_moderation_load(const char* folder) {
   g_count = 0;
   g_loaded = true;
-  launcher_text::format(g_path, sizeof g_path, "%s/moderation.ini", launcher_text::empty(folder) ? "." : folder);
+  const int n = std::snprintf(g_path, sizeof g_path, "%s/moderation.ini", launcher_text::empty(folder) ? "." : folder);
+  // A cut path names some other file: keep the list in memory only.
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof g_path) g_path[0] = '\0';
+  if (g_path[0] == '\0') return;
   std::FILE* f = std::fopen(g_path, "rb");
   if (f == nullptr) return;
   read_file(f);
@@ -151,7 +154,7 @@ void vantro_moderation_load(const char* folder) {
 }
 
 int vantro_moderation_save(void) {
-  if (!g_loaded) return -1;
+  if (!g_loaded || g_path[0] == '\0') return -1;
   std::string out = kHeader;
   write_section(out, VANTRO_MOD_IGNORED, "ignored");
   write_section(out, VANTRO_MOD_BLOCKED, "blocked");

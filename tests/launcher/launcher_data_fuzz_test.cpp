@@ -18,6 +18,7 @@
 #include "launcher/patch_builders.h"
 #include "launcher/vantro_emoji.h"
 #include "launcher/vantro_moderation.h"
+#include "platform/env_switch.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -28,8 +29,8 @@ constexpr int kDefaultCases = 3000;
 constexpr std::uint32_t kSeed = 0x1A0C4E21;
 
 int cases() {
-  const char* v = std::getenv("GBAVANTRO_LAUNCHER_FUZZ_CASES");
-  return v != nullptr && std::atoi(v) > 0 ? std::atoi(v) : kDefaultCases;
+  const std::int64_t n = gbavantro::env::integer("GBAVANTRO_LAUNCHER_FUZZ_CASES").value_or(kDefaultCases);
+  return n > 0 && n < INT32_MAX ? static_cast<int>(n) : kDefaultCases;
 }
 
 std::uint32_t pick(std::mt19937& rng, std::uint32_t n) { return n == 0 ? 0 : static_cast<std::uint32_t>(rng() % n); }

@@ -100,6 +100,13 @@ TEST_F(Moderation, OutsideTextCannotInjectEntries) {
   EXPECT_EQ(vantro_moderation_level("friend"), 0);
 }
 
+TEST_F(Moderation, FolderTooLongForThePathKeepsTheListInMemory) {
+  vantro_moderation_load((dir.path().string() + "/" + std::string(1100, 'd')).c_str());
+  vantro_moderation_set("kept", "", 2);
+  EXPECT_EQ(vantro_moderation_is_blocked("kept"), 1);
+  EXPECT_EQ(vantro_moderation_save(), -1);
+}
+
 TEST_F(Moderation, ReaderStopsAt512EntriesAndSkipsLongLines) {
   std::string text = "[ignored]\n" + std::string(600, 'q') + "\n";
   for (int i = 0; i < 600; ++i) text += "id" + std::to_string(i) + "\n";
