@@ -190,6 +190,14 @@ TEST(LauncherDataFuzz, EmojiScannerText) {
       ASSERT_GE(start, from);
       ASSERT_GT(size, 0u);
       ASSERT_LE(start + size, exact.size());
+      // Some of the sequences found also go through the colour font and the scaler.
+      if (i % 16 == 0) {
+        VantroEmojiBitmap bitmap{};
+        if (vantro_emoji_render(exact.data() + start, size, 1 + static_cast<int>(pick(rng, 40)), &bitmap) == 1) {
+          EXPECT_LE(bitmap.width, 1024);
+          vantro_emoji_free(&bitmap);
+        }
+      }
       from = start + size;
     }
   }
