@@ -166,8 +166,11 @@ void launcher_model_apply_msu1_patch(LauncherModel* model) {
   const int folder = static_cast<int>(name - rom_path);
   const int stem = static_cast<int>(dot != nullptr ? dot - name : static_cast<std::ptrdiff_t>(std::strlen(name)));
   char out_path[kMsu1NameChars];
-  std::snprintf(out_path, sizeof out_path, "%.*s%.*s.msu1%s", folder, rom_path, stem, name, dot != nullptr ? dot : "");
-  if (!gbavantro::platform::write_file_atomic(out_path, image.span(), nullptr)) {
+  const int n = std::snprintf(out_path, sizeof out_path, "%.*s%.*s.msu1%s", folder, rom_path, stem, name,
+                              dot != nullptr ? dot : "");
+  // A cut name could be any file, the ROM itself among them: refuse it.
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof out_path ||
+      !gbavantro::platform::write_file_atomic(out_path, image.span(), nullptr)) {
     std::fprintf(stderr, "launcher: cannot write %s\n", out_path);
     return;
   }

@@ -260,3 +260,34 @@ TEST_F(PlayPatch, CacheNameEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Msu1Patch, WritesBesideTheRomAndSelectsIt) {
+  gbavantro::testing::TempDir dir;
+  const std::string rom = dir.write("game.sfc", counting(64));
+  const std::string ips = dir.write("msu1.ips", Ips().data(0, {0x42}).end());
+  LauncherModel m{};
+  m.msu1_prompt_open = true;
+  m.rom_chosen = true;
+  m.msu1_patch_path = ips.c_str();
+  std::snprintf(m.rom_path, sizeof m.rom_path, "%s", rom.c_str());
+  launcher_model_apply_msu1_patch(&m);
+  const std::string out = dir.file("game.msu1.sfc");
+  const Bytes bytes = gbavantro::testing::read_bytes(out);
+  ASSERT_EQ(bytes.size(), 64u);
+  EXPECT_EQ(bytes[0], 0x42);
+  EXPECT_TRUE(m.msu1_patch_done);
+  EXPECT_STREQ(m.rom_path, out.c_str());
+  EXPECT_EQ(gbavantro::testing::read_bytes(rom), counting(64));
+
+  LauncherModel skip{};
+  launcher_model_skip_msu1_patch(&skip);
+  EXPECT_FALSE(skip.msu1_patch_done);
+  skip.msu1_prompt_open = true;
+  launcher_model_skip_msu1_patch(&skip);
+  EXPECT_TRUE(skip.msu1_patch_done);
+  EXPECT_FALSE(skip.msu1_prompt_open);
+}
+
+}  // namespace
