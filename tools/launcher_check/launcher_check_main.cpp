@@ -17,8 +17,8 @@
 #include <span>
 #include <string>
 
-#include "launcher/keybinds.h"
 #include "launcher/ips_patch.h"
+#include "launcher/keybinds.h"
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_ini_write.h"
 #include "launcher/launcher_model.h"
