@@ -1,0 +1,13 @@
+# Touch: the gesture recogniser and the process-wide touch hub (no SDL), and the drawing side
+# the window uses in its overlay stage: the overlay interface over SDL's renderer and the
+# on-screen touch pad with its [Touch] configuration.
+find_package(SDL2 REQUIRED)
+
+add_library(gbavantro_touch STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/touch_types.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gesture_recognizer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/touch_hub.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/touch_hub_reports.cpp)
+gbavantro_target_defaults(gbavantro_touch)
+find_package(Threads REQUIRED)
+target_link_libraries(gbavantro_touch PUBLIC Threads::Threads)
