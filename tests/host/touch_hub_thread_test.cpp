@@ -13,11 +13,12 @@ namespace gbavantro {
 namespace {
 
 constexpr int kFrames = 2000;
+constexpr std::uint64_t kServerRounds = 200;
 
 TEST(TouchHubThreads, MainThreadAndServerThreadShareTheHub) {
   TouchHub& hub = TouchHub::instance();
   std::atomic<bool> done{false};
-  std::uint64_t server_gestures = 0;
+  std::atomic<std::uint64_t> server_rounds{0};
 
   std::thread server([&] {
     int round = 0;
@@ -28,7 +29,6 @@ TEST(TouchHubThreads, MainThreadAndServerThreadShareTheHub) {
       Gesture back;
       back.kind = GestureKind::kBack;
       hub.submit_gesture(back);
-      ++server_gestures;
       (void)hub.status_json();
       (void)hub.events_json(0, 0);
       (void)hub.points();
@@ -36,6 +36,7 @@ TEST(TouchHubThreads, MainThreadAndServerThreadShareTheHub) {
       (void)hub.take_host_actions();
       (void)hub.recorded_event(1);
       ++round;
+      server_rounds.fetch_add(1, std::memory_order_relaxed);
       std::this_thread::yield();
     }
   });
@@ -43,6 +44,7 @@ TEST(TouchHubThreads, MainThreadAndServerThreadShareTheHub) {
   std::uint64_t events_seen = 0;
   std::uint64_t last_seq = 0;
   bool ordered = true;
+  unsigned long long last_frame = 0;
   auto take = [&](unsigned long long frame, std::uint32_t t) {
     const TouchDrain d = hub.drain(frame, t);
     for (const TouchEvent& ev : d.events) {
@@ -51,7 +53,8 @@ TEST(TouchHubThreads, MainThreadAndServerThreadShareTheHub) {
     }
     events_seen += d.events.size();
   };
-  for (int frame = 1; frame <= kFrames; ++frame) {
+  // Frames run until both the count is reached and the server has had its turns.
+  for (int frame = 1; frame <= kFrames || server_rounds.load(std::memory_order_relaxed) < kServerRounds; ++frame) {
     TouchPresentation p;
     p.rect_w = 960 + frame % 2;
     hub.set_presentation(p);
@@ -64,16 +67,16 @@ TEST(TouchHubThreads, MainThreadAndServerThreadShareTheHub) {
     hub.advance(t);
     hub.record_key_synth({static_cast<std::uint64_t>(frame), 0x3FF, 0x3FF, 0x3FF});
     take(static_cast<unsigned long long>(frame), t);
+    last_frame = static_cast<unsigned long long>(frame);
   }
   done.store(true, std::memory_order_release);
   server.join();
-  take(kFrames + 1, 0);
+  take(last_frame + 1, 0);
 
   // Every event reached the main thread once and in order: its own and the scripted ones.
   EXPECT_TRUE(ordered);
   EXPECT_EQ(events_seen, last_seq);
   EXPECT_GE(events_seen, static_cast<std::uint64_t>(kFrames));
-  EXPECT_GT(server_gestures, 0u);
 }
 
 }  // namespace
