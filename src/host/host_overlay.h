@@ -33,7 +33,8 @@ struct OverlayInsets {
   std::int32_t left = 0, top = 0, right = 0, bottom = 0;  // drawable pixels, each at least 0
 };
 
-struct HostOverlay {
+class HostOverlay {
+ public:
   virtual ~HostOverlay() = default;
 
   virtual std::int32_t drawable_width() const = 0;

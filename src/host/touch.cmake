@@ -15,6 +15,8 @@ target_link_libraries(gbavantro_touch PUBLIC Threads::Threads)
 add_library(gbavantro_touch_pad STATIC
   ${CMAKE_CURRENT_LIST_DIR}/sdl_overlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/touch_pad.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/touch_config.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/touch_config.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/touch_fingers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/touch_policy.cpp)
 gbavantro_target_defaults(gbavantro_touch_pad)
 target_link_libraries(gbavantro_touch_pad PUBLIC gbavantro_touch SDL2::SDL2 PRIVATE gbavantro_platform)

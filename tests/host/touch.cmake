@@ -19,4 +19,5 @@ gbavantro_add_gtest(NAME sdl_overlay_test LABEL touch
 
 gbavantro_add_gtest(NAME touch_pad_test LABEL touch
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/touch_pad_test.cpp ${CMAKE_CURRENT_LIST_DIR}/touch_config_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/touch_fingers_test.cpp
   LIBS gbavantro_touch_pad)
