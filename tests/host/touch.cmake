@@ -21,3 +21,19 @@ gbavantro_add_gtest(NAME touch_pad_test LABEL touch
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/touch_pad_test.cpp ${CMAKE_CURRENT_LIST_DIR}/touch_config_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/touch_fingers_test.cpp
   LIBS gbavantro_touch_pad)
+
+# The test host: the game runner with the tests' own launch description (here its touch
+# provider, claims and pad default), built where the end-to-end tests expect it.
+add_executable(gbavantro_test_host
+  ${CMAKE_CURRENT_LIST_DIR}/test_host/test_host_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_host/test_host_touch.cpp)
+gbavantro_target_defaults(gbavantro_test_host)
+target_link_libraries(gbavantro_test_host PRIVATE gbavantro_family_default gbavantro_game_runner gbavantro_touch)
+set_target_properties(gbavantro_test_host PROPERTIES
+  OUTPUT_NAME gbavantro-test-host
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/host)
+
+gbavantro_add_gtest(NAME test_host_e2e_test LABEL touch
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_host_e2e_test.cpp
+          ${PROJECT_SOURCE_DIR}/tests/runner_e2e/support/run_program.cpp
+  DEPENDS gbavantro_test_host cart_demo bios_vantro_bios)
