@@ -64,6 +64,15 @@ function(gbavantro_translate)
   # Generated text: no warning set of ours, the include root and the generated folder only.
   target_include_directories(${lib} PRIVATE ${out} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${lib} PRIVATE -O2 -foptimize-sibling-calls)
+  # The contract's hot calls become inline fast paths with out-of-line slow paths (runtime_fast.h).
+  target_compile_definitions(${lib} PRIVATE RUNTIME_ARM_FAST_PATHS=1)
+  # Families link into executables only (overlays compile emitted text on their own): as
+  # position-independent executable code the runtime's globals are addressed directly, not
+  # through the global offset table, on every access of every instruction.
+  set_target_properties(${lib} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${lib} PRIVATE -fPIE)
+  # The inline fast paths reach the runtime core's state: it must follow the code on every link line.
+  target_link_libraries(${lib} INTERFACE gbavantro_runtime_core)
   if(T_DEPENDS)
     add_dependencies(${lib} ${T_DEPENDS})
   endif()

@@ -68,10 +68,29 @@ struct CPUState {
 // Bank index of a mode value.
 int bank_index(std::uint32_t mode);
 
+// Bit positions of the flags in the status word (the masks above).
+inline constexpr int kCpsrShiftN = 31, kCpsrShiftZ = 30, kCpsrShiftC = 29, kCpsrShiftV = 28;
+inline constexpr int kCpsrShiftI = 7, kCpsrShiftF = 6, kCpsrShiftT = 5;
+
 // The ARM status word of the record: N Z C V in bits 31-28, I F T in bits 7-5, mode in 4-0.
-std::uint32_t cpsr_pack(const CPSR& cpsr);
+// Inline: the interpreter converts at every step.
+inline std::uint32_t cpsr_pack(const CPSR& cpsr) {
+  return static_cast<std::uint32_t>(cpsr.n) << kCpsrShiftN | static_cast<std::uint32_t>(cpsr.z) << kCpsrShiftZ |
+         static_cast<std::uint32_t>(cpsr.c) << kCpsrShiftC | static_cast<std::uint32_t>(cpsr.v) << kCpsrShiftV |
+         static_cast<std::uint32_t>(cpsr.i) << kCpsrShiftI | static_cast<std::uint32_t>(cpsr.f) << kCpsrShiftF |
+         static_cast<std::uint32_t>(cpsr.t) << kCpsrShiftT | (cpsr.mode & kModeMask);
+}
 // Sets exactly the seven flags and the mode from a status word; other bits are dropped.
-void cpsr_unpack(CPSR& cpsr, std::uint32_t word);
+inline void cpsr_unpack(CPSR& cpsr, std::uint32_t word) {
+  cpsr.n = (word >> kCpsrShiftN) & 1;
+  cpsr.z = (word >> kCpsrShiftZ) & 1;
+  cpsr.c = (word >> kCpsrShiftC) & 1;
+  cpsr.v = (word >> kCpsrShiftV) & 1;
+  cpsr.i = (word >> kCpsrShiftI) & 1;
+  cpsr.f = (word >> kCpsrShiftF) & 1;
+  cpsr.t = (word >> kCpsrShiftT) & 1;
+  cpsr.mode = word & kModeMask;
+}
 
 inline bool is_user_or_system(std::uint32_t mode) {
   return mode == kModeUser || mode == kModeSystem;

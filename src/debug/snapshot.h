@@ -71,7 +71,7 @@ struct Span {
 bool save_state_bytes(std::vector<std::uint8_t>* out, const SnapshotContext& context, std::string* error);
 bool load_state_bytes(const std::uint8_t* data, std::uint64_t size, const SnapshotContext& context,
                       std::string* error);
-// The file is replaced whole through a sibling ".tmp": a failed or interrupted write leaves the
+// The file is replaced whole through a sibling temporary file: a failed or interrupted write leaves the
 // previous state in place.
 bool save_state(const char* path, const SnapshotContext& context, std::string* error);
 bool load_state(const char* path, const SnapshotContext& context, std::string* error);

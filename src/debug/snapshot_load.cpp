@@ -1,13 +1,15 @@
 // Loading a "GBAS" container: the framing, then every payload, are checked before the first byte
 // of machine state changes. Component payloads are tried on a spare machine first, so a payload
 // its component refuses (a length, index or enum out of range, or cut short) refuses the whole
-// state instead of leaving the machine half loaded. The sections are then restored in a fixed
-// order, whatever order the file holds them in.
+// state instead of leaving the machine half loaded. A state whose save chip differs in kind or
+// size from the running one is refused too. The sections are then restored in a fixed order,
+// whatever order the file holds them in.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "debug/mod_state.h"
 #include "debug/snapshot.h"
@@ -100,6 +102,57 @@ bool fail(std::string* error, const std::string& text) {
   return false;
 }
 
+// The save chip as the battery file sees it: which kinds are fitted and how large each is.
+struct SaveChipShape {
+  bool sram = false, eeprom = false, flash = false;
+  std::uint64_t sram_size = 0, eeprom_size = 0, flash_size = 0;
+
+  bool operator==(const SaveChipShape&) const = default;
+};
+
+SaveChipShape shape_of(const gba::GbaSave& save) {
+  SaveChipShape shape;
+  shape.sram = save.sram_enabled;
+  shape.eeprom = save.eeprom_enabled;
+  shape.flash = save.flash_enabled;
+  if (shape.sram) shape.sram_size = save.sram_size;
+  if (shape.eeprom) shape.eeprom_size = save.eeprom_size;
+  if (shape.flash) shape.flash_size = save.flash_size;
+  return shape;
+}
+
+std::string describe(const SaveChipShape& shape) {
+  std::string text;
+  const auto add = [&text](bool fitted, const char* kind, std::uint64_t size) {
+    if (!fitted) return;
+    if (!text.empty()) text += " + ";
+    text += std::string(kind) + " of " + std::to_string(size) + " bytes";
+  };
+  add(shape.sram, "SRAM", shape.sram_size);
+  add(shape.eeprom, "EEPROM", shape.eeprom_size);
+  add(shape.flash, "flash", shape.flash_size);
+  return text.empty() ? "no save chip" : text;
+}
+
+// The battery file is sized and written for the chip this run configured; a state that brings
+// in another kind or size would have the next flush write an image of the wrong chip (an empty
+// one included) over the player's save. The payload is tried on a copy of the live chip, so a
+// payload without its later groups keeps the live ones, exactly as the real restore would.
+bool save_chip_kept(const std::uint8_t* data, const SectionCatalog& catalog, const gba::GbaSave& live,
+                    gba::GbaSave& spare, std::string* error) {
+  spare = live;
+  SnapshotReader r = reader_for(data, *catalog[Section::kSave]);
+  spare.deserialize(r);
+  SaveChipShape now = shape_of(live);
+  const SaveChipShape loaded = shape_of(spare);
+  // An EEPROM left to size itself from the game's first request has no size of its own yet:
+  // the state's chip, sized by the same game, is the one this run would have come to.
+  if (live.eeprom_enabled && live.eeprom_address_bits == 0 && loaded.eeprom) now.eeprom_size = loaded.eeprom_size;
+  if (loaded == now) return true;
+  return fail(error, "snapshot: save chip mismatch (state has " + describe(loaded) + ", this run has " +
+                         describe(now) + ")");
+}
+
 bool check_mods(const std::uint8_t* data, const SectionCatalog& catalog, const SnapshotContext& context,
                 std::string* error) {
   const bool active = context.mod_registry != nullptr && context.mod_registry->active();
@@ -180,6 +233,7 @@ bool load_state_bytes(const std::uint8_t* data, std::uint64_t size, const Snapsh
         return fail(error, std::string("snapshot: invalid ") + name_of(s) + " section (payload refused)");
       }
     }
+    if (!save_chip_kept(data, catalog, context.bus->save, spare.bus->save, error)) return false;
   }
 
   restore_machine(data, catalog, *cpu, context);

@@ -10,7 +10,8 @@ using namespace io;
 
 namespace {
 
-constexpr std::uint32_t kPrescale[4] = {1, 64, 256, 1024};  // cycles per count
+// Cycles per count 1, 64, 256 and 1024, as shifts: the catch-up divides by them at every event.
+constexpr std::uint32_t kPrescaleShift[4] = {0, 6, 8, 10};
 constexpr std::uint32_t kCounterRange = 0x10000;
 constexpr std::uint32_t kNoEvent = 0xFFFFFFFF;
 constexpr int kFifoA = 0;
@@ -21,7 +22,7 @@ constexpr int kLastSoundTimer = 1;  // only timers 0 and 1 clock the FIFOs
 
 bool enabled(std::uint16_t control) { return (control & kTimerEnable) != 0; }
 bool counts_up(int timer, std::uint16_t control) { return timer > 0 && (control & kTimerCountUp) != 0; }
-std::uint32_t prescale(std::uint16_t control) { return kPrescale[control & kTimerPrescaleMask]; }
+std::uint32_t prescale_shift(std::uint16_t control) { return kPrescaleShift[control & kTimerPrescaleMask]; }
 
 }  // namespace
 
@@ -96,8 +97,9 @@ void GbaIo::tick_timers(std::uint32_t cycles) {
       steps = overflows[n - 1];
     } else {
       const std::uint64_t total = std::uint64_t{timer_accum[n]} + cycles;
-      timer_accum[n] = static_cast<std::uint32_t>(total % prescale(control));
-      steps = total / prescale(control);
+      const std::uint32_t shift = prescale_shift(control);
+      timer_accum[n] = static_cast<std::uint32_t>(total & ((std::uint64_t{1} << shift) - 1));
+      steps = total >> shift;
     }
     advance_timer(n, steps, overflows);
   }
@@ -109,7 +111,7 @@ std::uint32_t GbaIo::cycles_until_next_timer_event() const {
     const std::uint16_t control = timer_control[n];
     // Cascaded timers overflow only when their source does; they never set the horizon.
     if (!enabled(control) || counts_up(n, control)) continue;
-    const std::uint32_t need = (kCounterRange - timer_counter[n]) * prescale(control);
+    const std::uint32_t need = (kCounterRange - timer_counter[n]) << prescale_shift(control);
     const std::uint32_t distance = timer_accum[n] >= need ? 1 : need - timer_accum[n];
     if (distance < nearest) nearest = distance;
   }

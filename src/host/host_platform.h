@@ -1,10 +1,12 @@
-// Host services of the game window's side: reading whole files.
+// Host services of the game window's side: reading whole files, and the frame pacer.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "host/frame_pacer.h"
 
 namespace gbavantro {
 

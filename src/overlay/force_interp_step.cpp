@@ -5,6 +5,9 @@
 // The step's data accesses go through the runtime's bus functions, so I/O sees the devices
 // caught up to the current cycle exactly as translated loads and stores do; a whole cartridge
 // then runs with the same timing in both.
+// The step takes the same inline tick, yield check and page reads as translated code.
+#define RUNTIME_ARM_FAST_PATHS 1
+
 #include <cstdio>
 
 #include "gba/gba_bus.h"
@@ -45,13 +48,15 @@ extern "C" void runtime_force_interp_step(void) {
   g_runtime_force_interp_step_active = 0;
   if (yield) return;
 
-  armv4t::CPUState state{};
+  // Every field is loaded from g_cpu: no zeroing first, which cost as much as the step itself.
+  armv4t::CPUState state;
   load_arm_cpu_into_interp(g_cpu, state);
   const std::uint32_t mode_before = state.cpsr.mode;
   ic::set_fetch_inputs(*bus, state.R[15], state.thumb_state);
   if (g_runtime_insn_trace != 0) runtime_insn_fp();
 
-  const armv4t::Instr instr = ic::fetch_decode(*bus, state);
+  // The cached record itself: nothing decodes until the step's last use of it.
+  const armv4t::Instr& instr = ic::fetch_decode(*bus, state);
   ForceInterpBus data_bus(*bus);
   std::uint32_t cycles = 1;
   const armv4t::StepResult r = armv4t::Interpreter::step(state, data_bus, instr, &cycles);

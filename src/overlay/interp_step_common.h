@@ -9,6 +9,7 @@
 #include "armv4t/interpreter.h"
 #include "armv4t/thumb_decode.h"
 #include "gba/gba_bus.h"
+#include "overlay/decode_cache.h"
 #include "runtime/fatal_dump.h"
 
 namespace gbavantro::interp_common {
@@ -17,10 +18,9 @@ inline constexpr std::uint32_t kBiosLast = 0x3FFF;
 
 // Instruction fetches read the bus directly, never through the bus functions: a fetch is not a
 // data access and must not catch devices up or show in the trace.
-inline armv4t::Instr fetch_decode(gba::GbaBus& bus, const armv4t::CPUState& state) {
-  const std::uint32_t pc = state.R[15];
-  if (state.thumb_state) return armv4t::ThumbDecoder::decode(bus.gba::GbaBus::read16(pc), pc);
-  return armv4t::ArmDecoder::decode(bus.gba::GbaBus::read32(pc), pc);
+// Decoded instructions come from the decode cache, checked against the word fetched.
+inline const armv4t::Instr& fetch_decode(gba::GbaBus& bus, const armv4t::CPUState& state) {
+  return fetch_decode_cached(bus, state.R[15], state.thumb_state);
 }
 
 // The bus's view of the instruction stream: BIOS memory is readable only while the BIOS itself

@@ -1,18 +1,36 @@
 #include "platform/atomic_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/null_device.h"
 
 namespace gbavantro::platform {
 namespace {
 
-void set_error(std::string* error, const char* what, const std::string& path, int err) {
-  if (error) *error = std::string(what) + " " + path + ": " + std::strerror(err);
+// The same limit the kernel puts on links followed while resolving one path.
+constexpr int kMaxLinkHops = 40;
+constexpr const char* kTempInfix = ".tmp.";
+constexpr const char* kTempPattern = "XXXXXX";  // mkstemp's six replaced characters
+constexpr std::size_t kTempUniqueLength = 6;
+constexpr mode_t kNewFileMode = 0644;
+constexpr mode_t kDefaultUmask = 022;
+constexpr mode_t kPermissionBits = 07777;
+
+bool fail(AtomicWriteFailure& failure, AtomicWriteStage stage, const char* what, const std::string& path, int err) {
+  failure.stage = stage;
+  failure.error_number = err;
+  failure.path = path;
+  failure.message = std::string(what) + " " + path + ": " + (err != 0 ? std::strerror(err) : "not a regular file");
+  return false;
 }
 
 bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
@@ -28,61 +46,163 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+std::string folder_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Makes the rename itself durable; failure here does not undo a completed write.
-void sync_parent_dir(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void sync_folder(const std::string& path) {
+  int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
   }
 }
 
+// mkstemp makes its file 0600; a save the player copies around should come out as a plain open()
+// would have made it. The umask is read where the kernel reports it, since umask() can only be
+// read by changing it, which would race with other threads creating files.
+mode_t process_umask() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return kDefaultUmask;
+  char line[256];
+  mode_t mask = kDefaultUmask;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, "Umask:", 6) == 0) {
+      mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+      break;
+    }
+  }
+  std::fclose(f);
+  return mask & kPermissionBits;
+}
+
+// A resolved target must be missing (the write creates it) or a regular file; its mode comes back
+// in *mode when it exists.
+bool check_target(const std::string& target, mode_t* mode, bool* exists, AtomicWriteFailure& failure) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0) {
+    if (errno != ENOENT) return fail(failure, AtomicWriteStage::check, "cannot check", target, errno);
+    *exists = false;
+    return true;
+  }
+  if (!S_ISREG(st.st_mode)) return fail(failure, AtomicWriteStage::not_regular, "cannot replace", target, 0);
+  *exists = true;
+  *mode = st.st_mode & kPermissionBits;
+  return true;
+}
+
+bool write_temporary(int fd, const std::string& temp, std::span<const std::uint8_t> bytes, mode_t mode,
+                     AtomicWriteFailure& failure) {
+  if (::fchmod(fd, mode) != 0) return fail(failure, AtomicWriteStage::write, "cannot set the mode of", temp, errno);
+  if (!write_all(fd, bytes.data(), bytes.size())) return fail(failure, AtomicWriteStage::write, "cannot write", temp, errno);
+  if (::fsync(fd) != 0) return fail(failure, AtomicWriteStage::write, "cannot flush", temp, errno);
+  return true;
+}
+
+bool is_temporary_of(const std::string& name, const std::string& entry) {
+  const std::string prefix = name + kTempInfix;
+  return entry.size() == prefix.size() + kTempUniqueLength && entry.compare(0, prefix.size(), prefix) == 0;
+}
+
 }  // namespace
 
-bool write_file_atomic(std::string_view path_view, std::span<const std::uint8_t> bytes, std::string* error) {
+bool resolve_write_target(std::string_view path_view, std::string* resolved, std::string* error) {
+  std::string current(path_view);
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;  // the write reports the rest
+    if (hops == kMaxLinkHops) {
+      if (error) *error = "cannot follow " + std::string(path_view) + ": " + std::strerror(ELOOP);
+      return false;
+    }
+    std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = ::readlink(current.c_str(), text.data(), text.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
+      if (error) *error = "cannot read link " + current + ": " + std::strerror(n < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    const std::string link(text.data(), static_cast<std::size_t>(n));
+    current = link.front() == '/' ? link : folder_of(current) + "/" + link;
+  }
+  *resolved = current;
+  return true;
+}
+
+bool write_file_atomic(std::string_view path_view, std::span<const std::uint8_t> bytes, AtomicWriteFailure& failure) {
   if (is_null_device_name(path_view)) return true;
-  const std::string path(path_view);
-  const std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    set_error(error, "cannot create", tmp, errno);
+  std::string target;
+  std::string reason;
+  if (!resolve_write_target(path_view, &target, &reason)) {
+    failure = {AtomicWriteStage::check, ELOOP, std::string(path_view), reason};
     return false;
   }
-  if (!write_all(fd, bytes.data(), bytes.size())) {
-    int err = errno;
+  mode_t mode = 0;
+  bool exists = false;
+  if (!check_target(target, &mode, &exists, failure)) return false;
+  if (!exists) mode = kNewFileMode & ~process_umask();
+
+  const std::string pattern = target + kTempInfix + kTempPattern;
+  std::string temp = pattern;  // mkostemp fills in the unique part
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return fail(failure, AtomicWriteStage::create, "cannot create", pattern, errno);
+  if (!write_temporary(fd, temp, bytes, mode, failure)) {
     ::close(fd);
-    ::unlink(tmp.c_str());
-    set_error(error, "cannot write", tmp, err);
-    return false;
-  }
-  if (::fsync(fd) != 0) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    set_error(error, "cannot flush", tmp, err);
+    ::unlink(temp.c_str());
     return false;
   }
   if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    set_error(error, "cannot close", tmp, err);
-    return false;
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return fail(failure, AtomicWriteStage::write, "cannot close", temp, err);
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    set_error(error, "cannot replace", path, err);
-    return false;
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return fail(failure, AtomicWriteStage::replace, "cannot replace", target, err);
   }
-  sync_parent_dir(path);
+  sync_folder(target);
   return true;
+}
+
+bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> bytes, std::string* error) {
+  AtomicWriteFailure failure;
+  if (write_file_atomic(path, bytes, failure)) return true;
+  if (error) *error = failure.message;
+  return false;
 }
 
 bool write_file_atomic(std::string_view path, std::string_view text, std::string* error) {
   return write_file_atomic(
       path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error);
+}
+
+std::size_t remove_stale_temporaries(std::string_view path) {
+  std::string target;
+  if (is_null_device_name(path) || !resolve_write_target(path, &target, nullptr)) return 0;
+  const std::string folder = folder_of(target);
+  const std::string name = name_of(target);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (is_temporary_of(name, entry->d_name)) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  std::size_t removed = 0;
+  for (const std::string& entry : stale) {
+    const std::string full = folder + "/" + entry;
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace gbavantro::platform

@@ -10,11 +10,44 @@
 
 namespace gbavantro::platform {
 
-// Writes the bytes to a sibling named path + ".tmp", flushes it to disk, then renames it over
-// the target. The target is never removed first: on any failure it keeps its old contents, the
-// temporary file is removed, and the reason lands in *error (when error is not null).
-// The null-device name writes nothing and succeeds.
+// The step of an atomic write that failed.
+enum class AtomicWriteStage : std::uint8_t {
+  none,
+  check,        // the target (or a link on the way to it) could not be examined
+  not_regular,  // the target is a device, FIFO, folder or socket: never replaced
+  create,       // the temporary file could not be made
+  write,        // writing, flushing or closing the temporary file failed
+  replace,      // the rename over the target failed
+};
+
+struct AtomicWriteFailure {
+  AtomicWriteStage stage = AtomicWriteStage::none;
+  int error_number = 0;  // errno of the failing call; 0 for not_regular
+  std::string path;      // what the failing step acted on: the target or the temporary file
+  std::string message;   // "<what> <path>: <reason>", as the string-error form reports it
+};
+
+// Writes the bytes to a temporary file of a name unique to this writer (made with mkstemp in the
+// target's folder: target name + ".tmp." + six characters), flushes it to disk, renames it over
+// the target and flushes the folder. A symbolic link at the target is followed and its final
+// target written, so the link stays a link. Anything that is not a regular file is refused. The
+// target is never removed first: on any failure it keeps its old contents, the temporary file is
+// removed, and the reason lands in *error (when error is not null). A new file gets the mode
+// 0644 less the umask; a replaced file keeps its permission bits. The null-device name writes
+// nothing and succeeds.
 bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> bytes, std::string* error);
 bool write_file_atomic(std::string_view path, std::string_view text, std::string* error);
+// The same, with the failing step told apart.
+bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> bytes, AtomicWriteFailure& failure);
+
+// Where a write to path lands: symbolic links at the last component followed (at most 40 of
+// them), relative link text taken from the link's own folder. A missing final target is fine (a
+// write creates it). False with *error set when a link cannot be read or the chain is too long.
+bool resolve_write_target(std::string_view path, std::string* resolved, std::string* error);
+
+// Removes temporary files an interrupted write to path left behind (regular files named as
+// write_file_atomic names them). Only for a caller that knows no other writer of path is
+// running; returns how many it removed.
+std::size_t remove_stale_temporaries(std::string_view path);
 
 }  // namespace gbavantro::platform

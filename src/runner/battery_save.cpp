@@ -1,10 +1,15 @@
 #include "runner/battery_save.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/null_device.h"
 #include "runner/file_read.h"
 
 namespace gbavantro {
@@ -13,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kSaveExtension = ".sav";
-constexpr const char* kTempSuffix = ".tmp";
+constexpr const char* kLockSuffix = ".lock";
 
 // Wording per chip kind in the load messages: "SRAM is", "failed to load EEPROM save", ...
 const char* chip_word(gba::SaveType type) {
@@ -27,12 +32,9 @@ const char* chip_word(gba::SaveType type) {
   return "save";
 }
 
-bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// The system's message at the end of the atomic writer's "<what> <path>: <message>".
-std::string system_message(const std::string& writer_error) {
-  const std::size_t colon = writer_error.rfind(": ");
-  return colon == std::string::npos ? writer_error : writer_error.substr(colon + 2);
+void warn(const std::string& text) {
+  std::fprintf(stderr, "[gbavantro:runtime] %s\n", text.c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -54,11 +56,13 @@ bool BatterySave::load(const SaveConfiguration& config, const std::string& save_
     case gba::SaveType::none: return true;
   }
   path_ = save_path.empty() ? save_path_for_rom(rom_path) : save_path;
+  size_ = configured_size();
 
-  std::error_code ec;
-  if (!fs::exists(path_, ec)) return true;
+  bool exists = false;
+  if (!check_file(&exists, error)) return false;
+  if (!exists) return true;
 
-  const std::uint64_t chip_size = configured_size();
+  const std::uint64_t chip_size = size_;
   std::uint64_t file_bytes = 0;
   std::vector<std::uint8_t> bytes;
   if (!file_size(path_, &file_bytes, error)) return false;
@@ -88,6 +92,75 @@ bool BatterySave::load(const SaveConfiguration& config, const std::string& save_
                 static_cast<std::size_t>(chip_size));
     std::fflush(stdout);
   }
+  return true;
+}
+
+BatterySave::~BatterySave() {
+  lock_.release();
+  for (const fs::path& folder : made_folders_) ::rmdir(folder.c_str());  // only while empty
+}
+
+// A missing file (or a path through a file where a folder should be, where no save can be) is a
+// fresh start; anything else that stops the check would start a blank chip over a real save.
+bool BatterySave::check_file(bool* exists, std::string* error) const {
+  const std::string real = platform::host_path(path_);  // "NUL" is the null device here
+  struct stat st {};
+  if (::stat(real.c_str(), &st) != 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) {
+      *exists = false;
+      return true;
+    }
+    if (error) *error = "cannot check save file " + path_ + ": " + std::strerror(err);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (error) *error = "save path is not a regular file: " + path_;
+    return false;
+  }
+  *exists = true;
+  return true;
+}
+
+bool BatterySave::make_lock_folder(const fs::path& folder) {
+  std::error_code ec;
+  std::vector<fs::path> missing;
+  for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  if (missing.empty()) return true;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    warn("save not locked: could not create save directory " + folder.string() + ": " + ec.message());
+    return false;
+  }
+  made_folders_ = std::move(missing);
+  return true;
+}
+
+bool BatterySave::claim(std::string* error) {
+  if (!has_chip() || path_.empty()) return true;
+  std::string target;
+  std::string reason;
+  if (!platform::resolve_write_target(path_, &target, &reason)) {
+    if (error) *error = reason;
+    return false;
+  }
+  const std::string lock_path = target + kLockSuffix;
+  if (!make_lock_folder(fs::path(lock_path).parent_path())) return true;
+  switch (lock_.acquire(lock_path, &reason)) {
+    case platform::LockFile::Result::busy:
+      if (error) *error = "save file " + path_ + " is in use by another run; refusing to start";
+      return false;
+    case platform::LockFile::Result::failed:
+      warn("save not locked: " + reason);
+      return true;
+    case platform::LockFile::Result::acquired:
+      break;
+  }
+  // Nobody else writes this save now: what a killed run left half-written is only litter.
+  platform::remove_stale_temporaries(path_);
   return true;
 }
 
@@ -123,9 +196,14 @@ bool BatterySave::fail_flush(std::string text) {
 bool BatterySave::flush() {
   if (!has_chip() || path_.empty() || !chip_.dirty) return true;
   const std::vector<std::uint8_t> bytes = image();
-  const std::string temp_path = path_ + kTempSuffix;
+  // Only an image of the chip the file was made for may replace it: anything else (an empty one
+  // above all) would destroy the player's save.
+  if (bytes.size() != size_) {
+    return fail_flush("save image of " + std::to_string(bytes.size()) + " bytes does not match the configured " +
+                      chip_word(type_) + " of " + std::to_string(size_) + " bytes; " + path_ + " kept");
+  }
 
-  const fs::path folder = fs::path(temp_path).parent_path();
+  const fs::path folder = fs::path(path_).parent_path();
   if (!folder.empty()) {
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -134,15 +212,18 @@ bool BatterySave::flush() {
 
   // The image goes to the sibling first and only a complete copy replaces the file, which is
   // never removed beforehand: whatever fails, the previous save survives.
-  std::string writer_error;
-  if (!platform::write_file_atomic(path_, bytes, &writer_error)) {
-    if (starts_with(writer_error, "cannot create")) {
-      return fail_flush("could not open save file for write " + temp_path);
+  platform::AtomicWriteFailure failure;
+  if (!platform::write_file_atomic(path_, bytes, failure)) {
+    switch (failure.stage) {
+      case platform::AtomicWriteStage::create: return fail_flush("could not open save file for write " + failure.path);
+      case platform::AtomicWriteStage::replace:
+        return fail_flush(std::string("save rename failed: ") + std::strerror(failure.error_number));
+      case platform::AtomicWriteStage::not_regular: return fail_flush("save path is not a regular file: " + path_);
+      case platform::AtomicWriteStage::check: return fail_flush(failure.message);
+      case platform::AtomicWriteStage::write:
+      case platform::AtomicWriteStage::none: break;
     }
-    if (starts_with(writer_error, "cannot replace")) {
-      return fail_flush("save rename failed: " + system_message(writer_error));
-    }
-    return fail_flush("could not write save file " + temp_path);
+    return fail_flush("could not write save file " + failure.path);
   }
 
   chip_.dirty = false;
@@ -154,7 +235,8 @@ bool BatterySave::flush() {
 }
 
 void BatterySave::flush_if_due(std::uint64_t frame) {
-  if (!chip_.dirty || frame < last_flush_frame_ + kSaveFlushIntervalFrames) return;
+  if (frame < last_flush_frame_) last_flush_frame_ = frame;  // a state load went back in time
+  if (!chip_.dirty || frame - last_flush_frame_ < kSaveFlushIntervalFrames) return;
   flush();
   last_flush_frame_ = frame;
 }

@@ -20,6 +20,8 @@
 
 namespace gbavantro {
 
+struct WindowRun;
+
 // Advanced by the guest slice; stored in a state's META section and printed at the end.
 struct RunCounters {
   std::uint64_t steps = 0;             // guest slices run
@@ -46,6 +48,8 @@ struct GameSession {
   std::unique_ptr<gba::GbaPpu> ppu;
   std::unique_ptr<BatterySave> battery;
   bool ws_wip = false;  // GBAVANTRO_WS_WIP: the widescreen sidecar may arm
+  bool resize_view_active = false;  // the view follows the window's drawable size
+  WindowRun* window_run = nullptr;  // window runs only; owned by the run loop
   RunCounters counters;
 
   // Loop state.
@@ -71,6 +75,13 @@ int run_frames_mode(GameSession& session);
 
 // The fixed shutdown sequence after the loop of a window or headless run; the exit code.
 int shut_down(GameSession& session);
+
+// The periodic battery flush, called wherever frames advance: by the loop after every slice and
+// by every frame-present hook (headless and windowed), since with present-in-place a game that
+// never halts can run a whole session without the loop regaining control.
+inline void flush_battery_save_if_due(GameSession& session) {
+  if (session.battery) session.battery->flush_if_due(session.ppu->frame_count);
+}
 
 // Restores a state file into the running machine and resets what a restore resets.
 bool load_state_file(GameSession& session, const std::string& path, std::string* error);

@@ -224,7 +224,7 @@ bool configure_save(GameSession& s) {
     std::fflush(stdout);
   }
   s.battery = std::make_unique<BatterySave>(s.bus->save, s.args.quiet);
-  if (!s.battery->load(config, s.args.save_path, s.args.rom_path, &error)) {
+  if (!s.battery->load(config, s.args.save_path, s.args.rom_path, &error) || !s.battery->claim(&error)) {
     fail(error);
     return false;
   }
@@ -275,6 +275,7 @@ bool start_game(int argc, char** argv, GameSession& s) {
   apply_view_env_overrides(&args);
   if (!args.view_density && s.options.view_density_default == 1) args.view_density = true;
   const ResizeDecision resize = decide_resize_view(args, s.options);
+  s.resize_view_active = resize.active;
   apply_extended_view(s, plan_extended_view(resize.requested_width, env::value("GBAVANTRO_VIEW_WIDTH"),
                                             env::value("GBAVANTRO_WIDESCREEN"), ws_wip, s.options.max_view_width));
 

@@ -8,6 +8,7 @@ add_library(gbavantro_game_runner STATIC
   ${CMAKE_CURRENT_LIST_DIR}/game_startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/guest_slice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/guest_stack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_pump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_game.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_loop.cpp
@@ -16,10 +17,11 @@ add_library(gbavantro_game_runner STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tcp_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_worker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/touch_input.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/view_setup.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/view_setup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_run.cpp)
 gbavantro_target_defaults(gbavantro_game_runner)
 target_link_libraries(gbavantro_game_runner
-  PUBLIC gbavantro_runner gbavantro_widescreen gbavantro_overlay gbavantro_runtime gbavantro_debug gbavantro_debug_server gbavantro_gba
+  PUBLIC gbavantro_runner gbavantro_host_window gbavantro_widescreen gbavantro_overlay gbavantro_runtime gbavantro_debug gbavantro_debug_server gbavantro_gba
   PRIVATE gbavantro_platform gbavantro_touch Threads::Threads)
 
 # The game. Its translated family is the build's default one (the demo cartridge and our BIOS

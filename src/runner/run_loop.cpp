@@ -13,6 +13,7 @@
 #include "runner/frame_limit.h"
 #include "runner/game_session.h"
 #include "runner/stop_signals.h"
+#include "runner/window_run.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_hooks.h"
 
@@ -23,6 +24,7 @@ namespace {
 // the last, so the loop only regains control when the limit is reached or a stop was asked for.
 // Reaching the limit sets the quit flag: the hook decides where the run ends, not the loop.
 bool stop_at_frame_limit(GameSession& s) {
+  flush_battery_save_if_due(s);
   const std::uint64_t ran = s.ppu->frame_count - s.start_frame;  // unsigned on purpose
   if (frame_limit_reached(s.args.frames, ran)) s.quit = true;
   return s.quit || stop_requested();
@@ -67,12 +69,13 @@ void main_loop(GameSession& s, bool present_hook) {
   std::uint64_t slices = 0;
   for (;;) {
     if (s.quit || stop_requested()) return;
+    if (s.window_run != nullptr && !window_wait_while_paused(s)) return;
     const SliceMarks before = slice_marks(s);
     run_guest_slice(s);
-    // TODO: input replay, the window's pump and present step and the WRAM trace pass join here
-    // with their host-layer and tooling issues.
+    // TODO: input replay and the WRAM trace pass join here with their tooling issues.
     sidecar_pass(s);
-    s.battery->flush_if_due(s.counters.frame);
+    if (s.window_run != nullptr) window_after_slice(s);
+    flush_battery_save_if_due(s);
     if (!s.args.window && at_limit_point(s, before, present_hook) &&
         frame_limit_reached(s.args.frames, s.counters.frame - s.start_frame)) {
       return;
@@ -111,11 +114,18 @@ bool load_state_file(GameSession& s, const std::string& path, std::string* error
 int run_frames_mode(GameSession& s) {
   Args& args = s.args;
   s.dump_series = FrameDumpSeries::from_environment();
+  WindowRun window;  // lives until shutdown has closed the window
   if (args.window) {
-    // TODO: the game window arrives with the host layer; until then a window run goes on
-    // headless with the same limits.
-    std::fprintf(stderr, "[gbavantro:runtime] --window: the game window is not part of this build yet; running headless\n");
-    args.window = false;
+    if (!open_window_run(s, window)) {
+      overlay_loader_shutdown();
+      runtime_shutdown();
+      return 1;
+    }
+    s.window_run = &window;
+  }
+  if (!load_assist_script(s, window.script)) {
+    runtime_shutdown();
+    return 1;
   }
 
   const bool replay_requested = env::value("GBAVANTRO_INPUT_REPLAY").value_or("").size() > 0;
@@ -150,9 +160,12 @@ int run_frames_mode(GameSession& s) {
   s.battery->start(s.start_frame);
 
   StopSignals signals;  // SIGINT and SIGTERM now end the run through the shutdown below
+  if (args.window) start_window_loop(s, in_place);
   if (headless_hook) runtime_set_frame_present_hook([&s] { return stop_at_frame_limit(s); });
   main_loop(s, headless_hook);
-  return shut_down(s);
+  const int code = shut_down(s);
+  s.window_run = nullptr;
+  return code;
 }
 
 }  // namespace gbavantro

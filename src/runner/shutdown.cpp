@@ -15,6 +15,7 @@
 #include "platform/null_device.h"
 #include "runner/frame_dump.h"
 #include "runner/game_session.h"
+#include "runner/window_run.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_hooks.h"
 
@@ -122,6 +123,7 @@ int shut_down(GameSession& s) {
   // TODO: the frame-phase record is written here once it exists.
   const std::optional<std::string> mmio_path = env::value("GBAVANTRO_MMIO_DUMP");  // plain value
   if (mmio_path && !mmio_path->empty()) write_mmio_record(*mmio_path);
+  close_window_run(s);
 
   const bool flushed = s.battery->flush();
   // TODO: suspend marker, run diagnostics and exit reports join with their issues.

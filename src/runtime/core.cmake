@@ -13,6 +13,7 @@ add_library(gbavantro_runtime_core STATIC
   ${_rt}/dispatch_context.cpp
   ${_rt}/footprints.cpp
   ${_rt}/mod_function_hooks.cpp
+  ${_rt}/runtime_fast_state.cpp
   ${_rt}/runtime_shared_state.cpp
   ${_rt}/runtime_trace.cpp
   ${_rt}/symbol_lookup.cpp

@@ -49,8 +49,6 @@ bool HangWatchdog::check(bool halted, std::uint64_t vcount_spin_progress, std::u
   return true;
 }
 
-bool g_hang_watchdog_wants_checks = true;
-
 void hang_watchdog_check(bool halted) {
   static HangWatchdog watchdog = [] {
     HangWatchdog w = HangWatchdog::from_environment(g_runtime_vblank_starts);

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "runtime/runtime_arm.h"
+
 namespace gbavantro {
 
 inline constexpr std::int64_t kDefaultHangSeconds = 4;
@@ -51,6 +53,7 @@ class HangWatchdog {
 void hang_watchdog_check(bool halted);
 // Whether the yield check must call hang_watchdog_check: set until the first call has read the
 // switches, then only while the watchdog is on.
-extern bool g_hang_watchdog_wants_checks;
+// Stored where the inline yield check of translated code reads it.
+inline bool& g_hang_watchdog_wants_checks = g_runtime_watchdog_checks;
 
 }  // namespace gbavantro

@@ -14,6 +14,7 @@ add_library(gbavantro_runtime STATIC
   ${_rt}/runtime_bus_bridge.cpp
   ${_rt}/runtime_clock.cpp
   ${_rt}/runtime_interrupts.cpp
+  ${_rt}/runtime_read_pages.cpp
   ${_rt}/runtime_yield.cpp)
 gbavantro_target_defaults(gbavantro_runtime)
 target_link_libraries(gbavantro_runtime PUBLIC gbavantro_runtime_core gbavantro_gba gbavantro_translator

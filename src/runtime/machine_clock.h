@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/runtime_arm.h"
+
 namespace gba {
 class GbaBus;
 class GbaPpu;
@@ -15,13 +17,17 @@ extern gba::GbaBus* g_active_bus;
 extern gba::GbaPpu* g_active_ppu;
 
 // Cycles left before the devices must be caught up; due at 0 or below.
-extern std::int64_t g_event_budget;
+inline std::int64_t& g_event_budget = g_runtime_event_budget;
 // Cycles on the clock that the devices have not seen yet.
-extern std::uint64_t g_pending_cycles;
+inline std::uint64_t& g_pending_cycles = g_runtime_pending_cycles;
 // A catch-up is running further up the stack.
 extern bool g_in_device_tick;
 // Instruction-stepping session mode: ticks only count, the caller steps the devices.
-extern bool g_session_execution;
+inline bool& g_session_execution = g_runtime_session_execution;
+
+// Whether a tick may be settled by the inline count of translated code: recomputed after every
+// out-of-line tick and horizon refresh, cleared wherever an unusual condition can begin.
+void refresh_tick_plain(gba::GbaBus* bus, gba::GbaPpu* ppu);
 
 // Steps every device by exactly `cycles`, event by event.
 void tick_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles);
@@ -42,3 +48,10 @@ struct LastMmioRead {
 extern LastMmioRead g_last_mmio_read;
 
 }  // namespace gbavantro::machine
+
+namespace gbavantro::fast_state {
+// The constant true the fast paths' flag pointers aim at while no machine is published.
+const bool* shut_gate();
+// The never-null observer slot the inline writes read while no machine is published.
+const void* shut_observer();
+}  // namespace gbavantro::fast_state

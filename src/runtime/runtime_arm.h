@@ -297,4 +297,6 @@ RUNTIME_NORETURN void runtime_unimplemented_op(const char* op, uint32_t pc);
 }
 #endif
 
+#include "runtime/runtime_fast.h"
+
 #endif /* GBAVANTRO_RUNTIME_RUNTIME_ARM_H */

@@ -110,6 +110,9 @@ inline std::uint32_t bus_read(std::uint32_t address) {
   if (gba::GbaBus* const bus = g_active_bus) {
     store_bios_inputs(bus);
     value = raw_read<Width>(bus, address);
+    if (top == kTopEwram || top == kTopIwram || (top >= kTopRomFirst && top <= kTopRomLast)) {
+      open_read_page(*bus, address);
+    }
   }
   if (__builtin_expect(g_runtime_bus_read_override != nullptr || trace, 0)) {
     return finish_read<Width>(address, value, trace);
@@ -146,7 +149,11 @@ inline void bus_write(std::uint32_t address, std::uint32_t value) {
     io_write<Width>(address, value);
     return;
   }
-  if (gba::GbaBus* const bus = g_active_bus) raw_write<Width>(bus, address, value);
+  if (gba::GbaBus* const bus = g_active_bus) {
+    raw_write<Width>(bus, address, value);
+    const std::uint32_t top = address >> kTopByteShift;
+    if (top == kTopEwram || top == kTopIwram) open_read_page(*bus, address);  // later writes go inline
+  }
   ++g_idle_disturb_epoch;  // every write counts, work RAM included
 }
 
@@ -163,6 +170,7 @@ void forget_device_lag() {
 
 void set_active_bus(gba::GbaBus* bus) {
   if (bus != g_active_bus) forget_device_lag();
+  publish_fast_paths(bus);
   // The register file stamps its capture records with the guest clock and pc; both live up
   // here in the runtime, so the hardware model is handed where to read them.
   if (bus != nullptr) gba::set_guest_clock_source(&g_runtime_cycles, &runtime_current_pc);

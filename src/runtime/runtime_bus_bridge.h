@@ -22,6 +22,13 @@ gba::GbaPpu* active_ppu();
 // the published bus. The bus functions do the same inline before every read.
 void sync_bios_access();
 
+// Read pages of translated code's inline loads (runtime_read_pages.cpp). A page is opened by the
+// first out-of-line read in it that plain memory serves; forgetting them all is always safe.
+void forget_read_pages();
+void open_read_page(const gba::GbaBus& bus, std::uint32_t address);
+// Aims the fast paths' tables and flag pointers at `bus`, or shuts them when it is null.
+void publish_fast_paths(gba::GbaBus* bus);
+
 // Reads from the save-chip area upward are traced as memory reads.
 bool should_trace_unmapped_read(std::uint32_t address);
 int trace_unmapped_read(std::uint32_t address, std::uint32_t value, std::uint32_t width);

@@ -17,10 +17,9 @@
 #include "runtime/machine_clock.h"
 #include "runtime/phase_profile.h"
 #include "runtime/runtime_arm.h"
+#include "runtime/runtime_bus_bridge.h"
 #include "runtime/runtime_hooks.h"
 
-uint64_t g_idle_disturb_epoch = 0;
-uint32_t g_runtime_shadow_tick = 0;
 uint64_t g_runtime_shadow_cycles = 0;
 uint64_t g_runtime_state_epoch = 0;
 const char* g_tick_ctx = "gen";
@@ -29,10 +28,7 @@ namespace gbavantro::machine {
 
 namespace env = gbavantro::env;
 
-std::int64_t g_event_budget = 0;  // 0: the first tick catches up and computes the horizon
-std::uint64_t g_pending_cycles = 0;
 bool g_in_device_tick = false;
-bool g_session_execution = false;
 
 namespace {
 
@@ -169,6 +165,8 @@ void tick_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles) {
     cycles -= step;
   }
   g_in_device_tick = saved_in_tick;
+  // DMA run by this catch-up charged cycles the next tick must take: no inline count before it.
+  if (io.dma_stolen_cycles != 0) g_runtime_tick_plain = false;
 }
 
 void catch_up_pending(gba::GbaBus* bus, gba::GbaPpu* ppu) {
@@ -182,6 +180,7 @@ void resync_horizon(gba::GbaBus* bus, gba::GbaPpu* ppu) {
   cyc_probe("resync", 0);
   absorb_dma_stolen(bus, ppu);
   refresh_budget(bus, ppu);
+  refresh_tick_plain(bus, ppu);
 }
 
 namespace {
@@ -275,6 +274,11 @@ inline void count_cycles(std::uint32_t cycles) {
 }
 
 }  // namespace
+
+void refresh_tick_plain(gba::GbaBus* bus, gba::GbaPpu* ppu) {
+  g_runtime_tick_plain = !tick_is_unusual(bus, ppu) && bus->io.dma_stolen_cycles == 0;
+}
+
 }  // namespace gbavantro::machine
 
 using namespace gbavantro::machine;
@@ -289,12 +293,14 @@ void runtime_tick(uint32_t cycles) {
   gba::GbaPpu* const ppu = g_active_ppu;
   if (tick_is_unusual(bus, ppu)) [[unlikely]] {
     tick_unusual(cycles);
+    refresh_tick_plain(g_active_bus, g_active_ppu);
     return;
   }
   count_cycles(cycles);
   if (more_than_counting_due(bus)) [[unlikely]] {
     tick_after_count(bus, ppu, cycles);
   }
+  refresh_tick_plain(g_active_bus, g_active_ppu);
 }
 
 void runtime_resync_horizon(void) {
@@ -311,6 +317,7 @@ void runtime_discard_device_lag(void) {
   g_pending_cycles = 0;
   g_event_budget = 0;
   if (g_active_bus != nullptr) g_active_bus->io.dma_stolen_cycles = 0;
+  gbavantro::forget_read_pages();  // the state may bring another mapper or save setting
 }
 
 void runtime_mmio_catch_up(void) {

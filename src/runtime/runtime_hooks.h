@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "runtime/runtime_arm.h"
+
 // Asked at the first yield check after a VBlank start; true stops the run.
 extern std::function<bool()> g_frame_present_hook;
 // Called from the cycle tick during long guest runs (about every 8 ms of host time).
@@ -21,8 +23,8 @@ void runtime_set_host_service_hook(std::function<void()> hook);
 void runtime_set_frame_start_hook(std::function<void()> hook);
 void runtime_set_vblank_input_hook(std::function<void()> hook);
 
-// The VBlank count the VBlank yield last acted on; execution sessions save and restore it.
-extern std::uint64_t g_runtime_yielded_vblank_start;
+// g_runtime_yielded_vblank_start (runtime_fast.h): the VBlank count the VBlank yield last acted
+// on; execution sessions save and restore it.
 
 // Call-return depth at which presenting in place is refused and the frames unwind instead.
 std::uint32_t present_in_place_call_depth_limit();

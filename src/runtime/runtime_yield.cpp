@@ -19,10 +19,6 @@ std::function<void()> g_host_service_hook;
 std::function<void()> g_frame_start_hook;
 std::function<void()> g_vblank_input_hook;
 
-bool g_frame_present_quit = false;
-uint32_t g_runtime_break_pc = 0;
-// The VBlank the VBlank yield last acted on; execution sessions save and restore it.
-uint64_t g_runtime_yielded_vblank_start = 0;
 
 namespace {
 
@@ -84,7 +80,10 @@ void runtime_set_frame_present_hook(std::function<bool()> hook) {
   g_frame_present_hook = std::move(hook);
   g_frame_present_quit = false;
 }
-void runtime_set_host_service_hook(std::function<void()> hook) { g_host_service_hook = std::move(hook); }
+void runtime_set_host_service_hook(std::function<void()> hook) {
+  g_host_service_hook = std::move(hook);
+  g_runtime_tick_plain = false;  // the hook runs from the out-of-line tick only
+}
 void runtime_set_frame_start_hook(std::function<void()> hook) { g_frame_start_hook = std::move(hook); }
 void runtime_set_vblank_input_hook(std::function<void()> hook) { g_vblank_input_hook = std::move(hook); }
 

@@ -95,7 +95,6 @@ INSTANTIATE_TEST_SUITE_P(Backends, OverlayLoop, ::testing::Values(HealBackend::t
 extern "C" {
 int g_force_interp = 0;
 uint32_t g_runtime_force_interp_step_active = 0;
-uint32_t g_runtime_break_pc = 0;
 
 int overlay_try_dispatch(uint32_t pc, int thumb) {
   if (pc != kPong || thumb != 0) return 0;

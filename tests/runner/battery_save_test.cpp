@@ -145,17 +145,19 @@ TEST(BatterySave, FlushFailuresKeepTheChipDirty) {
   EXPECT_NE(err.find("[gbavantro:runtime] could not create save directory"), std::string::npos);
   EXPECT_TRUE(chip.dirty);
 
-  // A folder where the temporary file must go.
-  fs::create_directories(dir.path() / "y.sav.tmp");
+  // A save name the file system takes, with no room left for the temporary file's longer one.
+  constexpr std::size_t kLongestName = 255;  // NAME_MAX of the usual Linux file systems
+  const std::string long_name = dir.file(std::string(kLongestName - 4, 'y') + ".sav");
   gba::GbaSave chip2;
   BatterySave occupied(chip2, true);
-  ASSERT_TRUE(occupied.load(config(gba::SaveType::sram, kSram), dir.file("y.sav"), "", &error));
+  ASSERT_TRUE(occupied.load(config(gba::SaveType::sram, kSram), long_name, "", &error));
   chip2.sram_write(0, 1);
   CaptureStderr();
   EXPECT_FALSE(occupied.flush());
   GetCapturedStderr();
-  EXPECT_EQ(occupied.error(), "could not open save file for write " + dir.file("y.sav.tmp"));
-  EXPECT_FALSE(fs::exists(dir.file("y.sav")));
+  EXPECT_EQ(occupied.error(), "could not open save file for write " + long_name + ".tmp.XXXXXX");
+  EXPECT_FALSE(fs::exists(long_name));
+  EXPECT_TRUE(chip2.dirty);
 }
 
 TEST(BatterySave, PeriodicFlushAtMostEverySixtyFrames) {

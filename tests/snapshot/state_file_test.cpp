@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "debug/mod_state.h"
@@ -17,6 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kLongestName = 255;  // NAME_MAX of the usual Linux file systems
+constexpr std::string_view kStateSuffix = ".state";
 
 class StateFileTest : public ::testing::Test {
  protected:
@@ -77,17 +81,16 @@ TEST_F(StateFileTest, OversizedFileIsRefusedBeforeItIsRead) {
 }
 
 TEST_F(StateFileTest, FailedSaveKeepsThePreviousState) {
-  const std::string path = dir.file("slot2.state");
-  ASSERT_TRUE(debug::save_state(path.c_str(), source.context(), nullptr));
-  const Bytes previous = read_bytes(path);
+  // A name the file system takes, but with no room left for the temporary file's longer one.
+  const Bytes previous = saved_state(source);
+  const std::string path =
+      dir.write(std::string(kLongestName - kStateSuffix.size(), 's') + std::string(kStateSuffix), previous);
 
   // The temporary sibling cannot be created: the write fails before the slot is touched.
-  fs::create_directory(path + ".tmp");
   std::string error;
   EXPECT_FALSE(debug::save_state(path.c_str(), target.context(), &error));
   EXPECT_EQ(error, "snapshot: cannot open for write: " + path);
   EXPECT_EQ(read_bytes(path), previous);
-  fs::remove(path + ".tmp");
 
   // A mod that cannot save fails the state before any file is opened.
   debug::ModStateRegistry registry;

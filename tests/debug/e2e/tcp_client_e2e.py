@@ -32,11 +32,18 @@ def free_port():
         return s.getsockname()[1]
 
 
+STARTED = []  # every game started, so none outlives a failed scenario
+
+
 class Game:
     """The game serving the debug protocol; a port taken by someone else meanwhile is retried."""
 
     def __init__(self, folder, extra=()):
         self.folder = folder
+        if "--save" not in extra:
+            # Each run keeps its own battery save: runs on one save refuse to start beside each other.
+            extra = ["--save", os.path.join(folder, "demo.sav"), *extra]
+        STARTED.append(self)
         for _ in range(5):
             self.port = free_port()
             self.out = open(os.path.join(folder, "stdout.txt"), "w+")
@@ -281,6 +288,10 @@ def main():
     try:
         scenario(folder)
     finally:
+        for game in STARTED:
+            if game.proc.poll() is None:
+                game.proc.kill()
+                game.proc.wait()
         shutil.rmtree(folder, ignore_errors=True)
     print("ok")
 

@@ -1,0 +1,92 @@
+// The host pump: one HostInput from the window turned into actions on the machine and on the
+// run's own state, in a fixed order. Headless runs have no window and the pump does nothing.
+#include <cinttypes>
+#include <cstdio>
+
+#include "runner/game_session.h"
+#include "runner/pump_rules.h"
+#include "runner/window_run.h"
+
+namespace gbavantro {
+namespace {
+
+// Plays the events due at this pump count into this pump's input.
+void play_assist_script(WindowRun& w, HostInput& in) {
+  ++w.pump_count;
+  while (w.next_script_event < w.script.size() && w.script[w.next_script_event].frame <= w.pump_count) {
+    const AssistScriptEvent& e = w.script[w.next_script_event++];
+    switch (e.type) {
+      case AssistAction::kFastOn: w.script_fast = true; break;
+      case AssistAction::kFastOff: w.script_fast = false; break;
+      case AssistAction::kSave: in.save_slot = e.slot; break;
+      case AssistAction::kLoad: in.load_slot = e.slot; break;
+      case AssistAction::kRewind: in.rewind = true; break;
+    }
+    std::printf("assist_script_event pump=%" PRIu64 " action=%s\n", e.frame, e.text.c_str());
+    std::fflush(stdout);
+  }
+}
+
+void apply_solar(HostInput& in, bool has_provider) {
+  if (in.solar_live) {
+    g_solar_override_step = kSolarOverrideOff;
+    std::printf("solar_override=off (%s)\n", has_provider ? "game provider resumes" : "no provider, sensor dark");
+    std::fflush(stdout);
+    return;
+  }
+  const int next = next_solar_step(g_solar_override_step, in.solar_brighter, in.solar_dimmer);
+  if (in.solar_brighter == in.solar_dimmer) return;
+  g_solar_override_step = next;
+  std::printf("solar_level=%d/9 brightness=%u (override; SolarLive releases)\n", next + 1, kSolarSteps[next]);
+  std::fflush(stdout);
+}
+
+void apply_window_hotkeys(GameSession& s, WindowRun& w, const HostInput& in) {
+  HostWindow& win = w.window;
+  if (in.fullscreen) win.set_fullscreen(win.fullscreen() != 0 ? 0 : (s.args.fullscreen != 0 ? s.args.fullscreen : 1));
+  if (in.window_bigger) win.adjust_scale(+1);
+  if (in.window_smaller) win.adjust_scale(-1);
+  if (in.volume_up) win.set_volume(win.volume() + 10);
+  if (in.volume_down) win.set_volume(win.volume() - 10);
+  if (in.fps_readout) win.set_fps_readout(!win.fps_readout());
+  if (in.pause) {
+    w.paused = !w.paused;
+    if (!w.paused && w.pacer) w.pacer->reset();
+  }
+}
+
+}  // namespace
+
+void pump_host(GameSession& s) {
+  if (s.window_run == nullptr) return;
+  WindowRun& w = *s.window_run;
+  const RunOptions& o = s.options;
+  // TODO: rewind capture runs first once the rewind ring exists.
+  HostInput in = w.window.pump();
+  // TODO: the observe server's queued save or load request is served here.
+  play_assist_script(w, in);
+  const bool fast_request = in.fast_forward || w.script_fast;
+  // TODO: while an input replay runs the host keys do not reach the machine.
+  s.bus->io.set_keyinput(in.keyinput);
+  if (s.bus->gyro.active) {
+    s.bus->gyro.set_sample_offset(
+        gyro_sample_offset(in.mouse_steer, in.mouse_dx, in.gyro_z, s.args.gyro_sensitivity, o.gyro_calibration));
+  }
+  // TODO: the input recording appends a line here when the keys changed.
+  if (in.quit) s.quit = true;
+  // TODO: the suspend sequence (flush, diagnostics, suspend state and marker) runs first here.
+  if (in.background && !in.terminating) {
+    if (w.window.wait_for_foreground()) {
+      if (w.pacer) w.pacer->reset();
+    } else {
+      s.quit = true;
+    }
+  }
+  if (s.bus->solar.active) apply_solar(in, o.solar_provider != nullptr);
+  w.fast_forward_multiplier = clamp_fast_forward_multiplier(w.window.fast_forward_multiplier());
+  w.fast_forward = fast_request && assist_allowed(o.assist_offered, w.window.assist_tools_enabled());
+  apply_window_hotkeys(s, w, in);
+  // TODO: slot saves and loads, then the rewind pulse, run here behind the same assist gate.
+}
+
+}  // namespace gbavantro

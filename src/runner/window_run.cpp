@@ -1,0 +1,190 @@
+// Window runs: set-up after the window opens, the present sequence shared by the loop's present
+// step and the present-in-place hook, the pause loop and the numbered frame dumps.
+#include "runner/window_run.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "gba/mod_audio.h"
+#include "overlay/overlay_loader.h"
+#include "platform/env_switch.h"
+#include "platform/exe_path.h"
+#include "platform/null_device.h"
+#include "runner/frame_dump.h"
+#include "runner/game_session.h"
+#include "runner/stop_signals.h"
+#include "runtime/runtime_arm.h"
+#include "runtime/runtime_hooks.h"
+
+namespace gbavantro {
+namespace {
+
+constexpr const char* kDefaultWindowTitle = "gbavantro";
+constexpr long kPausedPresentNs = 10000000;  // 10 ms between presents while paused
+constexpr std::size_t kDisplayControlOffset = 0;  // DISPCNT
+
+bool ending(const GameSession& s) { return s.quit || stop_requested(); }
+
+// The latched frame (what the guest last completed) when there is one, else a render of the
+// current video memory and registers.
+void fill_frame_buffer(GameSession& s, std::vector<std::uint8_t>& buffer) {
+  gba::GbaPpu& ppu = *s.ppu;
+  if (ppu.frame_latched && ppu.latched_frame.size() >= buffer.size()) {
+    std::copy_n(ppu.latched_frame.begin(), buffer.size(), buffer.begin());
+    return;
+  }
+  gba::GbaBus& bus = *s.bus;
+  ppu.render(buffer.data(), bus.io.read16(kDisplayControlOffset), bus.io.regs.data(), bus.vram.data(), bus.oam.data(),
+             bus.palette.data());
+}
+
+void write_numbered_dump(GameSession& s) {
+  FrameDumpSeries& series = s.dump_series;
+  const std::uint64_t frame = s.counters.frame;
+  if (!series.wants(frame)) return;
+  const std::string path = frame_dump_path(*series.directory, frame);
+  if (!write_png(platform::host_path(path), s.window_run->frame_buffer.data(), s.ppu->view_width(),
+                 s.ppu->view_height())) {
+    std::fprintf(stderr, "[gbavantro:runtime] failed to write %s\n", path.c_str());
+  }
+  ++series.written;
+  if (series.finished()) s.quit = true;
+}
+
+// One new guest frame: image, dump, sound, host input, then the frame count and the pacer.
+void present_sequence(GameSession& s, bool in_place) {
+  WindowRun& w = *s.window_run;
+  const std::uint64_t frame = s.counters.frame;
+  const bool skipped = w.fast_forward && frame % static_cast<std::uint64_t>(w.fast_forward_multiplier) != 0;
+  if (!skipped) {
+    // TODO: the resize-driven view follows the drawable here.
+    fill_frame_buffer(s, w.frame_buffer);
+    w.window.present(w.frame_buffer.data());
+  }
+  if (!in_place) write_numbered_dump(s);
+  const std::uint64_t drained = s.bus->audio.drain_samples(w.audio_block.data(), w.audio_block.size());
+  if (drained > 0 && !w.fast_forward) {
+    gba_mod_audio_mix(w.audio_block.data(), static_cast<std::size_t>(drained));
+    w.window.push_audio_samples(w.audio_block.data(), static_cast<std::size_t>(drained));
+  }
+  pump_host(s);
+  // TODO: input replay applies here inside the hook.
+  s.last_presented_frame = frame;
+  if (skipped) return;
+  ++s.frames_presented;
+  if (s.args.frames >= 0 && s.frames_presented >= s.args.frames) s.quit = true;
+  if (w.pacer) w.pacer->wait_for_next_frame();
+}
+
+bool wait_while_paused(GameSession& s);
+
+// The frame-present hook: the guest presents at its VBlank yield and goes on without unwinding;
+// the result asks the runtime to unwind so the loop can end. A true result stays latched until
+// the hook is replaced, so a pause is served right here instead: the guest stands still inside
+// its VBlank while the pause loop runs.
+bool present_in_place(GameSession& s) {
+  s.counters.frame = s.ppu->frame_count;
+  if (s.counters.frame != s.last_presented_frame) present_sequence(s, true);
+  flush_battery_save_if_due(s);  // a game that never returns to the loop still reaches the disk
+  return !wait_while_paused(s);
+}
+
+// Pump, present the last image again, sleep 10 ms, until un-paused. False when the run is to end.
+bool wait_while_paused(GameSession& s) {
+  WindowRun& w = *s.window_run;
+  while (w.paused) {
+    pump_host(s);
+    if (ending(s)) return false;
+    w.window.present(w.frame_buffer.data());
+    const timespec pause{0, kPausedPresentNs};
+    nanosleep(&pause, nullptr);
+  }
+  return !ending(s);
+}
+
+std::string input_config_folder(const GameSession& s) {
+  const std::filesystem::path exe = platform::executable_dir();
+  if (!exe.empty()) return exe.string();
+  const std::filesystem::path program(s.program_path);
+  return program.has_parent_path() ? program.parent_path().string() : ".";
+}
+
+}  // namespace
+
+bool load_assist_script(GameSession& s, std::vector<AssistScriptEvent>& events) {
+  const std::string text = env::value("GBAVANTRO_ASSIST_SCRIPT").value_or("");  // plain value
+  AssistScriptParse parsed = parse_assist_script(text);
+  if (parsed.invalid_event) {
+    std::fprintf(stderr, "[gbavantro:runtime] invalid Assist script event: %s\n", parsed.invalid_event->c_str());
+    return false;
+  }
+  if (!text.empty() && !s.args.quiet) {
+    std::printf("assist_script=ENABLED events=%zu\n", parsed.events.size());
+    std::fflush(stdout);
+  }
+  events = std::move(parsed.events);
+  return true;
+}
+
+bool open_window_run(GameSession& s, WindowRun& w) {
+  const Args& args = s.args;
+  const RunOptions& o = s.options;
+  const gba::GbaPpu& ppu = *s.ppu;
+  const char* title = o.title != nullptr && *o.title != '\0' ? o.title : kDefaultWindowTitle;
+  const char* screen = args.screen.empty() ? nullptr : args.screen.c_str();
+  w.window.set_audio_compile_time_source(&overlay_game_thread_compile_ns);
+  if (!w.window.open(args.scale, static_cast<int>(ppu.view_width()), static_cast<int>(ppu.view_height()), title, screen,
+                     args.linear_filter, args.sharp_filter, s.resize_view_active, o.resizable_window)) {
+    return false;
+  }
+  const std::string folder = input_config_folder(s);
+  // A launch description without a multiplier keeps the window's own default.
+  const int multiplier = o.fast_forward_multiplier != 0 ? o.fast_forward_multiplier : kDefaultFastForwardMultiplier;
+  w.window.load_input_config(folder.c_str(), o.assist_default != 0, multiplier);
+  // TODO: touch configuration and the host overlay join here with the touch layer.
+  w.window.set_view_margins(ppu.margin_left, ppu.margin_right, ppu.margin_top, ppu.margin_bottom);
+  // TODO: the observe server starts here with the debug server.
+  if (args.fullscreen != 0) w.window.set_fullscreen(args.fullscreen);
+  w.window.set_volume(args.volume);
+  w.window.set_fps_readout(o.fps_readout);
+  w.frame_buffer.assign(std::size_t{ppu.view_width()} * ppu.view_height() * gba::kBytesPerPixel, 0);
+  w.fast_forward_multiplier = clamp_fast_forward_multiplier(w.window.fast_forward_multiplier());
+  w.pacer.emplace(kGbaFrameHz);
+  return true;
+}
+
+void start_window_loop(GameSession& s, bool in_place) {
+  runtime_set_host_service_hook([&s] { s.window_run->window.service_events(); });
+  if (in_place) {
+    std::fprintf(stderr,
+                 "[gbavantro:runtime] present-in-place ON (frame-boundary resume misses eliminated structurally; "
+                 "GBAVANTRO_PRESENT_IN_PLACE=0 to disable)\n");
+    runtime_set_frame_present_hook([&s] { return present_in_place(s); });
+  }
+  pump_host(s);
+}
+
+void window_after_slice(GameSession& s) {
+  WindowRun& w = *s.window_run;
+  if (++w.pump_countdown > kPumpEverySlices) {
+    pump_host(s);
+    w.pump_countdown = 0;
+  }
+  if (s.counters.frame != s.last_presented_frame) {
+    present_sequence(s, false);
+    w.pump_countdown = 0;
+  }
+}
+
+bool window_wait_while_paused(GameSession& s) { return wait_while_paused(s); }
+
+void close_window_run(GameSession& s) {
+  if (s.window_run == nullptr) return;
+  // TODO: the observe server stops here, before the window closes.
+  s.window_run->window.close();
+}
+
+}  // namespace gbavantro
