@@ -20,3 +20,8 @@ add_library(gbavantro_touch_pad STATIC
   ${CMAKE_CURRENT_LIST_DIR}/touch_policy.cpp)
 gbavantro_target_defaults(gbavantro_touch_pad)
 target_link_libraries(gbavantro_touch_pad PUBLIC gbavantro_touch SDL2::SDL2 PRIVATE gbavantro_platform)
+
+# The window's touch side, part of the window itself: its set-up, presentation hand-over,
+# overlay stage and the pump's fingers.
+target_sources(gbavantro_host_window PRIVATE ${CMAKE_CURRENT_LIST_DIR}/host_window_touch.cpp)
+target_link_libraries(gbavantro_host_window PUBLIC gbavantro_touch_pad)

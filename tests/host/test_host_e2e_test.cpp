@@ -37,7 +37,7 @@ TEST(TestHost, TouchProviderSeesEveryFrame) {
   const testing::ProgramResult r = testing::run_program(
       {kTestHost,
        {"--touch-provider", "--touch-claims", "0x2", "--touch-log", log, "--", "--rom", kRom, "--bios", kBios, "--save",
-        dir.file("demo.sav"), "--no-window", "--frames", "30"},
+        dir.file("demo.sav"), "--no-window", "--frames", "30", "--touch-emulation"},
        dir.path(),
        {},
        {}});

@@ -37,3 +37,13 @@ gbavantro_add_gtest(NAME test_host_e2e_test LABEL touch
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_host_e2e_test.cpp
           ${PROJECT_SOURCE_DIR}/tests/runner_e2e/support/run_program.cpp
   DEPENDS gbavantro_test_host cart_demo bios_vantro_bios)
+
+# Under a private X server with mouse touch emulation: the pad over the picture, the test host's
+# provider, the toggle and config.ini. Fingers come from XTEST clicks through SDL's mouse touch
+# device; the density is pinned at 96 dpi.
+gbavantro_add_gtest(NAME window_touch_e2e_test LABEL touch
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_touch_e2e_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/support/x_session.cpp
+          ${PROJECT_SOURCE_DIR}/tests/runner_e2e/support/run_program.cpp
+  LIBS gbavantro_touch_pad X11::X11
+  DEPENDS VelocariaVantro gbavantro_test_host cart_keylog bios_vantro_bios)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/touch_config.h"
+#include "host/support/read_only_folder.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {
@@ -109,8 +110,8 @@ TEST(TouchConfig, FailedWriteLeavesTheOldFileByteForByte) {
   TempDir dir;
   const std::string before = "[Launcher]\r\nassist_tools = 1\r\n[KeyMap]\r\nPause = Shift+P\r\n";
   const std::string path = dir.write("config.ini", before);
-  // The writer's temporary name taken by a folder makes the write fail, also for root.
-  std::filesystem::create_directory(dir.file("config.ini.tmp"));
+  testing::ReadOnlyFolder read_only(dir.path().string());
+  if (!read_only.ok()) GTEST_SKIP() << "this file system cannot make the folder read-only for root";
   TouchPadState state;
   state.config_dir = dir.path().string();
   state.visibility_saved = true;
