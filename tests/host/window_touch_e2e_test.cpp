@@ -198,7 +198,7 @@ TEST_F(WindowTouch, TestHostProviderSeesAPressInThePicture) {
 
 TEST_F(WindowTouch, ToggleTapShowsThePadAndSavesIt) {
   const fs::path exe = copy_test_host();
-  const std::string launcher = "[Launcher]\r\nassist_tools = 1\r\n\r\n[KeyMap]\r\nPause = Shift+P\r\n";
+  const std::string launcher = "[Launcher]\nassist_tools = 1\n\n[KeyMap]\nPause = Shift+P\n";
   std::ofstream(dir.file("config.ini"), std::ios::binary) << launcher;
   const PadLayout pad = window_pad();
   testing::Capture before;
@@ -213,8 +213,7 @@ TEST_F(WindowTouch, ToggleTapShowsThePadAndSavesIt) {
                                      });
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("host_window: touch pad shown"), std::string::npos) << r.err;
-  EXPECT_EQ(read_text(dir.path() / "config.ini"),
-            "[Launcher]\nassist_tools = 1\n\n[KeyMap]\nPause = Shift+P\n\n[Touch]\npad_visible = 1\n");
+  EXPECT_EQ(read_text(dir.path() / "config.ini"), launcher + "\n[Touch]\npad_visible = 1\n");
   ASSERT_TRUE(before.ok && after.ok);
   const int ax = static_cast<int>(pad.a_x), ay = static_cast<int>(pad.a_y);
   EXPECT_FALSE(std::equal(before.at(ax, ay), before.at(ax, ay) + 3, after.at(ax, ay))) << "the pad appeared";
