@@ -16,10 +16,44 @@ namespace {
 
 constexpr const char* kMouseTouchHint = "SDL_MOUSE_TOUCH_EVENTS";
 
+// In the fixed mode SDL's renderer letterboxes through a logical size, and its event watch then
+// reports fingers as fractions of the picture (clamped to its edges) and mouse buttons in view
+// pixels. The pad lies partly outside the picture, so positions are turned back into drawable
+// pixels here; in the other modes SDL reports fractions of the whole window.
+bool letterboxed(const HostWindow::Backend& b) {
+  return b.layout_mode() == LayoutMode::kFixed && b.last_rect.w > 0 && b.last_rect.h > 0;
+}
+
+// Where SDL still tracks the finger, its own position (a fraction of the window, never clamped).
+bool tracked_finger(const SDL_TouchFingerEvent& f, float* x, float* y) {
+  const int count = SDL_GetNumTouchFingers(f.touchId);
+  for (int i = 0; i < count; ++i) {
+    const SDL_Finger* finger = SDL_GetTouchFinger(f.touchId, i);
+    if (finger != nullptr && finger->id == f.fingerId) {
+      *x = finger->x;
+      *y = finger->y;
+      return true;
+    }
+  }
+  return false;
+}
+
 FingerSample finger_sample(const HostWindow::Backend& b, const SDL_TouchFingerEvent& f) {
-  // SDL's positions are fractions of the window; the pad and hub measure in drawable pixels.
-  return {static_cast<std::int64_t>(f.fingerId), f.x * static_cast<float>(b.last_drawable_w),
-          f.y * static_cast<float>(b.last_drawable_h), f.touchId == SDL_MOUSE_TOUCHID};
+  const float dw = static_cast<float>(b.last_drawable_w);
+  const float dh = static_cast<float>(b.last_drawable_h);
+  FingerSample out{static_cast<std::int64_t>(f.fingerId), f.x * dw, f.y * dh, f.touchId == SDL_MOUSE_TOUCHID};
+  if (!letterboxed(b)) return out;
+  const GameRect& r = b.last_rect;
+  out.x = static_cast<float>(r.x) + f.x * static_cast<float>(r.w);
+  out.y = static_cast<float>(r.y) + f.y * static_cast<float>(r.h);
+  const bool clamped = f.x <= 0.0f || f.x >= 1.0f || f.y <= 0.0f || f.y >= 1.0f;
+  float wx = 0;
+  float wy = 0;
+  if (clamped && tracked_finger(f, &wx, &wy)) {
+    out.x = wx * dw;
+    out.y = wy * dh;
+  }
+  return out;
 }
 
 void on_finger(HostWindow::Backend& b, const SDL_Event& e) {
@@ -36,14 +70,20 @@ void on_finger(HostWindow::Backend& b, const SDL_Event& e) {
 }
 
 void on_mouse_button(HostWindow::Backend& b, const SDL_MouseButtonEvent& m) {
-  int ww = 0;
-  int wh = 0;
-  SDL_GetWindowSize(b.window, &ww, &wh);
   float x = 0;
   float y = 0;
-  if (ww > 0 && wh > 0) {
-    x = static_cast<float>(m.x) * static_cast<float>(b.last_drawable_w) / static_cast<float>(ww);
-    y = static_cast<float>(m.y) * static_cast<float>(b.last_drawable_h) / static_cast<float>(wh);
+  if (letterboxed(b) && b.surface_w > 0 && b.surface_h > 0) {
+    const GameRect& r = b.last_rect;
+    x = static_cast<float>(r.x) + static_cast<float>(m.x) * static_cast<float>(r.w) / static_cast<float>(b.surface_w);
+    y = static_cast<float>(r.y) + static_cast<float>(m.y) * static_cast<float>(r.h) / static_cast<float>(b.surface_h);
+  } else {
+    int ww = 0;
+    int wh = 0;
+    SDL_GetWindowSize(b.window, &ww, &wh);
+    if (ww > 0 && wh > 0) {
+      x = static_cast<float>(m.x) * static_cast<float>(b.last_drawable_w) / static_cast<float>(ww);
+      y = static_cast<float>(m.y) * static_cast<float>(b.last_drawable_h) / static_cast<float>(wh);
+    }
   }
   Gesture g;
   if (mouse_button_gesture(m.button, x, y, overlay_geometry(b), touch_clock_ms(), &g)) {

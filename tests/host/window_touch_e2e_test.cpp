@@ -63,12 +63,23 @@ std::string read_text(const fs::path& path) {
   return text.str();
 }
 
+// The gesture lines of a provider log, for failure messages.
+std::string gesture_lines(const std::string& log) {
+  std::istringstream in(log);
+  std::string line;
+  std::string out;
+  while (std::getline(in, line)) {
+    if (line.find("  gesture ") == 0) out += line + "\n";
+  }
+  return out;
+}
+
 // The pad's layout as the window computes it for its 720 x 480 drawable at 96 dpi.
-PadLayout window_pad() {
+PadLayout window_pad(int width = kWindowW, int picture_x = 0, int picture_w = kWindowW) {
   OverlayGeometry g;
-  g.drawable_w = kWindowW;
+  g.drawable_w = width;
   g.drawable_h = kWindowH;
-  g.rect = {0, 0, kWindowW, kWindowH, 0};
+  g.rect = {picture_x, 0, picture_w, kWindowH, 0};
   g.view_w = 240;
   g.view_h = 160;
   g.px_per_mm = kMm96;
@@ -176,6 +187,24 @@ TEST_F(WindowTouch, PadDrawsOverThePictureAndPressesA) {
   EXPECT_TRUE(logged(key_log(dir.file("k.sav")), 0x3FE)) << r.err;
 }
 
+// Widened to 960 x 480, the fixed mode letterboxes the 720 x 480 picture at x 120 and the pad's
+// A button lies in the right-hand margin, where SDL's own finger positions stop at the picture.
+TEST_F(WindowTouch, PadWorksInTheLetterboxMargin) {
+  const fs::path exe = testing::copy_game_executable(dir.path());
+  std::ofstream(dir.file("config.ini")) << "[Touch]\npad_visible = 1\n";
+  const PadLayout pad = window_pad(960, 120, 720);
+  ASSERT_GT(pad.a_x - pad.a_radius, 840.0f);
+  const ProgramResult r = run_window(exe, {}, dir.path() / "k.sav", [&](std::uint64_t id) {
+    x.run("xdotool windowsize " + std::to_string(id) + " 960 480");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    press(id, pad.a_x, pad.a_y);
+    x.key("Escape");
+  });
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("drawable=960x480"), std::string::npos) << r.err;
+  EXPECT_TRUE(logged(key_log(dir.file("k.sav")), 0x3FE)) << r.err;
+}
+
 TEST_F(WindowTouch, TestHostProviderSeesAPressInThePicture) {
   const fs::path exe = copy_test_host();
   const std::string log = dir.file("touch.log");
@@ -194,6 +223,27 @@ TEST_F(WindowTouch, TestHostProviderSeesAPressInThePicture) {
   EXPECT_NE(frames.find("phase=down pointer="), std::string::npos) << frames.substr(0, 2000);
   EXPECT_NE(frames.find("source=mouse x=120.0 y=80.0 dx=360.0 dy=240.0 in_view=1"), std::string::npos)
       << frames.substr(0, 2000);
+}
+
+TEST_F(WindowTouch, MouseTapsBackKeyAndHeldPressBecomeGestures) {
+  const fs::path exe = copy_test_host();
+  const std::string log = dir.file("touch.log");
+  const ProgramResult r = run_window(exe, {"--touch-provider", "--touch-claims", "0x2", "--touch-log", log, "--"},
+                                     dir.path() / "k.sav", [&](std::uint64_t id) {
+                                       press(id, 360, 240, 800);  // held past the 450 ms long press
+                                       x.run("xdotool click 3");  // right: two-finger tap
+                                       x.run("xdotool click 2");  // middle: three-finger tap
+                                       x.key("BackSpace");        // back, under touch emulation
+                                       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                       x.key("Escape");
+                                     });
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string frames = read_text(log);
+  EXPECT_NE(frames.find("kind=long_press pointer="), std::string::npos) << frames.substr(0, 2000);
+  EXPECT_EQ(frames.find("kind=tap "), std::string::npos) << "no tap after a long press";
+  EXPECT_NE(frames.find("kind=two_finger_tap pointer=0 x=120.0 y=80.0 fingers=2"), std::string::npos) << gesture_lines(frames);
+  EXPECT_NE(frames.find("kind=three_finger_tap pointer=0 x=120.0 y=80.0 fingers=3"), std::string::npos);
+  EXPECT_NE(frames.find("kind=back pointer=0 x=0.0 y=0.0 fingers=1"), std::string::npos);
 }
 
 TEST_F(WindowTouch, ToggleTapShowsThePadAndSavesIt) {
