@@ -108,8 +108,10 @@ std::int32_t leading_int(std::string_view text) {
 
 float leading_float(std::string_view text) {
   const std::string copy(text);  // strtod needs a terminator
-  const float value = static_cast<float>(std::strtod(copy.c_str(), nullptr));
-  return std::isfinite(value) ? value : 1.0f;
+  const double value = std::strtod(copy.c_str(), nullptr);
+  // Beyond float's range counts as not finite (and a narrowing cast of it is undefined).
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return 1.0f;
+  return static_cast<float>(value);
 }
 
 void for_each_section_entry(const std::string& text, std::string_view header_prefix,

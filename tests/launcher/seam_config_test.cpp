@@ -110,6 +110,7 @@ TEST(LauncherSection, LoadTakesItsOwnKeysAndClamps) {
       {"[Launcher]\nvolume = 99999999999999999999\nscale = -99999999999999999999\ngyro_sensitivity = nan\n", 1, 100, 0,
        0, -1, 0, 1.0f},
       {"[Launcher]\ngyro_sensitivity = 1e999\n", 3, 100, 0, 0, -1, 0, 1.0f},
+      {"[Launcher]\ngyro_sensitivity = 1e39\n", 3, 100, 0, 0, -1, 0, 1.0f},  // beyond float, finite as double
       {"[Launcher]\ngyro_sensitivity = -inf\n", 3, 100, 0, 0, -1, 0, 1.0f},
   };
   for (const Case& k : cases) {
