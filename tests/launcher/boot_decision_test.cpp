@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "launcher/boot_glue.h"
+#include "launcher/launcher_records.h"
 #include "launcher/seam_args.h"
 #include "launcher/seam_toml.h"
 #include "launcher/glue_fake_window.h"
@@ -226,6 +228,33 @@ TEST(SettingArgs, ViewOptions) {
     ASSERT_GE(args.size(), fixed);
     EXPECT_EQ(Args(args.begin() + static_cast<std::ptrdiff_t>(fixed), args.end()), k.tail);
   }
+}
+
+}  // namespace
+}  // namespace gbavantro_seam
+
+namespace gbavantro_seam {
+namespace {
+
+TEST(ProfileApply, SetsTheGameBoyAdvanceIdentityAndNothingElse) {
+  VantroLauncherCConfig before;
+  std::memset(&before, 0x5A, sizeof before);
+  VantroLauncherCConfig after = before;
+  launcher_profile_apply(&after);
+  EXPECT_STREQ(after.media_noun, "ROM");
+  EXPECT_STREQ(after.system_id, "gba");
+  EXPECT_STREQ(after.system_name, "GAME BOY ADVANCE");
+  EXPECT_EQ(after.player_count, 1);
+  EXPECT_EQ(after.offers_screen_kind, 1);
+  EXPECT_EQ(after.offers_system_panel, 1);
+  // Every other byte is as it was.
+  after.media_noun = before.media_noun;
+  after.system_id = before.system_id;
+  after.system_name = before.system_name;
+  after.player_count = before.player_count;
+  after.offers_screen_kind = before.offers_screen_kind;
+  after.offers_system_panel = before.offers_system_panel;
+  EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);
 }
 
 }  // namespace
