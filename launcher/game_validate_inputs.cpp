@@ -80,10 +80,12 @@ int game_validate_inputs_in(std::vector<std::string>& args, const gbavantro::Run
 
   if (rom_path.empty()) rom_path = remembered_line(folder / kRomCacheFile);
   const std::string expected = options.expected_rom_sha1 != nullptr ? options.expected_rom_sha1 : "";
-  std::ifstream rom(rom_path, std::ios::binary);
   std::error_code ec;
   const bool regular = !rom_path.empty() && fs::is_regular_file(rom_path, ec);
   const std::uint64_t size = regular ? fs::file_size(rom_path, ec) : 0;
+  // Opened only once it is known to be a regular file: opening a FIFO would wait for a writer.
+  std::ifstream rom;
+  if (regular) rom.open(rom_path, std::ios::binary);
   const std::uint64_t required = supported_rom_size();
   if (!rom.is_open() || !regular || ec || size != required) {
     refuse("Expected the 16 MiB USA BQVE ROM; select it in the launcher or pass --rom.");

@@ -35,7 +35,8 @@ bool read_up_to(int fd, std::size_t limit, std::string* out) {
 
 class Fd {
  public:
-  explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  // Non-blocking, so that a FIFO in place of a settings file cannot stall the start.
+  explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }

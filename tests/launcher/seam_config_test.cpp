@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "launcher/seam_config.h"
+#include "launcher/seam_text.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro_seam {
@@ -175,6 +176,21 @@ TEST(LauncherSection, FilesThatCannotBeReadWholeAreLeftAlone) {
     ::chmod(locked.c_str(), 0600);
     EXPECT_EQ(slurp(locked), text);
   }
+}
+
+TEST(LauncherSection, AFifoInPlaceOfTheFileNeitherBlocksNorIsReplaced) {
+  TempDir dir;
+  const std::string path = dir.file("config.ini");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  SeamConfig c;
+  c.scale = 40;
+  seam_config_load(path, &c);
+  EXPECT_EQ(c.scale, 40);
+  ::testing::internal::CaptureStderr();
+  seam_config_save(path, resolved_defaults());
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(std::filesystem::is_fifo(path));
+  EXPECT_EQ(read_cache_line(path), "");
 }
 
 TEST(LauncherSection, AFailedWriteKeepsTheOldFileAndSaysSo) {
