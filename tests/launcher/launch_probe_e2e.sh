@@ -80,7 +80,7 @@ cp "$game" "$dir/VelocariaVantro"
 cp "$demo" "$dir/demo.gba"
 printf 'demo.gba\r\n' >"$dir/rom.cfg"
 printf '%s\n' "$bios" >"$dir/bios.cfg"
-(cd "$dir" && xvfb-run -a sh -c './VelocariaVantro >out 2>err & echo $! >pid; wait $!; echo $? >rc') &
+(cd "$dir" && SDL_AUDIODRIVER=dummy xvfb-run -a sh -c './VelocariaVantro >out 2>err & echo $! >pid; wait $!; echo $? >rc') &
 runner=$!
 for _ in $(seq 1 100); do [ -s "$dir/pid" ] && break; sleep 0.1; done
 sleep 2

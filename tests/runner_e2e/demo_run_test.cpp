@@ -270,7 +270,9 @@ TEST_F(GameRun, LauncherPathRefusesWhatTheStartUpCheckRefuses) {
 // The start-up check requires the image the build translated, so the demo passes it and the
 // game starts (a "--window" run is quiet: its evidence is the backend line and the final state).
 TEST_F(GameRun, LauncherPathStartsTheTranslatedImage) {
-  const ProgramResult r = run({"--launcher", "--bios", kBios, "--rom", kRom}, {}, [](pid_t pid, const fs::path&) {
+  // SDL's dummy drivers: the "--window" run opens its window and audio without a desktop.
+  const std::vector<std::pair<std::string, std::string>> env{{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+  const ProgramResult r = run({"--launcher", "--bios", kBios, "--rom", kRom}, env, [](pid_t pid, const fs::path&) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     kill(pid, SIGTERM);
   });

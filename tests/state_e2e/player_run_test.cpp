@@ -82,7 +82,9 @@ TEST(NullDevicePresets, PlayerRunsLeaveNoFileNamedNul) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
       kill(pid, SIGTERM);
     };
-    const ProgramResult r = run_program(ProgramRun{kEnvProgram, args, work, {}, end_launcher_run});
+    // SDL's dummy drivers let the launcher run's window and audio open without a desktop.
+    const ProgramResult r = run_program(ProgramRun{
+        kEnvProgram, args, work, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}}, end_launcher_run});
     EXPECT_EQ(r.exit_code, run.exit_code) << r.err;
     EXPECT_TRUE(has(r.out + r.err, run.expected_output)) << r.out << r.err;
     EXPECT_EQ(null_device_files(work), std::vector<std::string>{});
