@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "launcher/boot_glue.h"
+#include "launcher/failing_writes.h"
 #include "launcher/glue_fake_window.h"
 #include "support/temp_dir.h"
 
@@ -197,14 +198,11 @@ TEST_F(LauncherRoad, ReadOnlyFolderKeepsConfigIniAndTheGameStillStarts) {
     std::strcpy(out, game.c_str());
     put(s->bios_path, bios);
   });
-  // A read-only folder for everyone but root; for root the writer's temporary names are taken
-  // by folders, which fails the same way.
-  for (const char* name : {"config.ini.tmp", "rom.cfg.tmp", "bios.cfg.tmp"}) fs::create_directory(at(name));
   ::chmod(folder.c_str(), 0500);
-  ::testing::internal::CaptureStderr();
+  FailingWrites failing;  // the read-only folder as root sees it
   Args args{"p"};
   const int result = run(args);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = failing.finish();
   ::chmod(folder.c_str(), 0700);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(slurp(at("config.ini")), kKeyMapAndTouch);

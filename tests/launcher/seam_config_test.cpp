@@ -11,6 +11,7 @@
 
 #include "launcher/seam_config.h"
 #include "launcher/seam_text.h"
+#include "launcher/failing_writes.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro_seam {
@@ -197,11 +198,9 @@ TEST(LauncherSection, AFailedWriteKeepsTheOldFileAndSaysSo) {
   TempDir dir;
   const std::string text = "[KeyMap]\nPause = 19\n";
   const std::string path = dir.write("config.ini", text);
-  // The writer's temporary name taken by a folder: the write fails, for root as well.
-  std::filesystem::create_directory(path + ".tmp");
-  ::testing::internal::CaptureStderr();
+  FailingWrites failing;
   seam_config_save(path, resolved_defaults());
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = failing.finish();
   EXPECT_EQ(slurp(path), text);
   EXPECT_EQ(err.rfind("[gbavantro:launcher] ", 0), 0u) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
