@@ -10,11 +10,6 @@
 namespace gbavantro {
 namespace {
 
-bool non_empty(const char* name) {
-  const std::optional<std::string> value = env::value(name);  // plain value
-  return value && !value->empty();
-}
-
 class DesktopDialogs final : public AssetDialogs {
  public:
   std::optional<std::string> open_file(const std::string& title,
@@ -54,8 +49,6 @@ std::vector<DialogFilterEntry> parse_dialog_filter(const char* filter) {
   }
   return entries;
 }
-
-bool desktop_display_available() { return non_empty("DISPLAY") || non_empty("WAYLAND_DISPLAY"); }
 
 AssetDialogs& desktop_asset_dialogs() {
   static DesktopDialogs dialogs;
