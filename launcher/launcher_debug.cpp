@@ -2,6 +2,7 @@
 // without a person. Commands act through the events they push, handled next frame like input.
 #include <SDL.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,8 +114,12 @@ void text(LauncherPlatform* p, const char* arg) {
   SDL_PushEvent(&e);
 }
 
-// Decimal as atoi reads it: leading blanks, a sign, digits up to the first other character.
-int number(const char* arg) { return static_cast<int>(std::strtol(arg, nullptr, 10)); }
+// Decimal as atoi reads it: leading blanks, a sign, digits up to the first other character;
+// values past int saturate instead of wrapping.
+int number(const char* arg) {
+  const long v = std::strtol(arg, nullptr, 10);
+  return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+}
 
 void run_command(LauncherPlatform* p, LauncherModel* m, const char* cmd) {
   const char* arg = nullptr;

@@ -3,7 +3,6 @@
 
 #include <SDL.h>
 
-#include "platform/env_switch.h"
 #include "runner/asset_dialogs.h"
 #include "runner/zenity_picker.h"
 

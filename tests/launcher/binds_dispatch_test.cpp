@@ -66,13 +66,15 @@ TEST_F(Dispatch, CodeLabels) {
 
 TEST_F(Dispatch, HotkeysWriteOnlyTheirKeyOfConfigIni) {
   const std::string others = "[Launcher]\nskip_launcher = 0\n\n[Touch]\nopacity = 50 # half\n\n[Solar]\nzip = 12345\n";
-  write("config.ini", others + "\n[KeyMap]\nPause = Shift+P # comment\nTurbo = none\nRESET=(UNBOUND)\nPause = F2\n");
+  write("config.ini", others + "\n[KeyMap]\nPause = Shift+P # comment\nTurbo = none\nRESET=(UNBOUND)\nPause = F2\nVolumeUp = Keypad #\n");
   load();
   EXPECT_STREQ(m()->hotkey_rows[0], "Alt+Return");  // absent: the shown default
   EXPECT_STREQ(m()->hotkey_rows[2], "F2");          // a later line wins
   EXPECT_STREQ(m()->hotkey_rows[4], "(unbound)");
   EXPECT_STREQ(m()->hotkey_rows[1], "(unbound)");
   EXPECT_STREQ(m()->hotkey_rows[5], "");
+  // Cut at '#' as the game window's reader cuts it: a key named "#" cannot be a hotkey.
+  EXPECT_STREQ(m()->hotkey_rows[7], "Keypad");
 
   launcher_binds_set_hotkey(m(), 0, kSdlkReturn, kModLeftCtrl | kModLeftShift);
   EXPECT_STREQ(m()->hotkey_rows[0], "Ctrl+Shift+Return");

@@ -69,6 +69,20 @@ TEST_F(Window, OpensAtTheWantedSizeOnA96DpiScreen) {
   launcher_platform_present(&platform_);
 }
 
+// The scale follows the display's DPI when SDL can report one (Xvfb's outputs report no size,
+// so SDL has none there and the scale comes from the drawable alone; the DPI rules themselves
+// are tabled in the geometry tests).
+TEST_F(Window, ScaleFollowsTheDisplayDpi) {
+  float hdpi = 0.0f;
+  const bool known = SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) == 0 && hdpi > 0.0f;
+  const float scale = known && hdpi / 96.0f > 1.0f ? hdpi / 96.0f : 1.0f;
+  EXPECT_NEAR(platform_.ui_scale, scale, 0.01f);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(platform_.window, &w, &h);
+  EXPECT_EQ(platform_.width, static_cast<int>(static_cast<float>(platform_.drawable_width) / platform_.ui_scale));
+  EXPECT_NEAR(platform_.pixel_ratio, static_cast<float>(w) / static_cast<float>(platform_.width), 0.01f);
+}
+
 TEST_F(Window, ColourKeyReadBack) {
   // Top-left (10,20,30); one pixel equal in RGB but other alpha; one 1 away; one far.
   const unsigned char rgba[] = {10, 20, 30, 255, 10, 20, 30, 128, 11, 20, 30, 255,
