@@ -40,6 +40,7 @@ struct SpriteLines {
   ListedSprite sprites[kSpriteCount];  // drawable entries, back to front
   // Bit i of a line's words: sprites[i] covers the line.
   std::uint64_t lines[kScreenHeight][kListWords];
+  std::uint64_t semi[kListWords];  // bit i: sprites[i] is semi-transparent
 
   void refresh(const std::uint8_t* image, std::uint16_t dispcnt) {
     const auto bits = static_cast<std::uint16_t>(dispcnt & kCacheDispcntBits);
@@ -69,8 +70,12 @@ struct SpriteLines {
     std::sort(sprites, sprites + count,
               [](const ListedSprite& a, const ListedSprite& b) { return a.key > b.key; });
     std::memset(lines, 0, sizeof lines);
+    std::memset(semi, 0, sizeof semi);
     for (std::uint32_t i = 0; i < count; ++i) {
       const Sprite& s = sprites[i].sprite;
+      if (s.obj_mode == kObjModeSemiTransparent) {
+        semi[i / 64] |= std::uint64_t{1} << (i % 64);
+      }
       const std::int32_t first = std::max(s.y, 0);
       const std::int32_t end = std::min(s.y + s.box_h(), static_cast<std::int32_t>(kScreenHeight));
       for (std::int32_t l = first; l < end; ++l) {
@@ -90,30 +95,45 @@ struct PaintedRow {
   std::uint16_t color[kScreenWidth];
 };
 
+// kWindows: the line has windows, and each column's control decides whether sprites show and
+// with which target flags; without, every column shows sprites with effects.
+template <bool kWindows>
 struct PaintContext {
   PaintedRow& row;
-  const std::uint8_t* control;  // null without windows: every column shows sprites with effects
+  const std::uint8_t* control;
   std::uint32_t rank_by_effects[2];
 
   void put(std::uint32_t x, std::uint16_t color) {
-    if (control == nullptr) {
+    if constexpr (!kWindows) {
       row.rank[x] = rank_by_effects[1];
       row.color[x] = color;
-      return;
+    } else {
+      const std::uint8_t c = control[x];
+      if ((c & video::kWinObj) != 0) {
+        row.rank[x] = rank_by_effects[(c & video::kWinEffects) != 0];
+        row.color[x] = color;
+      }
     }
-    const std::uint8_t c = control[x];
-    if ((c & video::kWinObj) != 0) {
-      row.rank[x] = rank_by_effects[(c & video::kWinEffects) != 0];
-      row.color[x] = color;
+  }
+  // A whole block of 8 columns from x on: selects over the block, which vectorise.
+  void put_block(std::uint32_t x, const std::uint16_t* colors, const std::uint8_t* opaque) {
+    std::uint32_t* rank = row.rank + x;
+    std::uint16_t* color = row.color + x;
+    const std::uint32_t r = rank_by_effects[1];
+    for (std::uint32_t k = 0; k < kBlockSide; ++k) {
+      const bool shown = opaque[k] != 0;
+      rank[k] = shown ? r : rank[k];
+      color[k] = shown ? colors[k] : color[k];
     }
   }
 };
 
 // One 8-texel block row of a plain sprite at native columns block_x + first .. block_x + end.
+template <bool kWindows>
 [[gnu::always_inline]] inline void paint_block(const LineInput& in, const SpriteTexels& t,
                                                std::uint64_t texels, std::int32_t block_x,
                                                std::int32_t first, std::int32_t end,
-                                               PaintContext& ctx) {
+                                               PaintContext<kWindows>& ctx) {
   std::uint16_t colors[kBlockSide];
   std::uint8_t opaque[kBlockSide];
   if (t.colors256) {
@@ -126,6 +146,10 @@ struct PaintContext {
     decode_16_color_row(in.pal + video::kObjPaletteOffset + 2 * t.bank,
                         static_cast<std::uint32_t>(texels), colors, opaque);
   }
+  if (!kWindows && first == 0 && end == kBlockSide) {
+    ctx.put_block(static_cast<std::uint32_t>(block_x), colors, opaque);
+    return;
+  }
   for (std::int32_t k = first; k < end; ++k) {
     if (opaque[k] != 0) {
       ctx.put(static_cast<std::uint32_t>(block_x + k), colors[k]);
@@ -133,8 +157,10 @@ struct PaintContext {
   }
 }
 
+template <bool kWindows>
 [[gnu::always_inline]] inline void paint_regular(const LineInput& in, const Sprite& s,
-                                                 const SpriteTexels& t, PaintContext& ctx) {
+                                                 const SpriteTexels& t,
+                                                 PaintContext<kWindows>& ctx) {
   const auto r = static_cast<std::uint32_t>(static_cast<std::int32_t>(in.line) - s.y);
   const auto blocks_high = static_cast<std::uint32_t>(s.h / kBlockSide);
   const std::uint32_t block_row = s.vflip ? blocks_high - 1 - r / kBlockSide : r / kBlockSide;
@@ -160,8 +186,9 @@ struct PaintContext {
   }
 }
 
+template <bool kWindows>
 void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& t,
-                  const AffineParams& p, PaintContext& ctx) {
+                  const AffineParams& p, PaintContext<kWindows>& ctx) {
   const std::int32_t bw = s.box_w();
   const std::int32_t bh = s.box_h();
   const std::int32_t iy = static_cast<std::int32_t>(in.line) - s.y - bh / 2;
@@ -200,26 +227,17 @@ void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& t,
   }
 }
 
-}  // namespace
-
-GBA_SIMD_CLONES
-void render_sprites_listed(const LineInput& in, LineLayers& layers) {
-  SpriteLines& lines = t_lines;
-  lines.refresh(in.oam, in.dispcnt);
-  const std::uint64_t* words = lines.lines[in.line];
-  if ((words[0] | words[1]) == 0) {
-    return;
-  }
+// Paints the listed sprites of the line back to front.
+template <bool kWindows>
+[[gnu::always_inline]] inline void paint_line(const LineInput& in, const SpriteLines& lines,
+                                              const std::uint64_t* words,
+                                              const std::uint8_t* control, PaintedRow& row) {
   const std::uint8_t base = static_cast<std::uint8_t>(
       kValid | (((in.bldcnt >> (video::kBldcntSecondShift + video::kBldcntObjBit)) & 1u) != 0
                     ? kSecondTarget
                     : 0));
   const bool first_target = ((in.bldcnt >> (video::kBldcntFirstShift + video::kBldcntObjBit)) & 1u) != 0;
-  const bool windows = (in.dispcnt & video::kDispcntAnyWindow) != 0;
-
-  PaintedRow row;
-  std::fill(std::begin(row.rank), std::end(row.rank), layer_rank(kEmptyKey, 0));
-  PaintContext ctx{row, windows ? layers.control : nullptr, {0, 0}};
+  PaintContext<kWindows> ctx{row, control, {0, 0}};
   for (std::uint32_t w = 0; w < kListWords; ++w) {
     for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
       const ListedSprite& listed = lines.sprites[w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits))];
@@ -237,6 +255,32 @@ void render_sprites_listed(const LineInput& in, LineLayers& layers) {
         paint_regular(in, s, t, ctx);
       }
     }
+  }
+}
+
+}  // namespace
+
+bool listed_sprites_blend(const std::uint8_t* oam, std::uint16_t dispcnt, std::uint32_t line) {
+  SpriteLines& lines = t_lines;
+  lines.refresh(oam, dispcnt);
+  const std::uint64_t* words = lines.lines[line];
+  return ((words[0] & lines.semi[0]) | (words[1] & lines.semi[1])) != 0;
+}
+
+GBA_SIMD_CLONES
+void render_sprites_listed(const LineInput& in, LineLayers& layers) {
+  SpriteLines& lines = t_lines;
+  lines.refresh(in.oam, in.dispcnt);
+  const std::uint64_t* words = lines.lines[in.line];
+  if ((words[0] | words[1]) == 0) {
+    return;
+  }
+  PaintedRow row;
+  std::fill(std::begin(row.rank), std::end(row.rank), layer_rank(kEmptyKey, 0));
+  if ((in.dispcnt & video::kDispcntAnyWindow) != 0) {
+    paint_line<true>(in, lines, words, layers.control, row);
+  } else {
+    paint_line<false>(in, lines, words, nullptr, row);
   }
   offer_row(row, layers);
 }

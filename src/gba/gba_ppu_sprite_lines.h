@@ -10,4 +10,7 @@ namespace gba::ppu_line {
 // entries.
 void render_sprites_listed(const LineInput& in, LineLayers& layers);
 
+// Whether a semi-transparent sprite covers the native line (0..159), from the same lists.
+bool listed_sprites_blend(const std::uint8_t* oam, std::uint16_t dispcnt, std::uint32_t line);
+
 }  // namespace gba::ppu_line

@@ -1,7 +1,8 @@
-// The native sprite pass keeps per-line sprite lists between lines; the extended view's sprite
-// pass still visits all 128 entries on every line. Their pictures must agree on the native
-// columns whatever object attribute memory holds, and the lists must follow every change to it
-// and to the display mode, including changes in the middle of a frame.
+// The native sprite pass keeps per-line sprite lists between lines, and lines on which nothing
+// can blend skip the offers under the top one; the extended view's passes still visit all 128
+// entries and keep both offers on every line. Their pictures must agree on the native columns
+// whatever object attribute memory holds, and the lists must follow every change to it and to
+// the display mode, including changes in the middle of a frame.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -95,6 +96,8 @@ void PrintTo(const SpriteCase& c, std::ostream* os) { *os << c.name; }
 //                        name                   DISPCNT  BLDCNT
 const SpriteCase kCases[] = {
     {"Mode0_1D",            0x1140,  0x0000},
+    {"Mode0_SemiOnly",      0x1F40,  0x3F00},
+    {"Mode0_DarkenSemi",    0x1F40,  0x3ED1},
     {"Mode0_2D_Alpha",      0x1100,  0x3F51},
     {"Mode0_Windows",       0x7140,  0x3F50},
     {"Mode0_ObjWindow",     0x9140,  0x3FD0},
