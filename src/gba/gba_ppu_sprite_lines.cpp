@@ -34,6 +34,9 @@ struct ListedSprite {
 // The decoded entries and the lists of one image of object attribute memory.
 struct SpriteLines {
   bool valid;
+  // Set when listed_sprites_blend has just checked the image for the line being composed, so
+  // the sprite pass of the same line need not compare it again; the pass clears it.
+  bool checked_for_line;
   std::uint16_t dispcnt_bits;
   std::uint8_t oam[video::kOamSize];
   std::uint32_t count;
@@ -263,6 +266,7 @@ template <bool kWindows>
 bool listed_sprites_blend(const std::uint8_t* oam, std::uint16_t dispcnt, std::uint32_t line) {
   SpriteLines& lines = t_lines;
   lines.refresh(oam, dispcnt);
+  lines.checked_for_line = true;
   const std::uint64_t* words = lines.lines[line];
   return ((words[0] & lines.semi[0]) | (words[1] & lines.semi[1])) != 0;
 }
@@ -270,7 +274,10 @@ bool listed_sprites_blend(const std::uint8_t* oam, std::uint16_t dispcnt, std::u
 GBA_SIMD_CLONES
 void render_sprites_listed(const LineInput& in, LineLayers& layers) {
   SpriteLines& lines = t_lines;
-  lines.refresh(in.oam, in.dispcnt);
+  if (!lines.checked_for_line) {
+    lines.refresh(in.oam, in.dispcnt);
+  }
+  lines.checked_for_line = false;
   const std::uint64_t* words = lines.lines[in.line];
   if ((words[0] | words[1]) == 0) {
     return;

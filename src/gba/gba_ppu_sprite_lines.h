@@ -10,7 +10,9 @@ namespace gba::ppu_line {
 // entries.
 void render_sprites_listed(const LineInput& in, LineLayers& layers);
 
-// Whether a semi-transparent sprite covers the native line (0..159), from the same lists.
+// Whether a semi-transparent sprite covers the native line (0..159), from the same lists. The
+// compositor asks before the line's other passes; the line's sprite pass then takes the lists
+// as checked, so nothing may change object memory between the two calls.
 bool listed_sprites_blend(const std::uint8_t* oam, std::uint16_t dispcnt, std::uint32_t line);
 
 }  // namespace gba::ppu_line
