@@ -120,7 +120,7 @@ namespace {
 
 // The nearest device event, 0 when one is due now.
 std::uint32_t next_device_event(gba::GbaBus* bus, gba::GbaPpu* ppu) {
-  return std::min({ppu->cycles_until_next_event(), bus->io.cycles_until_next_timer_event(),
+  return std::min({ppu->cycles_until_next_event(), bus->io.next_timer_event(),
                    bus->audio.cycles_until_next_sample(), bus->io.cycles_until_next_sio_event()});
 }
 
@@ -161,7 +161,7 @@ std::uint32_t step_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cyc
     if (step == 0) step = 1;
     // Sound first: a timer overflow in this step feeds the FIFOs at the sample it belongs to.
     bus->audio.tick(step);
-    io.tick_timers(step);
+    io.defer_timers(step);
     io.tick_sio(step);
     const auto vcount_compare = static_cast<std::uint16_t>(io.dispstat() >> kDispstatCompareShift);
     const gba::PpuTickResult r = ppu->tick(step, vcount_compare);

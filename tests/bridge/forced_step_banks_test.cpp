@@ -93,6 +93,6 @@ TEST_P(ForcedStepBanks, LeaveTheBanksTheInstructionWrote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ForcedStepBanks, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_P(SpriteLines, FollowObjectMemoryAndMappingChangesMidFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpriteLines, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Two picture processors on one thread drawing different object memory line by line: each line
 // shows its own sprites.
