@@ -13,13 +13,7 @@
 namespace gbavantro {
 namespace {
 
-constexpr const char* kShuttingDown = "shutting down";
-constexpr const char* kSlotBusy = "another request pending";
 constexpr std::size_t kStatusBufferBytes = 192;
-
-// Set while the game's thread serves the slot: a body that itself asks for the machine already
-// has it, and must not wait on the slot it is being served from.
-thread_local bool t_serving = false;
 
 // Read on the game's thread, through the slot.
 std::string windowed_status(const GameSession& s) {
@@ -45,16 +39,10 @@ debug::TcpDebugServer::Context ObserveServer::context() {
   ctx.bus = s.bus.get();
   ctx.ppu = s.ppu.get();
   ctx.savestate_save = [this](const std::string& path, std::string& error) {
-    Request request;
-    request.kind = Kind::kSave;
-    request.path = path;
-    return submit(request, error);
+    return queue_state(ObserveSlot::Kind::kSave, path, error);
   };
   ctx.savestate_load = [this](const std::string& path, std::string& error) {
-    Request request;
-    request.kind = Kind::kLoad;
-    request.path = path;
-    return submit(request, error);
+    return queue_state(ObserveSlot::Kind::kLoad, path, error);
   };
   // The router copies the trace ring through with_machine; the miss list is built here on the
   // game's thread too.
@@ -80,79 +68,55 @@ void ObserveServer::start(int port) {
                port);
 }
 
-bool ObserveServer::submit(Request& request, std::string& error) {
-  std::unique_lock lock(mutex_);
-  if (shutting_down_) {
-    error = kShuttingDown;
-    return false;
-  }
-  if (slot_ != nullptr) {
-    error = kSlotBusy;
-    return false;
-  }
-  slot_ = &request;
-  changed_.wait(lock, [&] { return request.done || shutting_down_; });
-  if (!request.done) {
-    if (slot_ == &request) slot_ = nullptr;
-    error = kShuttingDown;
-    return false;
-  }
-  error = request.error;
-  return request.ok;
+bool ObserveServer::queue_state(ObserveSlot::Kind kind, const std::string& path, std::string& error) {
+  ObserveSlot::Request request;
+  request.kind = kind;
+  request.path = path;
+  return slot_.submit(request, error);
 }
 
+// A body that asks for the machine while the game's thread already serves it runs at once: it
+// must not wait on the slot it is being served from.
 bool ObserveServer::with_machine(const std::function<void()>& body) {
-  if (t_serving) {
+  if (ObserveSlot::serving_here()) {
     body();
     return true;
   }
-  Request request;
-  request.kind = Kind::kMachine;
+  ObserveSlot::Request request;
+  request.kind = ObserveSlot::Kind::kMachine;
   request.body = &body;
   std::string error;
-  return submit(request, error);
+  return slot_.submit(request, error);
 }
 
 void ObserveServer::serve(bool loads_allowed) {
-  std::lock_guard lock(mutex_);
-  if (slot_ == nullptr || slot_->done) return;
-  if (slot_->kind == Kind::kLoad && !loads_allowed) return;
-  t_serving = true;
-  run_request(*slot_);
-  t_serving = false;
-  slot_->done = true;
-  slot_ = nullptr;
-  changed_.notify_all();
+  slot_.serve(loads_allowed, [this](ObserveSlot::Request& request) { run_request(request); });
 }
 
-void ObserveServer::run_request(Request& request) {
+void ObserveServer::run_request(ObserveSlot::Request& request) {
   GameSession& s = session_;
   switch (request.kind) {
-    case Kind::kMachine:
+    case ObserveSlot::Kind::kMachine:
       (*request.body)();
       request.ok = true;
       return;
-    case Kind::kSave:
+    case ObserveSlot::Kind::kSave:
       request.ok = debug::save_state(request.path.c_str(), snapshot_context(s), &request.error);
       break;
-    case Kind::kLoad:
+    case ObserveSlot::Kind::kLoad:
       // load_state_file sets the last-presented marker one frame back, so the restored frame
       // is presented again.
       request.ok = load_state_file(s, request.path, &request.error);
       if (request.ok && s.window_run != nullptr && s.window_run->pacer) s.window_run->pacer->reset();
       break;
   }
-  std::printf("observer_savestate_%s path=\"%s\" ok=%d\n", request.kind == Kind::kSave ? "saved" : "loaded",
+  std::printf("observer_savestate_%s path=\"%s\" ok=%d\n", request.kind == ObserveSlot::Kind::kSave ? "saved" : "loaded",
               request.path.c_str(), request.ok ? 1 : 0);
   std::fflush(stdout);
 }
 
 void ObserveServer::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    shutting_down_ = true;
-    changed_.notify_all();
-  }
+  slot_.shut_down();
   if (server_) server_->stop();
   if (thread_.joinable()) thread_.join();
   server_.reset();

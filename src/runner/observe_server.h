@@ -4,14 +4,12 @@
 // serves on the game's thread between frames, so it never runs beside guest code.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <thread>
 
 #include "debug/tcp_debug_server.h"
+#include "runner/observe_slot.h"
 
 namespace gbavantro {
 
@@ -34,28 +32,13 @@ class ObserveServer {
   void stop();
 
  private:
-  enum class Kind { kSave, kLoad, kMachine };
-  // Lives on the requesting thread's stack while it waits.
-  struct Request {
-    Kind kind = Kind::kMachine;
-    std::string path;
-    const std::function<void()>* body = nullptr;
-    bool done = false;
-    bool ok = false;
-    std::string error;
-  };
-
-  // Server thread: puts the request in the slot and waits until it is done or the run ends.
-  bool submit(Request& request, std::string& error);
+  bool queue_state(ObserveSlot::Kind kind, const std::string& path, std::string& error);
   bool with_machine(const std::function<void()>& body);
-  void run_request(Request& request);
+  void run_request(ObserveSlot::Request& request);
   debug::TcpDebugServer::Context context();
 
   GameSession& session_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool shutting_down_ = false;
-  Request* slot_ = nullptr;
+  ObserveSlot slot_;
   std::unique_ptr<debug::TcpDebugServer> server_;
   std::thread thread_;
 };

@@ -144,25 +144,32 @@ TEST(TouchTcpCommand, FreeScriptIsStableSortedByFrame) {
   EXPECT_TRUE(play(10).empty());  // the empty script cleared the tap
 }
 
+// Events recorded so far, from the status report.
+std::uint64_t events_so_far() {
+  const std::string status = TouchHub::instance().status_json();
+  return std::stoull(status.substr(status.find("\"events\":") + 9));
+}
+
 TEST(TouchTcpCommand, ImmediateEventsAndTheInViewRule) {
   TouchPresentation p;  // 960x640 picture at the origin, factor 4
   TouchHub::instance().set_presentation(p);
+  const std::uint64_t base = events_so_far();
   EXPECT_EQ(command(R"({"cmd":"touch_down","x":-1,"y":10,"pointer":"0x10"})"), R"({"ok":true})");
   EXPECT_EQ(command(R"({"cmd":"touch_up","x":"5","y":true,"pointer":16})"), R"({"ok":true})");
   EXPECT_EQ(command(R"({"cmd":"touch_move","space":"drawable","x":400,"y":200})"), R"({"ok":true})");
   EXPECT_EQ(command(R"({"cmd":"touch_back"})"), R"({"ok":true})");
-  const auto down = TouchHub::instance().recorded_event(1);
+  const auto down = TouchHub::instance().recorded_event(base + 1);
   ASSERT_TRUE(down.has_value());
   EXPECT_FALSE(down->in_view);
   EXPECT_EQ(down->source, TouchSource::kTcp);
   EXPECT_EQ(down->pointer, 16);
   EXPECT_FLOAT_EQ(down->dx, -4);
   EXPECT_FLOAT_EQ(down->dy, 40);
-  const auto up = TouchHub::instance().recorded_event(2);
+  const auto up = TouchHub::instance().recorded_event(base + 2);
   EXPECT_FLOAT_EQ(up->vx, 0);  // "x"/"y" take JSON numbers only
   EXPECT_FLOAT_EQ(up->vy, 0);
   EXPECT_TRUE(up->in_view);
-  const auto move = TouchHub::instance().recorded_event(3);
+  const auto move = TouchHub::instance().recorded_event(base + 3);
   EXPECT_TRUE(move->in_view);
   EXPECT_FLOAT_EQ(move->vx, 100);
   EXPECT_FLOAT_EQ(move->vy, 50);
