@@ -48,7 +48,9 @@ class ObservedGame:
 
     def __init__(self, folder, display, frames):
         self.folder = folder
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+        # Mesa's software renderer draws on the calling thread: its own worker threads are not
+        # instrumented, and ThreadSanitizer would report their hand-offs as races.
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", LP_NUM_THREADS="0")
         STARTED.append(self)
         for _ in range(5):
             self.port = free_port()
@@ -139,8 +141,9 @@ def scenario_observe(folder):
 
         held = Client(game.port)  # still connected when the frame limit ends the run
         assert held.ask({"cmd": "touch_status"})["ok"] is True
-        assert game.proc.wait(timeout=60) == 0, game.stderr()
+        assert game.proc.wait(timeout=240) == 0, game.stderr()[-20000:]
         held.close()
+        assert "ThreadSanitizer" not in game.stderr(), game.stderr()[-20000:]
     finally:
         x.close()
 
@@ -168,9 +171,9 @@ def scenario_observe_polling(folder):
                 break  # the run reached its frame limit meanwhile
             rounds += 1
         assert rounds > 0
-        assert game.proc.wait(timeout=120) == 0, game.stderr()
+        assert game.proc.wait(timeout=240) == 0, game.stderr()[-20000:]
         c.close()
-        assert "ThreadSanitizer" not in game.stderr()
+        assert "ThreadSanitizer" not in game.stderr(), game.stderr()[-20000:]
     finally:
         x.close()
 
