@@ -175,8 +175,9 @@ std::string script(const Request& r) {
         !phase_from_name(phase_member->string, phase)) {
       return json::error_reply("touch_script step needs phase down|move|up|cancel");
     }
-    steps.push_back(step(r, low32(element.integer("f", 0)), phase, static_cast<std::int32_t>(element.integer("pointer", 0)),
-                         coordinate(element, "x"), coordinate(element, "y")));
+    const auto pointer = static_cast<std::int32_t>(element.integer("pointer", 0));
+    steps.push_back(step(r, low32(element.integer("f", 0)), phase, pointer, coordinate(element, "x"),
+                         coordinate(element, "y")));
   }
   return queued(std::move(steps));
 }

@@ -46,7 +46,9 @@ debug::TcpDebugServer::Context ObserveServer::context() {
   };
   // The router copies the trace ring through with_machine; the miss list is built here on the
   // game's thread too.
-  ctx.runtime_trace = [](RuntimeTraceEntry* out, unsigned max) { return unsigned{runtime_trace_copy_recent(out, max)}; };
+  ctx.runtime_trace = [](RuntimeTraceEntry* out, unsigned max) {
+    return unsigned{runtime_trace_copy_recent(out, max)};
+  };
   ctx.misses_query = [this] {
     std::string text = "{\"ok\":false,\"error\":\"shutting down\"}";
     with_machine([&] { text = self_heal_misses_json(); });
@@ -110,8 +112,8 @@ void ObserveServer::run_request(ObserveSlot::Request& request) {
       if (request.ok && s.window_run != nullptr && s.window_run->pacer) s.window_run->pacer->reset();
       break;
   }
-  std::printf("observer_savestate_%s path=\"%s\" ok=%d\n", request.kind == ObserveSlot::Kind::kSave ? "saved" : "loaded",
-              request.path.c_str(), request.ok ? 1 : 0);
+  const char* what = request.kind == ObserveSlot::Kind::kSave ? "saved" : "loaded";
+  std::printf("observer_savestate_%s path=\"%s\" ok=%d\n", what, request.path.c_str(), request.ok ? 1 : 0);
   std::fflush(stdout);
 }
 

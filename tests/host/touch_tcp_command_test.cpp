@@ -72,7 +72,9 @@ TEST(TouchTcpCommand, TapHoldFrames) {
     EXPECT_EQ(command(c.line), R"({"ok":true,"queued_steps":2})");
     std::vector<Played> played;
     for (unsigned long long f = base; f < base + 50; ++f) {
-      for (const TouchEvent& e : TouchHub::instance().drain(f, 0).events) played.push_back({e.frame, e.phase, e.pointer, e.vx, e.vy});
+      for (const TouchEvent& e : TouchHub::instance().drain(f, 0).events) {
+        played.push_back({e.frame, e.phase, e.pointer, e.vx, e.vy});
+      }
     }
     base += 50;
     ASSERT_EQ(played.size(), 2u) << c.line;
