@@ -130,8 +130,11 @@ def scenario_observe(folder):
         refused = c.ask({"cmd": "step"})
         assert refused["ok"] is False and "not wired" in refused["error"], refused
         assert c.ask({"cmd": "fp_save", "path": os.path.join(folder, "fp")})["ok"] is False
-        time.sleep(0.3)
-        assert c.ask({"cmd": "run_status"})["frame"] > first, "the game runs on after the load"
+        loaded = c.ask({"cmd": "run_status"})["frame"]
+        deadline = time.time() + 20
+        while c.ask({"cmd": "run_status"})["frame"] <= max(first, loaded) and time.time() < deadline:
+            time.sleep(0.05)
+        assert c.ask({"cmd": "run_status"})["frame"] > max(first, loaded), "the game runs on after the load"
         c.close()
 
         web = Client(game.port)
