@@ -1,3 +1,12 @@
+# The JSON reader of the touch debug commands' request lines.
+add_library(gbavantro_json_reader STATIC ${CMAKE_CURRENT_LIST_DIR}/json_reader.cpp)
+gbavantro_target_defaults(gbavantro_json_reader)
+
+# The touch commands of the debug protocol over the hub.
+add_library(gbavantro_touch_commands STATIC ${CMAKE_CURRENT_LIST_DIR}/touch_tcp_command.cpp)
+gbavantro_target_defaults(gbavantro_touch_commands)
+target_link_libraries(gbavantro_touch_commands PUBLIC gbavantro_touch PRIVATE gbavantro_json_reader)
+
 # Touch: the gesture recogniser and the process-wide touch hub (no SDL), and the drawing side
 # the window uses in its overlay stage: the overlay interface over SDL's renderer and the
 # on-screen touch pad with its [Touch] configuration.

@@ -63,7 +63,10 @@ void pump_host(GameSession& s) {
   const RunOptions& o = s.options;
   // TODO: rewind capture runs first once the rewind ring exists.
   HostInput in = w.window.pump();
-  // TODO: the observe server's queued save or load request is served here.
+  // TODO: a state loaded inside the present-in-place hook must unwind the live translated
+  // frames back to the run loop; until that unwind exists a queued load waits in the slot for
+  // a pump on the loop's side.
+  if (w.observe) w.observe->serve(!w.presenting_in_place);
   play_assist_script(w, in);
   const bool fast_request = in.fast_forward || w.script_fast;
   // TODO: while an input replay runs the host keys do not reach the machine.

@@ -4,11 +4,14 @@
 # one also links one translated family (or gbavantro_empty_family).
 find_package(Threads REQUIRED)
 add_library(gbavantro_game_runner STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/command_hook.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_dump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game_startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/guest_slice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/guest_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_pump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/observe_server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/observe_slot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_game.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_loop.cpp
@@ -22,7 +25,7 @@ add_library(gbavantro_game_runner STATIC
 gbavantro_target_defaults(gbavantro_game_runner)
 target_link_libraries(gbavantro_game_runner
   PUBLIC gbavantro_runner gbavantro_host_window gbavantro_widescreen gbavantro_overlay gbavantro_runtime gbavantro_debug gbavantro_debug_server gbavantro_gba
-  PRIVATE gbavantro_platform gbavantro_touch Threads::Threads)
+  PRIVATE gbavantro_platform gbavantro_touch gbavantro_touch_commands Threads::Threads)
 
 # The game. Its translated family is the build's default one (the demo cartridge and our BIOS
 # unless the configuration names other images); it also supplies expected_digests().

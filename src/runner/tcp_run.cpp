@@ -7,29 +7,13 @@
 #include "debug/tcp_debug_server.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/self_heal.h"
+#include "runner/command_hook.h"
 #include "runner/game_session.h"
 #include "runner/tcp_worker.h"
 #include "runtime/runtime_arm.h"
 
 namespace gbavantro {
 namespace {
-
-void append_to_text(void* sink, const char* bytes, std::size_t length) {
-  static_cast<std::string*>(sink)->append(bytes, length);
-}
-
-// Lines the game itself answers come before the server's own commands.
-// TODO: the touch commands go first here once the touch hub's debug commands exist.
-std::function<bool(const std::string&, std::string&)> command_hook(const RunOptions& options) {
-  if (options.game_tcp_command == nullptr) return {};
-  const auto game_command = options.game_tcp_command;
-  return [game_command](const std::string& line, std::string& reply) {
-    std::string text;
-    if (game_command(line.c_str(), append_to_text, &text) == 0) return false;
-    reply = std::move(text);
-    return true;
-  };
-}
 
 debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& worker) {
   debug::TcpDebugServer::Context ctx;
@@ -60,7 +44,7 @@ debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& wo
   ctx.resume = [&worker] { worker.resume(); };
   ctx.pause = [&worker] { worker.pause(); };
   ctx.run_status = [&worker] { return worker.run_status(); };
-  ctx.command_hook = command_hook(s.options);
+  ctx.command_hook = make_command_hook(s.options);
   ctx.with_machine = [&worker](const std::function<void()>& body) { return worker.with_machine(body); };
   return ctx;
 }

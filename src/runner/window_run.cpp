@@ -87,10 +87,14 @@ bool wait_while_paused(GameSession& s);
 // the hook is replaced, so a pause is served right here instead: the guest stands still inside
 // its VBlank while the pause loop runs.
 bool present_in_place(GameSession& s) {
+  WindowRun& w = *s.window_run;
+  w.presenting_in_place = true;
   s.counters.frame = s.ppu->frame_count;
   if (s.counters.frame != s.last_presented_frame) present_sequence(s, true);
   flush_battery_save_if_due(s);  // a game that never returns to the loop still reaches the disk
-  return !wait_while_paused(s);
+  const bool go_on = wait_while_paused(s);
+  w.presenting_in_place = false;
+  return !go_on;
 }
 
 // Pump, present the last image again, sleep 10 ms, until un-paused. False when the run is to end.
@@ -150,7 +154,10 @@ bool open_window_run(GameSession& s, WindowRun& w) {
   w.window.set_host_overlay(o.host_overlay);
   set_touch_pad_visibility_source([&w] { return w.window.touch_pad_visible(); });
   w.window.set_view_margins(ppu.margin_left, ppu.margin_right, ppu.margin_top, ppu.margin_bottom);
-  // TODO: the observe server starts here with the debug server.
+  if (args.tcp_observe_port > 0) {
+    w.observe = std::make_unique<ObserveServer>(s);
+    w.observe->start(args.tcp_observe_port);
+  }
   if (args.fullscreen != 0) w.window.set_fullscreen(args.fullscreen);
   w.window.set_volume(args.volume);
   w.window.set_fps_readout(o.fps_readout);
@@ -187,7 +194,7 @@ bool window_wait_while_paused(GameSession& s) { return wait_while_paused(s); }
 
 void close_window_run(GameSession& s) {
   if (s.window_run == nullptr) return;
-  // TODO: the observe server stops here, before the window closes.
+  if (s.window_run->observe) s.window_run->observe->stop();
   set_touch_pad_visibility_source({});
   s.window_run->window.close();
 }

@@ -12,6 +12,7 @@
 #include "host/host_window.h"
 #include "host/input_config.h"
 #include "runner/assist_script.h"
+#include "runner/observe_server.h"
 
 namespace gbavantro {
 
@@ -33,6 +34,9 @@ struct WindowRun {
   std::vector<AssistScriptEvent> script;
   std::size_t next_script_event = 0;
   bool script_fast = false;
+  bool presenting_in_place = false;  // inside the present-in-place hook: translated frames are live
+  // Declared last: destroyed first, so its thread is gone before the window closes.
+  std::unique_ptr<ObserveServer> observe;
 };
 
 // Reads and checks GBAVANTRO_ASSIST_SCRIPT for every run. False: the invalid event was

@@ -47,3 +47,15 @@ gbavantro_add_gtest(NAME window_touch_e2e_test SERIAL LABEL touch
           ${PROJECT_SOURCE_DIR}/tests/runner_e2e/support/run_program.cpp
   LIBS gbavantro_touch_pad X11::X11
   DEPENDS VelocariaVantro gbavantro_test_host cart_keylog bios_vantro_bios)
+
+# The request reader of the touch debug commands, on tables and under mutation (the fuzz test
+# is the one the asan preset runs).
+gbavantro_add_gtest(NAME json_reader_test LABEL observe
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/json_reader_test.cpp ${CMAKE_CURRENT_LIST_DIR}/json_reader_fuzz_test.cpp
+  LIBS gbavantro_json_reader)
+
+# The hub's reports byte for byte, and the touch commands against the process-wide hub (one
+# process per case).
+gbavantro_add_gtest(NAME touch_reports_test LABEL observe
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/touch_hub_reports_test.cpp ${CMAKE_CURRENT_LIST_DIR}/touch_tcp_command_test.cpp
+  LIBS gbavantro_touch gbavantro_touch_commands)
