@@ -55,6 +55,8 @@ std::vector<DialogFilterEntry> parse_dialog_filter(const char* filter) {
   return entries;
 }
 
+bool AssetDialogs::can_ask() const { return desktop_display_available(); }
+
 bool desktop_display_available() { return non_empty("DISPLAY") || non_empty("WAYLAND_DISPLAY"); }
 
 AssetDialogs& desktop_asset_dialogs() {
