@@ -61,14 +61,15 @@ extern "C" void runtime_force_interp_step(void) {
   std::uint32_t cycles = 1;
   const armv4t::StepResult r = armv4t::Interpreter::step(state, data_bus, instr, &cycles);
   store_interp_into_arm_cpu(state, g_cpu);
-  if (ic::is_interpreter_failure(r)) {
+  if (r == armv4t::StepResult::Undefined) {
+    runtime_undefined_instruction(instr.address);
+  } else if (ic::is_interpreter_failure(r)) {
     std::fprintf(stderr,
                  "runtime_arm: FORCE-INTERP hit interpreter %s at pc=0x%08X. The reference interpreter cannot "
                  "execute this op; add its lowering in src/armv4t/interpreter.\n",
                  ic::failure_name(r), instr.address);
     ic::fatal_stop();
-  }
-  if (r == armv4t::StepResult::Swi) {
+  } else if (r == armv4t::StepResult::Swi) {
     g_cpu.R[15] = ic::next_instruction(instr);
     runtime_swi(instr.swi_imm);
   } else {

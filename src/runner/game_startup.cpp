@@ -69,6 +69,7 @@ void clear_process_hooks() {
   g_runtime_thumb_alu_imm_override = nullptr;
   g_runtime_bus_read_override = nullptr;
   gba::ws_clear_view_hooks();
+  runtime_clear_guest_fault();
 }
 
 void reset_cpu() {

@@ -129,8 +129,9 @@ int shut_down(GameSession& s) {
   print_final_status(s);
   write_probe_reports();
   overlay_loader_shutdown();
+  const bool faulted = runtime_guest_fault_pending();  // its one line went out when it happened
   runtime_shutdown();
-  return flushed ? 0 : 1;
+  return flushed && !faulted ? 0 : 1;
 }
 
 }  // namespace gbavantro
