@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <signal.h>
 #include <thread>
 
@@ -27,6 +28,17 @@ constexpr std::uint32_t kBranchToSelf = 0xEAFFFFFE;       // b .
 constexpr std::uint32_t kArmUndefined = 0xE7F000F0;       // the architecture's undefined space
 constexpr std::uint32_t kSaveChipPc = 0x0E000000;
 constexpr std::size_t kPcOffsetInCpu = 15 * 4;
+constexpr std::uint32_t kRandomBiosSeed = 21;
+
+// At 0xC0: installs a handler, turns the VBlank interrupt on and waits. The handler never
+// acknowledges the interrupt and turns interrupts back on, so it is entered again at once,
+// nested deeper each time.
+const std::vector<std::uint32_t> kEndlessNesting = {
+    0xE3A00301, 0xE59F103C, 0xE59F203C, 0xE5821000, 0xE3A01008,  // mov r0, #IO; ldr; ldr; str; mov r1, #8
+    0xE1C010B4, 0xE3A01001, 0xE2803C02, 0xE1C310B0, 0xE1C310B8,  // DISPSTAT, IE and IME on
+    0xE10F1000, 0xE3C11080, 0xE121F001, 0xEAFFFFFE,              // I bit cleared; b .
+    0xE10F1000, 0xE3C11080, 0xE121F001, 0xEAFFFFFE,              // handler: I bit cleared; b .
+    0x080000F8, 0x03007FFC};                                     // the handler and its pointer slot
 constexpr auto kCaseTimeLimit = std::chrono::seconds(20);
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -73,12 +85,13 @@ std::vector<std::string> demo_state_with_pc(CaseFolder& f, std::uint32_t pc) {
   return f.demo_with({"--load-state", state, "--frames", "5"});
 }
 
-std::vector<std::string> uniform_bios_run(CaseFolder& f, std::uint32_t word) {
-  const std::vector<std::uint8_t> bios = uniform_bios(word);
+std::vector<std::string> bios_run(CaseFolder& f, const std::vector<std::uint8_t>& bios) {
   write(f.dir.file("odd_bios.bin"), bios);
   return {"--rom", kDemoRom, "--bios", f.dir.file("odd_bios.bin"), "--bios-sha1", sha1_hex(bios), "--save", f.save,
           "--no-window", "--frames", "5"};
 }
+
+std::vector<std::string> uniform_bios_run(CaseFolder& f, std::uint32_t word) { return bios_run(f, uniform_bios(word)); }
 
 const Case kCases[] = {
     {"missing ROM", [](CaseFolder& f) { return std::vector<std::string>{"--rom", f.dir.file("typo.gba"), "--bios", kVantroBios, "--save", f.save, "--no-window"}; },
@@ -123,6 +136,18 @@ const Case kCases[] = {
     {"BIOS that never leaves its first branch", [](CaseFolder& f) { return uniform_bios_run(f, kBranchToSelf); },
      0, "", " ppu_frames=5 "},
     {"all-zero BIOS", [](CaseFolder& f) { return uniform_bios_run(f, 0); }, 0, "", " ppu_frames=5 "},
+    {"BIOS of random bytes", [](CaseFolder& f) {
+       std::mt19937 rng(kRandomBiosSeed);
+       std::vector<std::uint8_t> bios(kBiosBytes);
+       for (std::uint8_t& b : bios) b = static_cast<std::uint8_t>(rng());
+       return bios_run(f, bios);
+     }, 0, "", " ppu_frames=5 "},
+    {"interrupts nesting without end", [](CaseFolder& f) {
+       const std::vector<std::uint8_t> rom = cart_with_code(kEndlessNesting);
+       write(f.dir.file("nest.gba"), rom);
+       return std::vector<std::string>{"--rom", f.dir.file("nest.gba"), "--rom-sha1", sha1_hex(rom), "--bios", kVantroBios,
+                                       "--save", f.save, "--no-window", "--frames", "30"};
+     }, 1, "runtime_irq: nesting depth 64 reached", "\nfinal_pc=0x"},
     {"undefined instruction in the guest", [](CaseFolder& f) {
        const std::vector<std::uint8_t> rom = cart_with_code({kArmUndefined, kBranchToSelf});
        write(f.dir.file("und.gba"), rom);
@@ -155,8 +180,8 @@ TEST_P(BadInput, EndsWithItsCodeAndLineAndKeepsTheSave) {
   if (c.exit_code != 0 && c.out_line == nullptr) {
     EXPECT_EQ(file_bytes(f.save), save) << "a refused start leaves the battery save alone";
     EXPECT_FALSE(has(r.out, "final_pc=")) << "nothing ran";
+    EXPECT_EQ(file_bytes(f.dir.file("rom.cfg")), file_bytes_of_text(kDemoRom + "\n")) << "nothing remembered";
   }
-  if (c.exit_code != 0) EXPECT_EQ(file_bytes(f.dir.file("rom.cfg")), file_bytes_of_text(kDemoRom + "\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(kCases), [](const auto& info) {
