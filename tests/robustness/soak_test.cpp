@@ -2,7 +2,8 @@
 // flipped, each run through the game for 60 frames under a time limit. No run may die of a
 // signal or hang; each ends with exit code 0 or 1, and a run that started prints its final
 // status lines. GBAVANTRO_SOAK_CARTS and GBAVANTRO_SOAK_STATES set how many (a few by default);
-// GBAVANTRO_SOAK_EXE runs another build of the game (the ASan one, say) instead of this one.
+// GBAVANTRO_SOAK_EXE runs another build of the game (the ASan one, say) instead of this one, and
+// GBAVANTRO_SOAK_SECONDS gives each run more time there (interpreted runs under ASan are slow).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,7 +28,7 @@ constexpr int kShards = 4;
 constexpr int kDefaultCarts = 8;
 constexpr int kDefaultStates = 8;
 constexpr std::size_t kRandomCodeWords = 4096;
-constexpr auto kRunTimeLimit = std::chrono::seconds(30);
+constexpr int kRunTimeLimitSeconds = 30;
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
 constexpr std::uint64_t kStateFrame = 30;
 
@@ -44,7 +45,8 @@ fs::path game_under_test(const fs::path& folder) {
 
 // Waits for the child without reaping it (run_program does that); kills it at the time limit.
 void limit_time(pid_t pid, bool* hung) {
-  const auto deadline = std::chrono::steady_clock::now() + kRunTimeLimit;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(setting("GBAVANTRO_SOAK_SECONDS", kRunTimeLimitSeconds));
   for (;;) {
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return;
