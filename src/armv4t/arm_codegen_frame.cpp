@@ -94,11 +94,24 @@ std::string ArmCodegen::emit_instr(const Instr& instr, const CodegenCtx& ctx, bo
   const std::uint32_t n = codegen::next_address(instr);
   std::ostringstream out;
 
-  if (instr.undefined) {
-    // No frame: the run stops here, so neither R15 nor the clock moves.
+  if (instr.undefined && instr.cond != Cond::NV) {
+    // The console's undefined-instruction exception, as the interpreter takes it: a failed
+    // condition skips the word for one cycle, a passed one enters Undefined mode at 0x04.
     out << "    /* undefined instruction at 0x" << codegen::short_hex(a) << " */\n";
-    out << "    runtime_unimplemented_op(\"undefined\", " << hex(a) << ");\n";
-    out << "    return;\n";
+    out << "    g_cpu.R[15] = " << hex(a) << ";\n";
+    out << "    if (runtime_should_yield()) return;\n";
+    out << "    if (g_runtime_insn_trace) runtime_insn_fp();\n";
+    if (instr.cond == Cond::AL) {
+      out << "    runtime_undefined_instruction(" << hex(a) << ");\n";
+      out << "    return;\n";
+      return out.str();
+    }
+    out << "    if (arm_cond_passes(0x" << codegen::short_hex(static_cast<std::uint32_t>(instr.cond)) << "u)) {\n";
+    out << kWrappedIndent << "runtime_undefined_instruction(" << hex(a) << ");\n";
+    out << kWrappedIndent << "return;\n";
+    out << "    }\n";
+    out << "    g_cpu.R[15] = " << hex(n) << ";\n";
+    out << "    runtime_tick(1u);\n";
     return out.str();
   }
   if (instr.cond == Cond::NV) {

@@ -1,12 +1,11 @@
 // State files: a container written through the atomic writer and read back whole.
-#include <filesystem>
-#include <fstream>
 #include <span>
 #include <string_view>
-#include <system_error>
+#include <vector>
 
 #include "debug/snapshot.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace gbavantro::debug {
 
@@ -38,19 +37,21 @@ bool save_state(const char* path, const SnapshotContext& context, std::string* e
 
 bool load_state(const char* path, const SnapshotContext& context, std::string* error) {
   if (path == nullptr) return fail(error, "snapshot: cannot open for read: ", "");
-  // A folder opens as a stream on this platform; it is no more a state than a missing file.
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return fail(error, "snapshot: cannot open for read: ", path);
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return fail(error, "snapshot: cannot open for read: ", path);
-  const std::streamoff end = in.tellg();
-  if (end <= 0) return fail(error, "snapshot: empty/unreadable: ", path);
-  // Checked before anything is allocated: no real state comes near the cap.
-  if (static_cast<std::uint64_t>(end) > kMaxStateFileBytes) return fail(error, "snapshot: file too large: ", path);
-
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), end)) return fail(error, "snapshot: read failed: ", path);
+  // Folders, FIFOs and devices are refused without blocking; the size is checked before
+  // anything is allocated: no real state comes near the cap.
+  std::vector<std::uint8_t> bytes;
+  platform::ReadFailure failure;
+  if (!platform::read_regular_file(path, kMaxStateFileBytes, &bytes, &failure)) {
+    switch (failure.status) {
+      case platform::ReadStatus::too_large:
+        return fail(error, "snapshot: file too large: ", path);
+      case platform::ReadStatus::read_failed:
+        return fail(error, "snapshot: read failed: ", (std::string(path) + ": " + failure.reason).c_str());
+      default:
+        return fail(error, "snapshot: cannot open for read: ", (std::string(path) + ": " + failure.reason).c_str());
+    }
+  }
+  if (bytes.empty()) return fail(error, "snapshot: empty/unreadable: ", path);
   return load_state_bytes(bytes.data(), bytes.size(), context, error);
 }
 

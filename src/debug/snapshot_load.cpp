@@ -46,9 +46,29 @@ SnapshotReader reader_for(const std::uint8_t* data, const Span& span) {
   return SnapshotReader(data + span.offset, static_cast<std::size_t>(span.length));
 }
 
+// Where the processor can fetch code from: the BIOS, both work RAMs and the cartridge ROM
+// with its wait-state mirrors. A pc anywhere else (the save chip, I/O, an unmapped hole) in a
+// state can only be damage.
+constexpr std::uint32_t kBiosEnd = 0x00004000;
+constexpr std::uint32_t kEwramRegion = 0x02;
+constexpr std::uint32_t kIwramRegion = 0x03;
+constexpr std::uint32_t kRomFirstRegion = 0x08;
+constexpr std::uint32_t kRomLastRegion = 0x0D;
+constexpr std::uint32_t kRegionShift = 24;
+constexpr std::uint32_t kArmAlignMask = 3;
+constexpr std::uint32_t kThumbAlignMask = 1;
+
+bool pc_can_hold_code(std::uint32_t pc, bool thumb) {
+  if ((pc & (thumb ? kThumbAlignMask : kArmAlignMask)) != 0) return false;
+  const std::uint32_t region = pc >> kRegionShift;
+  return pc < kBiosEnd || region == kEwramRegion || region == kIwramRegion ||
+         (region >= kRomFirstRegion && region <= kRomLastRegion);
+}
+
 // The register record is read as one block: a payload too short for it reads as all zeros,
-// whose mode is no processor mode. A depth beyond the entries present takes zeros for the rest.
-bool decode_cpu(SnapshotReader r, CpuImage& image) {
+// whose mode is no processor mode. A depth beyond the entries present takes zeros for the rest;
+// a depth beyond the stack's capacity is damage. Empty when the image is sound, else the reason.
+std::string decode_cpu(SnapshotReader r, CpuImage& image) {
   std::array<std::uint8_t, kCpuRecordSize> record{};
   r.bytes(record.data(), record.size());
   SnapshotReader words(record.data(), record.size());
@@ -61,9 +81,19 @@ bool decode_cpu(SnapshotReader r, CpuImage& image) {
   for (std::uint32_t& v : image.regs.fiq_r8_r12) v = words.u32();
 
   const std::uint32_t depth = r.u32();
-  image.depth = depth < RUNTIME_CALL_RETURN_CAPACITY ? depth : RUNTIME_CALL_RETURN_CAPACITY;
+  if (!is_processor_mode(image.regs.cpsr & CPSR_MODE_MASK)) return "no such processor mode";
+  const std::uint32_t pc = image.regs.R[15];
+  if (!pc_can_hold_code(pc, (image.regs.cpsr & CPSR_T_BIT) != 0)) {
+    char text[80];
+    std::snprintf(text, sizeof text, "pc 0x%08X is not an instruction address in memory that holds code", pc);
+    return text;
+  }
+  if (depth > RUNTIME_CALL_RETURN_CAPACITY) {
+    return "call-return depth " + std::to_string(depth) + " above " + std::to_string(RUNTIME_CALL_RETURN_CAPACITY);
+  }
+  image.depth = depth;
   for (std::uint32_t i = 0; i < image.depth; ++i) image.stack[i] = r.u32();
-  return is_processor_mode(image.regs.cpsr & CPSR_MODE_MASK);
+  return {};
 }
 
 bool component_accepts(const std::uint8_t* data, const SectionCatalog& catalog, Section section,
@@ -221,9 +251,8 @@ bool load_state_bytes(const std::uint8_t* data, std::uint64_t size, const Snapsh
   if (!check_mods(data, catalog, context, error)) return false;
 
   auto cpu = std::make_unique<CpuImage>();
-  if (!decode_cpu(reader_for(data, *catalog[Section::kCpu]), *cpu)) {
-    return fail(error, "snapshot: invalid CPU0 section (no such processor mode)");
-  }
+  const std::string cpu_fault = decode_cpu(reader_for(data, *catalog[Section::kCpu]), *cpu);
+  if (!cpu_fault.empty()) return fail(error, "snapshot: invalid CPU0 section (" + cpu_fault + ")");
   {
     SpareMachine& spare = spare_machine();
     const std::lock_guard<std::mutex> hold(spare.lock);

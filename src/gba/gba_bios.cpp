@@ -1,9 +1,11 @@
 #include "gba/gba_bios.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "gba/sha1.h"
+#include "platform/regular_file.h"
 
 namespace gba {
 
@@ -26,26 +28,19 @@ bool GbaBios::load_from_file(const std::string& path, const std::string& expecte
   loaded = false;
   sha1_hex.clear();
 
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    set_error(error, "open failed: " + path);
+  std::vector<std::uint8_t> bytes;
+  gbavantro::platform::ReadFailure failure;
+  const bool read = gbavantro::platform::read_regular_file(path, kBiosImageSize, &bytes, &failure);
+  if (!read && failure.status != gbavantro::platform::ReadStatus::too_large) {
+    set_error(error, "open failed: " + path + ": " + failure.reason);
     return false;
   }
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  if (size < 0 || size != static_cast<long>(kBiosImageSize)) {
-    set_error(error, "BIOS size mismatch: expected 16384 bytes, got " +
-                         (size < 0 ? std::string("<seek failed>") : std::to_string(size)));
-    std::fclose(file);
+  const std::uint64_t size = read ? bytes.size() : failure.size;
+  if (size != kBiosImageSize) {
+    set_error(error, "BIOS size mismatch: expected 16384 bytes, got " + std::to_string(size));
     return false;
   }
-  std::rewind(file);
-  const std::size_t got = std::fread(image.data(), 1, image.size(), file);
-  std::fclose(file);
-  if (got != image.size()) {
-    set_error(error, "short read from BIOS file: " + path);
-    return false;
-  }
+  std::copy(bytes.begin(), bytes.end(), image.begin());
 
   sha1_hex = sha1(image.data(), image.size()).hex();
   if (!expected_sha1.empty() && expected_sha1 != sha1_hex) {

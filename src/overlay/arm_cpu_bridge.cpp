@@ -94,12 +94,14 @@ StopRule choose_stop(std::uint32_t pc, std::uint32_t stop_pc) {
   ic::fatal_stop();
 }
 
-[[noreturn]] void fail_limit(std::uint32_t entry_pc, std::uint64_t limit, std::uint32_t stop) {
-  std::fprintf(stderr,
-               "runtime_arm: SELF-HEAL bridge for 0x%08X exceeded %llu instructions without returning to "
-               "stop_pc=0x%08X (current pc=0x%08X). Aborting rather than spinning silently.\n",
-               entry_pc, static_cast<unsigned long long>(limit), stop, g_cpu.R[15]);
-  ic::fatal_stop();
+// Bridged code that neither returns nor produces frames: the run ends rather than spinning.
+void fail_limit(std::uint32_t entry_pc, std::uint64_t limit, std::uint32_t stop) {
+  char line[224];
+  std::snprintf(line, sizeof line,
+                "runtime_arm: SELF-HEAL bridge for 0x%08X exceeded %llu instructions without returning to "
+                "stop_pc=0x%08X (current pc=0x%08X). Ending the run rather than spinning silently.",
+                entry_pc, static_cast<unsigned long long>(limit), stop, g_cpu.R[15]);
+  runtime_end_run_on_guest_fault(line);
 }
 
 // The yield check translated code makes before every instruction, made before every bridged
@@ -170,7 +172,10 @@ extern "C" uint32_t runtime_bridge_interpret(uint32_t pc, bool thumb, uint32_t s
     std::uint32_t cycles = 1;
     const StepResult r = armv4t::Interpreter::step(state, data_bus, instr, &cycles);
     bool level_returned = false;
-    if (ic::is_interpreter_failure(r)) {
+    if (r == StepResult::Undefined) {
+      store_interp_into_arm_cpu(state, g_cpu);
+      runtime_undefined_instruction(instr.address);
+    } else if (ic::is_interpreter_failure(r)) {
       store_interp_into_arm_cpu(state, g_cpu);
       fail_interpreter(r, instr.address, pc);
     } else if (r == StepResult::Swi) {
@@ -204,6 +209,8 @@ extern "C" uint32_t runtime_bridge_interpret(uint32_t pc, bool thumb, uint32_t s
       store_interp_into_arm_cpu(state, g_cpu);
       if (max_insns != 0) return 0;
       fail_limit(pc, limit, rule.stop);
+      handed_over = true;
+      break;
     }
   }
 

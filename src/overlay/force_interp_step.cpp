@@ -89,14 +89,15 @@ extern "C" void runtime_force_interp_step(void) {
   } else {
     store_interp_registers_into_arm_cpu(state, g_cpu);
   }
-  if (ic::is_interpreter_failure(r)) {
+  if (r == armv4t::StepResult::Undefined) {
+    runtime_undefined_instruction(instr.address);
+  } else if (ic::is_interpreter_failure(r)) {
     std::fprintf(stderr,
                  "runtime_arm: FORCE-INTERP hit interpreter %s at pc=0x%08X. The reference interpreter cannot "
                  "execute this op; add its lowering in src/armv4t/interpreter.\n",
                  ic::failure_name(r), instr.address);
     ic::fatal_stop();
-  }
-  if (r == armv4t::StepResult::Swi) {
+  } else if (r == armv4t::StepResult::Swi) {
     g_cpu.R[15] = ic::next_instruction(instr);
     runtime_swi(instr.swi_imm);
   } else {

@@ -58,6 +58,7 @@ void fill_overlay_callbacks(GbaOverlayCallbacks* t) {
   t->runtime_idle_backedge = runtime_idle_backedge;
   t->gba_mod_function_entry = gba_mod_function_entry;
   t->trace_enabled = &g_runtime_trace_enabled;
+  t->runtime_undefined_instruction = runtime_undefined_instruction;
 }
 
 }  // namespace gbavantro

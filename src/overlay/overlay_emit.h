@@ -9,7 +9,7 @@
 namespace gbavantro {
 
 // The interface version of the callback table, returned by every overlay's overlay_abi.
-inline constexpr std::uint32_t kOverlayAbiVersion = 5;
+inline constexpr std::uint32_t kOverlayAbiVersion = 6;
 
 // Finds the function that starts at (pc, thumb) in the image, whose first byte is guest address
 // `base`, and returns the source text of its overlay; writes its end address (one past its last

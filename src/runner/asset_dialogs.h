@@ -23,6 +23,8 @@ class AssetDialogs {
   // The chosen file, or nullopt when the user cancelled or no picker could run.
   virtual std::optional<std::string> open_file(const std::string& title,
                                                const std::vector<DialogFilterEntry>& filters) = 0;
+  // Whether a picker can be shown at all; without one nobody is asked and the resolver says so.
+  virtual bool can_ask() const;
   // A modal note with an OK button; the answer is not examined.
   virtual void message(const std::string& caption, const std::string& text, MessageIcon icon) = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <strings.h>
 #include <system_error>
 
@@ -11,6 +10,7 @@
 #include "host/host_platform.h"
 #include "platform/atomic_file.h"
 #include "platform/exe_path.h"
+#include "platform/regular_file.h"
 #include "runner/expected_digests.h"
 #include "runner/file_read.h"
 
@@ -59,14 +59,14 @@ AssetResult load_and_validate(const std::string& path, const AssetSpec& spec) {
   AssetResult r;
   r.path = path;
 
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {  // a folder opens for reading here; refuse it as unopenable
-    r.error = "open failed: " + path;
+  // The size is known before reading: a file of the wrong size is refused without loading it.
+  std::uint64_t size_on_disk = 0;
+  platform::ReadFailure failure;
+  if (!platform::regular_file_size(path, &size_on_disk, &failure)) {
+    r.error = "open failed: " + path + ": " + failure.reason;
     return r;
   }
-  // The size is known before reading: a file of the wrong size is refused without loading it.
-  const std::uint64_t size_on_disk = fs::file_size(path, ec);
-  if (!ec && size_on_disk != 0 && spec.expected_size != 0 && size_on_disk != spec.expected_size) {
+  if (size_on_disk != 0 && spec.expected_size != 0 && size_on_disk != spec.expected_size) {
     r.error = size_mismatch_text(spec, size_on_disk);
     return r;
   }
@@ -123,16 +123,26 @@ fs::path executable_folder(const std::string& program_path) {
 }
 
 std::string read_remembered_path(const fs::path& cache_path) {
-  std::ifstream in(cache_path, std::ios::binary);
-  std::string line;
-  if (!in.is_open() || !std::getline(in, line)) return {};
+  std::string text;
+  if (!platform::read_regular_text(cache_path.string(), platform::kMaxTextFileSize, &text, nullptr)) return {};
+  std::string line = text.substr(0, text.find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   return line;
 }
 
 // Best effort: a remembered path that cannot be written only costs the next start a search.
+// An unchanged file is left alone, so an ordinary start writes nothing.
 void write_cache(const fs::path& cache_path, const std::string& path) {
-  platform::write_file_atomic(cache_path.string(), path + "\n", nullptr);
+  const std::string content = path + "\n";
+  std::string current;
+  if (platform::read_regular_text(cache_path.string(), platform::kMaxTextFileSize, &current, nullptr) &&
+      current == content) {
+    return;
+  }
+  std::string error;
+  if (!platform::write_file_atomic(cache_path.string(), content, &error)) {
+    std::fprintf(stderr, "[gbavantro:runtime] could not remember %s: %s\n", path.c_str(), error.c_str());
+  }
 }
 
 }  // namespace
@@ -141,12 +151,11 @@ AssetResult resolve_asset(const std::string& requested, const AssetSpec& spec, c
                           AssetDialogs& dialogs) {
   const fs::path cache_path = executable_folder(program_path) / spec.cache_file;
 
-  if (something_exists(requested)) {
+  // A path the user named is used or refused: never quietly swapped for a remembered one.
+  if (!requested.empty()) {
     AssetResult r = load_and_validate(requested, spec);
-    if (r.ok) {
-      if (spec.remember) write_cache(cache_path, requested);
-      return r;
-    }
+    if (!r.ok) r.error = std::string(spec.display_name) + ": " + r.error;
+    return r;
   }
 
   if (spec.remember) {
@@ -157,6 +166,12 @@ AssetResult resolve_asset(const std::string& requested, const AssetSpec& spec, c
     }
   }
 
+  if (!dialogs.can_ask()) {
+    AssetResult none;
+    none.error = std::string(spec.display_name) + ": no file given and none remembered; name one with " +
+                 spec.option_name + " (or in game.toml) and no desktop is there to ask.";
+    return none;
+  }
   const std::vector<DialogFilterEntry> filters = parse_dialog_filter(spec.dialog_filter);
   for (;;) {
     const std::optional<std::string> chosen = dialogs.open_file(spec.dialog_title, filters);
@@ -168,11 +183,14 @@ AssetResult resolve_asset(const std::string& requested, const AssetSpec& spec, c
     AssetResult r = load_and_validate(*chosen, spec);
     if (r.ok) {
       if (!r.warning.empty()) dialogs.message(spec.display_name, r.warning, MessageIcon::warning);
-      if (spec.remember) write_cache(cache_path, *chosen);
       return r;
     }
     dialogs.message(spec.display_name, r.error + kPickAgain, MessageIcon::error);
   }
+}
+
+void remember_asset(const AssetSpec& spec, const std::string& program_path, const std::string& path) {
+  if (spec.remember && !path.empty()) write_cache(executable_folder(program_path) / spec.cache_file, path);
 }
 
 AssetResult resolve_asset(const std::string& requested, const AssetSpec& spec, const std::string& program_path) {
@@ -185,8 +203,9 @@ AssetResult validate_asset_path(const std::string& path, const AssetSpec& spec) 
     r.error = std::string(spec.display_name) + ": no file selected.";
     return r;
   }
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) {
+  platform::ReadFailure failure;
+  std::uint64_t size = 0;
+  if (!platform::regular_file_size(path, &size, &failure)) {
     r.path = path;
     r.error = std::string(spec.display_name) + ": file is missing or is not a regular file.";
     return r;
@@ -200,6 +219,7 @@ AssetSpec bios_asset_spec(const Args& args) {
   spec.dialog_filter = kBiosFilter;
   spec.dialog_title = "Select your GBA BIOS dump (gba_bios.bin)";
   spec.cache_file = "bios.cfg";
+  spec.option_name = "--bios";
   spec.expected_size = kBiosSize;
   spec.expected_sha1 = args.bios_sha1.empty() ? expected_digests().bios_sha1 : args.bios_sha1.c_str();
   spec.expected_crc32 = args.bios_crc32;
@@ -214,6 +234,7 @@ AssetSpec rom_asset_spec(const Args& args) {
   spec.dialog_filter = kRomFilter;
   spec.dialog_title = "Select the game ROM (.gba)";
   spec.cache_file = "rom.cfg";
+  spec.option_name = "--rom";
   spec.expected_size = 0;
   spec.expected_sha1 = args.rom_sha1.c_str();
   spec.expected_crc32 = args.rom_crc32;

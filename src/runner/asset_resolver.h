@@ -1,6 +1,7 @@
 // Finds, reads and verifies the two files the user supplies (the BIOS dump and the game ROM):
-// the requested path, then the path remembered beside the executable, then the open-file
-// dialog again and again until a file passes or the user cancels.
+// the requested path (used or refused, never replaced by another), else the path remembered
+// beside the executable, else the open-file dialog again and again until a file passes or the
+// user cancels. A path is remembered only once the caller has run every check on the file.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,8 @@ struct AssetSpec {
   const char* expected_sha1 = nullptr;  // hex, any case; null or empty: no SHA-1 check
   std::uint32_t expected_crc32 = 0;  // 0: no CRC-32 check
   bool strict = false;               // a digest mismatch rejects instead of warning
-  bool remember = false;             // read the remembered path; write every accepted one
+  bool remember = false;             // read the remembered path; remember_asset writes it
+  const char* option_name = "";      // the option that names this file, for messages
   std::uint64_t max_size = 0;        // larger files are refused before being read; 0 = no bound
 };
 
@@ -39,6 +41,10 @@ struct AssetResult {
 AssetResult resolve_asset(const std::string& requested, const AssetSpec& spec, const std::string& program_path,
                           AssetDialogs& dialogs);
 AssetResult resolve_asset(const std::string& requested, const AssetSpec& spec, const std::string& program_path);
+
+// Writes path to the spec's remembered-path file beside the program, when it differs from what
+// the file holds. Call once the file passed every check of the run.
+void remember_asset(const AssetSpec& spec, const std::string& program_path, const std::string& path);
 
 // Checks one path without searching, asking or remembering.
 AssetResult validate_asset_path(const std::string& path, const AssetSpec& spec);

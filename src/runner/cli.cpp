@@ -1,6 +1,7 @@
 #include "runner/cli.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -59,7 +60,7 @@ constexpr ValueOption kValueOptions[] = {
   {"--rom-sha1", [](const std::string& v, Args* a) { a->rom_sha1 = lower_ascii(v); return true; }, nullptr},
   {"--rom-crc32", [](const std::string& v, Args* a) { a->rom_crc32 = parse_hex_u32(v); return true; }, nullptr},
   {"--steps", [](const std::string& v, Args* a) {
-     if (!parse_int(v, &a->steps)) return false;
+     if (!int_in(v, 0, INT_MAX, &a->steps)) return false;
      a->has_steps = true;
      return true;
    }, "invalid --steps value"},

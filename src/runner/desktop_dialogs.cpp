@@ -49,6 +49,8 @@ std::vector<DialogFilterEntry> parse_dialog_filter(const char* filter) {
   return entries;
 }
 
+bool AssetDialogs::can_ask() const { return desktop_display_available(); }
+
 AssetDialogs& desktop_asset_dialogs() {
   static DesktopDialogs dialogs;
   return dialogs;

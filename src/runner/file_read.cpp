@@ -1,88 +1,46 @@
 #include "runner/file_read.h"
 
-#include <cstdio>
-#include <new>
-#include <stdexcept>
-#include <sys/stat.h>
+#include "platform/regular_file.h"
 
 namespace gbavantro {
 namespace {
 
-struct FileCloser {
-  std::FILE* f;
-  ~FileCloser() {
-    if (f) std::fclose(f);
-  }
-};
-
-bool fail(std::string* error, const char* what, const std::string& path) {
-  if (error) *error = std::string(what) + path;
+bool fail(std::string* error, const char* what, const std::string& path, const platform::ReadFailure& failure) {
+  if (error) *error = std::string(what) + path + ": " + failure.reason;
   return false;
 }
 
-// Size of an open stream through 64-bit positions, left at the start.
-bool stream_size(std::FILE* f, std::uint64_t* size) {
-  if (fseeko(f, 0, SEEK_END) != 0) return false;
-  const off_t end = ftello(f);
-  if (end < 0 || fseeko(f, 0, SEEK_SET) != 0) return false;
-  *size = static_cast<std::uint64_t>(end);
-  return true;
-}
-
-bool read_open_file(std::FILE* f, const std::string& path, std::uint64_t size,
-                    std::vector<std::uint8_t>* bytes, std::string* error) {
-  try {
-    bytes->assign(static_cast<std::size_t>(size), 0);
-  } catch (const std::bad_alloc&) {
-    return fail(error, "could not read ", path);
-  } catch (const std::length_error&) {
-    return fail(error, "could not read ", path);
-  }
-  if (!bytes->empty() && std::fread(bytes->data(), 1, bytes->size(), f) != bytes->size()) {
-    return fail(error, "could not read ", path);
-  }
-  return true;
-}
-
-// A folder opens for reading on this platform; it must fail like an unopenable file.
-std::FILE* open_regular(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return nullptr;
-  struct stat st {};
-  if (::fstat(::fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(f);
-    return nullptr;
-  }
-  return f;
+const char* failure_prefix(const platform::ReadFailure& failure) {
+  return failure.status == platform::ReadStatus::read_failed ? "could not read " : "could not open ";
 }
 
 }  // namespace
 
 bool file_size(const std::string& path, std::uint64_t* size, std::string* error) {
-  FileCloser file{open_regular(path)};
-  if (!file.f) return fail(error, "could not open ", path);
-  if (!stream_size(file.f, size)) return fail(error, "could not stat ", path);
-  return true;
+  platform::ReadFailure failure;
+  if (platform::regular_file_size(path, size, &failure)) return true;
+  return fail(error, failure_prefix(failure), path, failure);
 }
 
 bool read_file(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
-  FileCloser file{open_regular(path)};
-  if (!file.f) return fail(error, "could not open ", path);
-  std::uint64_t size = 0;
-  if (!stream_size(file.f, &size)) return fail(error, "could not stat ", path);
-  return read_open_file(file.f, path, size, bytes, error);
+  platform::ReadFailure failure;
+  if (platform::read_regular_file(path, platform::kNoSizeLimit, bytes, &failure)) return true;
+  return fail(error, failure_prefix(failure), path, failure);
 }
 
 bool read_rom_image(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
-  FileCloser file{open_regular(path)};
-  if (!file.f) return fail(error, "could not open ", path);
-  std::uint64_t size = 0;
-  if (!stream_size(file.f, &size)) return fail(error, "could not stat ", path);
-  if (size < kMinRomSize || size > kMaxRomSize) {
-    if (error) *error = "invalid ROM size: " + std::to_string(size) + " bytes";
+  platform::ReadFailure failure;
+  if (platform::read_regular_file(path, kMaxRomSize, bytes, &failure)) {
+    if (bytes->size() >= kMinRomSize) return true;
+    if (error) *error = "invalid ROM size: " + std::to_string(bytes->size()) + " bytes";
+    bytes->clear();
     return false;
   }
-  return read_open_file(file.f, path, size, bytes, error);
+  if (failure.status == platform::ReadStatus::too_large) {
+    if (error) *error = "invalid ROM size: " + std::to_string(failure.size) + " bytes";
+    return false;
+  }
+  return fail(error, failure_prefix(failure), path, failure);
 }
 
 }  // namespace gbavantro

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "gba/crc32.h"
+#include "platform/atomic_file.h"
 #include "platform/env_switch.h"
 
 namespace gbavantro {
@@ -74,17 +76,15 @@ std::vector<std::uint8_t> zlib_stored(const std::vector<std::uint8_t>& raw) {
   return z;
 }
 
-bool write_all(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  return wrote && closed;
+// A dump is whole or absent: a full disk or a missing folder never leaves half a picture.
+bool write_all(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+  return platform::write_file_atomic(path, std::span<const std::uint8_t>(bytes), error);
 }
 
 }  // namespace
 
-bool write_png(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height) {
+bool write_png(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height,
+               std::string* error) {
   const std::size_t row = std::size_t{width} * kBytesPerPixel;
   std::vector<std::uint8_t> raw;
   raw.reserve((row + 1) * height);
@@ -102,10 +102,11 @@ bool write_png(const std::string& path, const std::uint8_t* rgb, std::uint32_t w
   put_chunk(file, "IHDR", ihdr);
   put_chunk(file, "IDAT", zlib_stored(raw));
   put_chunk(file, "IEND", {});
-  return write_all(path, file);
+  return write_all(path, file, error);
 }
 
-bool write_bmp(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height) {
+bool write_bmp(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height,
+               std::string* error) {
   const std::uint32_t data_row = width * kBytesPerPixel;
   const std::uint32_t row = (data_row + kBmpRowAlign - 1) / kBmpRowAlign * kBmpRowAlign;
   const std::uint32_t image = row * height;
@@ -135,7 +136,7 @@ bool write_bmp(const std::string& path, const std::uint8_t* rgb, std::uint32_t w
     }
     file.insert(file.end(), row - data_row, 0);
   }
-  return write_all(path, file);
+  return write_all(path, file, error);
 }
 
 FrameDumpSeries FrameDumpSeries::from_environment() {

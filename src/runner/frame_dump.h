@@ -11,8 +11,12 @@ namespace gbavantro {
 
 // True when the file was opened (truncated) and every byte written. No folder is created; a
 // failed write may leave a partial file behind.
-bool write_png(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height);
-bool write_bmp(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height);
+// Written through the atomic writer: on failure the old file (if any) stays and *error, when not
+// null, holds the reason.
+bool write_png(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height,
+               std::string* error = nullptr);
+bool write_bmp(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height,
+               std::string* error = nullptr);
 
 // The numbered frame series: on when GBAVANTRO_FRAMEDUMP_DIR is set (any value), from frame
 // GBAVANTRO_FRAMEDUMP_START (automatic base, default 0), at most GBAVANTRO_FRAMEDUMP_COUNT files

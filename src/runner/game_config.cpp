@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <cerrno>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "runner/save_config.h"
 #include "runner/text_parse.h"
 
@@ -99,8 +101,10 @@ bool apply_save(const std::string& key, const std::string& value, KeyContext& ct
     a.save_type = type;
   } else if (key == "size") {
     char* end = nullptr;
+    errno = 0;
+    // strtoull takes "-1" as its wrapped value; a size is never negative.
     const unsigned long long size = std::strtoull(value.c_str(), &end, 0);
-    if (end == value.c_str() || *end != '\0') {
+    if (end == value.c_str() || *end != '\0' || errno == ERANGE || value.find('-') != std::string::npos) {
       *ctx.error = "invalid [save].size value in " + ctx.file_text;
       return false;
     }
@@ -163,13 +167,16 @@ bool apply_toml_file(const std::filesystem::path& file, Args* args, std::string*
   if (error == nullptr) error = &scratch;
   const std::string file_text = file.string();
 
-  std::error_code ec;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(file, ec)) in.open(file, std::ios::binary);
-  if (!in.is_open()) {
-    *error = "could not open config " + file_text;
+  std::string file_bytes;
+  platform::ReadFailure failure;
+  if (!platform::read_regular_text(file_text, platform::kMaxTextFileSize, &file_bytes, &failure)) {
+    *error = failure.status == platform::ReadStatus::too_large
+                 ? "config file too large: " + file_text + " (" + std::to_string(failure.size) + " bytes, at most " +
+                       std::to_string(platform::kMaxTextFileSize) + ")"
+                 : "could not open config " + file_text + ": " + failure.reason;
     return false;
   }
+  std::istringstream in(file_bytes);
 
   KeyContext ctx{file.parent_path(), file_text, args, region, error};
   std::string table;
@@ -186,10 +193,6 @@ bool apply_toml_file(const std::filesystem::path& file, Args* args, std::string*
     const std::string key = trim(std::string_view(line).substr(0, equals));
     const std::string value = unquote(trim(std::string_view(line).substr(equals + 1)));
     if (!apply_key(table, key, value, ctx)) return false;
-  }
-  if (in.bad()) {
-    *error = "could not open config " + file_text;
-    return false;
   }
   return true;
 }

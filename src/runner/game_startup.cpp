@@ -70,6 +70,7 @@ void clear_process_hooks() {
   g_runtime_thumb_alu_imm_override = nullptr;
   g_runtime_bus_read_override = nullptr;
   gba::ws_clear_view_hooks();
+  runtime_clear_guest_fault();
 }
 
 void reset_cpu() {
@@ -131,6 +132,9 @@ bool locate_and_load_images(GameSession& s) {
     fail("invalid ROM header: " + s.header.error);
     return false;
   }
+  // Only files that passed every check above come back on the next start.
+  remember_asset(bios_asset_spec(args), s.program_path, args.bios_path);
+  remember_asset(rom_asset_spec(args), s.program_path, args.rom_path);
   // The netplay hand-off never applies: this program's launch description carries no session.
   status(s, "bios_loaded sha1=%s size=%zu", s.bios.sha1_hex.c_str(), std::size_t{kBiosReportSize});
   status(s, "rom_loaded sha1=%s size=%zu title=\"%s\" code=%s entry=0x%08x save=%s signature=%s", s.rom_sha1.c_str(),

@@ -13,6 +13,7 @@ add_library(gbavantro_game_runner STATIC
   ${CMAKE_CURRENT_LIST_DIR}/observe_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/observe_slot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process_entry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_end.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_game.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shutdown.cpp

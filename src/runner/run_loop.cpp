@@ -12,6 +12,7 @@
 #include "platform/env_switch.h"
 #include "runner/frame_limit.h"
 #include "runner/game_session.h"
+#include "runner/run_end.h"
 #include "runner/stop_signals.h"
 #include "runner/window_run.h"
 #include "runtime/runtime_arm.h"
@@ -68,7 +69,7 @@ void main_loop(GameSession& s, bool present_hook) {
   if (s.step_limit == 0) return;
   std::uint64_t slices = 0;
   for (;;) {
-    if (s.quit || stop_requested()) return;
+    if (run_must_end(s)) return;
     if (s.window_run != nullptr && !window_wait_while_paused(s)) return;
     const SliceMarks before = slice_marks(s);
     run_guest_slice(s);
@@ -161,6 +162,7 @@ int run_frames_mode(GameSession& s) {
 
   StopSignals signals;  // SIGINT and SIGTERM now end the run through the shutdown below
   if (args.window) start_window_loop(s, in_place);
+  RunEndWatch end_watch(s);
   if (headless_hook) runtime_set_frame_present_hook([&s] { return stop_at_frame_limit(s); });
   main_loop(s, headless_hook);
   const int code = shut_down(s);

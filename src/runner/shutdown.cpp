@@ -66,21 +66,26 @@ std::vector<std::uint8_t> final_image(GameSession& s) {
   return image;
 }
 
-void write_last_frame(GameSession& s) {
+// False when a dump the user asked for could not be written: the run then ends with code 1.
+bool write_last_frame(GameSession& s) {
   const Args& args = s.args;
-  if (args.dump_bmp.empty() && args.dump_png.empty()) return;
+  if (args.dump_bmp.empty() && args.dump_png.empty()) return true;
   const std::vector<std::uint8_t> image = final_image(s);
   const std::uint32_t width = s.ppu->view_width();
   const std::uint32_t height = s.ppu->view_height();
-  const auto report = [](const std::string& path) {
-    std::fprintf(stderr, "[gbavantro:runtime] failed to write %s\n", path.c_str());
+  bool ok = true;
+  const auto report = [&ok](const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "[gbavantro:runtime] failed to write %s: %s\n", path.c_str(), reason.c_str());
+    ok = false;
   };
-  if (!args.dump_bmp.empty() && !write_bmp(platform::host_path(args.dump_bmp), image.data(), width, height)) {
-    report(args.dump_bmp);
+  std::string reason;
+  if (!args.dump_bmp.empty() && !write_bmp(platform::host_path(args.dump_bmp), image.data(), width, height, &reason)) {
+    report(args.dump_bmp, reason);
   }
-  if (!args.dump_png.empty() && !write_png(platform::host_path(args.dump_png), image.data(), width, height)) {
-    report(args.dump_png);
+  if (!args.dump_png.empty() && !write_png(platform::host_path(args.dump_png), image.data(), width, height, &reason)) {
+    report(args.dump_png, reason);
   }
+  return ok;
 }
 
 template <std::size_t N>
@@ -127,12 +132,13 @@ int shut_down(GameSession& s) {
 
   const bool flushed = s.battery->flush();
   // TODO: suspend marker, run diagnostics and exit reports join with their issues.
-  write_last_frame(s);
+  const bool dumped = write_last_frame(s);
   print_final_status(s);
   write_probe_reports();
   overlay_loader_shutdown();
+  const bool faulted = runtime_guest_fault_pending();  // its one line went out when it happened
   runtime_shutdown();
-  return flushed ? 0 : 1;
+  return flushed && dumped && !faulted ? 0 : 1;
 }
 
 }  // namespace gbavantro

@@ -1,6 +1,7 @@
 #include "runner/text_parse.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -23,15 +24,12 @@ bool parse_int(std::string_view text, int* out) {
   if (text.empty()) return false;
   const std::string copy(text);  // strtol needs the terminator
   char* end = nullptr;
+  errno = 0;
   const long value = std::strtol(copy.c_str(), &end, 0);
   if (end == copy.c_str() || *end != '\0') return false;
-  if (value > INT_MAX) {
-    *out = INT_MAX;
-  } else if (value < INT_MIN) {
-    *out = INT_MIN;
-  } else {
-    *out = static_cast<int>(value);
-  }
+  // A number out of range is refused, never wrapped or capped to something the user did not say.
+  if (errno == ERANGE || value > INT_MAX || value < INT_MIN) return false;
+  *out = static_cast<int>(value);
   return true;
 }
 

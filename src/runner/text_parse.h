@@ -15,7 +15,7 @@ std::string lower_ascii(std::string text);
 
 // strtol with automatic base ("0x" hex, leading "0" octal, else decimal; leading white space and
 // a sign allowed) over the whole text. True and *out written only when the text is non-empty
-// and fully consumed; values beyond 32 bits saturate at the nearest limit.
+// and fully consumed, and the value fits an int; anything larger is refused.
 bool parse_int(std::string_view text, int* out);
 
 // One optional "0x"/"0X" prefix, then hexadecimal over the whole rest. The value when the rest

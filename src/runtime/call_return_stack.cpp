@@ -30,9 +30,12 @@ extern "C" {
 
 void runtime_call_push_return(uint32_t return_pc) {
   const uint32_t pc = return_pc & ~kThumbBit;
-  if (g_call_return_depth >= RUNTIME_CALL_RETURN_CAPACITY) {
-    std::fprintf(stderr, "runtime_arm: generated call-return stack overflow at return_pc=0x%08X\n", pc);
-    gbavantro::abort_after_trace_dump(gbavantro::kFatalDumpEvents);
+  if (g_call_return_depth >= RUNTIME_CALL_RETURN_CAPACITY) [[unlikely]] {
+    // A guest that calls without returning: its run ends here, the process does not.
+    char line[96];
+    std::snprintf(line, sizeof line, "runtime_arm: generated call-return stack overflow at return_pc=0x%08X", pc);
+    runtime_end_run_on_guest_fault(line);
+    return;
   }
   g_call_return_stack[g_call_return_depth++] = pc;
   if (g_runtime_trace_enabled) runtime_trace_event(RUNTIME_TRACE_CALL, pc, pc, g_call_return_depth, kCallPush);

@@ -8,6 +8,7 @@ set(_rt ${CMAKE_CURRENT_LIST_DIR})
 add_library(gbavantro_runtime_core STATIC
   ${_rt}/arm_flags.cpp
   ${_rt}/call_return_stack.cpp
+  ${_rt}/guest_fault.cpp
   ${_rt}/cpu_modes.cpp
   ${_rt}/dispatch.cpp
   ${_rt}/dispatch_context.cpp

@@ -22,7 +22,7 @@
 #endif
 
 /* The table's interface version: a library built against another one is refused. */
-#define OVERLAY_ABI_VERSION 5u
+#define OVERLAY_ABI_VERSION 6u
 
 #ifndef GBAVANTRO_RUNTIME_RUNTIME_ARM_H
 /* Standing alone (inside an overlay): the parts of the runtime contract the body names. */
@@ -56,7 +56,7 @@ OVERLAY_STATIC_ASSERT(offsetof(ArmCpuState, cpsr) == 64 && offsetof(ArmCpuState,
 extern "C" {
 #endif
 
-/* Slot order and signatures are the calling contract of version 5; never reorder, only
+/* Slot order and signatures are the calling contract of version 6; never reorder, only
  * append under a new version. Slot n (n >= 1) sits at offset n * sizeof(void*). */
 typedef struct GbaOverlayCallbacks {
   uint32_t version; /* slot 0: OVERLAY_ABI_VERSION */
@@ -107,13 +107,14 @@ typedef struct GbaOverlayCallbacks {
   void (*runtime_idle_backedge)(uint32_t loop_head); /* slot 45 */
   int (*gba_mod_function_entry)(uint32_t pc, int thumb, void* cpu);
   int* trace_enabled; /* slot 47 */
+  void (*runtime_undefined_instruction)(uint32_t pc); /* slot 48, version 6 */
 } GbaOverlayCallbacks;
 
-#define OVERLAY_CALLBACK_SLOTS 47
+#define OVERLAY_CALLBACK_SLOTS 48
 #define OVERLAY_SLOT_AT(field, slot) (offsetof(GbaOverlayCallbacks, field) == (slot) * sizeof(void*))
 
 OVERLAY_STATIC_ASSERT(sizeof(GbaOverlayCallbacks) == (OVERLAY_CALLBACK_SLOTS + 1) * sizeof(void*),
-                      "a u32 version and 47 pointers");
+                      "a u32 version and 48 pointers");
 OVERLAY_STATIC_ASSERT(OVERLAY_SLOT_AT(cpu, 1) && OVERLAY_SLOT_AT(insn_trace, 2) && OVERLAY_SLOT_AT(cycles, 3) &&
                           OVERLAY_SLOT_AT(break_pc, 4) && OVERLAY_SLOT_AT(bus_read_u32, 5) &&
                           OVERLAY_SLOT_AT(bus_write_u8, 10) && OVERLAY_SLOT_AT(arm_cond_passes, 11) &&
@@ -124,8 +125,9 @@ OVERLAY_STATIC_ASSERT(OVERLAY_SLOT_AT(cpu, 1) && OVERLAY_SLOT_AT(insn_trace, 2) 
                           OVERLAY_SLOT_AT(runtime_restore_cpsr_from_spsr, 40) &&
                           OVERLAY_SLOT_AT(runtime_unimplemented_op, 43) && OVERLAY_SLOT_AT(entry_hook, 44) &&
                           OVERLAY_SLOT_AT(runtime_idle_backedge, 45) &&
-                          OVERLAY_SLOT_AT(gba_mod_function_entry, 46) && OVERLAY_SLOT_AT(trace_enabled, 47),
-                      "slot offsets of interface version 5");
+                          OVERLAY_SLOT_AT(gba_mod_function_entry, 46) && OVERLAY_SLOT_AT(trace_enabled, 47) &&
+                          OVERLAY_SLOT_AT(runtime_undefined_instruction, 48),
+                      "slot offsets of interface version 6");
 
 #ifndef GBAVANTRO_RUNTIME_RUNTIME_ARM_H
 /* The table this library was handed. Hidden where the compiler honours it, so two overlays never
@@ -177,6 +179,7 @@ extern const GbaOverlayCallbacks* g_ovl __attribute__((visibility("hidden")));
 #define runtime_insn_fp g_ovl->runtime_insn_fp
 #define runtime_trace_event g_ovl->runtime_trace_event
 #define runtime_unimplemented_op g_ovl->runtime_unimplemented_op
+#define runtime_undefined_instruction g_ovl->runtime_undefined_instruction
 #define runtime_idle_backedge g_ovl->runtime_idle_backedge
 #define gba_mod_function_entry g_ovl->gba_mod_function_entry
 

@@ -238,6 +238,9 @@ extern int (*g_bios_hle_hook)(uint32_t swi_number);
 
 void runtime_swi(uint32_t comment);
 void runtime_irq(uint32_t ret);
+/* The undefined-instruction exception for the instruction at pc: Undefined mode, vector 0x04,
+ * LR the next instruction. */
+void runtime_undefined_instruction(uint32_t pc);
 uint32_t runtime_irq_log_count(void);
 uint32_t runtime_irq_log_copy_recent(IrqLogEntry* destination, uint32_t max);
 uint32_t runtime_irq_log_save_file(const char* path);
@@ -292,6 +295,16 @@ uint32_t runtime_dispatch_miss(uint32_t target);
 uint32_t runtime_bridge_interpret(uint32_t pc, bool thumb, uint32_t stop_pc, uint64_t max_insns);
 void runtime_force_interp_step(void);
 RUNTIME_NORETURN void runtime_unimplemented_op(const char* op, uint32_t pc);
+
+/* ---- Guest faults ---------------------------------------------------------------------------- */
+
+/* A fault of the guest (a call-return stack overflow, runaway interrupt nesting, bridged code
+ * that never returns) ends the run, not the process: the line goes to stderr once, every yield
+ * check answers yes from here on, so translated frames unwind, and the run loop shuts down
+ * normally and exits with code 1. */
+void runtime_end_run_on_guest_fault(const char* line);
+bool runtime_guest_fault_pending(void);
+void runtime_clear_guest_fault(void);
 
 #ifdef __cplusplus
 }

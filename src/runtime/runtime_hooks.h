@@ -19,6 +19,9 @@ extern std::function<void()> g_vblank_input_hook;
 
 // Installs the present hook (an empty function removes it) and clears a pending quit.
 void runtime_set_frame_present_hook(std::function<bool()> hook);
+// Asked once per VBlank start at which the VBlank yield cannot act (an interrupt handler or an
+// exception mode); true ends the run there, as the present hook's true does. Null removes it.
+void runtime_set_frame_boundary_check(bool (*check)());
 void runtime_set_host_service_hook(std::function<void()> hook);
 void runtime_set_frame_start_hook(std::function<void()> hook);
 void runtime_set_vblank_input_hook(std::function<void()> hook);

@@ -20,12 +20,17 @@ namespace gbavantro {
 namespace {
 
 constexpr uint32_t kFirstBankedReg = 8;  // R8-R12 have FIQ copies
+constexpr uint32_t kVectorUndefined = 0x04;
 constexpr uint32_t kVectorSwi = 0x08;
 constexpr uint32_t kVectorIrq = 0x18;
 constexpr uint32_t kSwiEntryCycles = 3;
+constexpr uint32_t kUndefinedEntryCycles = 3;  // the same 2S + 1N as any exception entry
+constexpr uint32_t kArmSize = 4;
+constexpr uint32_t kThumbSize = 2;
 constexpr uint32_t kIrqReturnOffset = 4;  // LR_irq is the return address + 4 (SUBS PC, LR, #4)
 constexpr uint32_t kCpsrEntrySupervisor = 0x93;  // Supervisor mode, I set, T clear
 constexpr uint32_t kCpsrEntryIrq = 0x92;         // IRQ mode, I set, T clear
+constexpr uint32_t kCpsrEntryUndefined = 0x9B;   // Undefined mode, I set, T clear
 constexpr uint32_t kCpsrControlByte = 0xFF;
 constexpr uint32_t kBiosIrqFlagsWord = 0x03007FF8;  // where the BIOS keeps its interrupt-check flags
 constexpr uint32_t kRegIe = 0x04000200;
@@ -34,25 +39,35 @@ constexpr uint32_t kSwiNumberShiftArm = 16;  // ARM comment fields carry the num
 constexpr uint32_t kSwiNumberMask = 0xFF;
 constexpr uint32_t kMaxHandlerDispatches = 4'000'000;
 // Without GBAVANTRO_ABORT_ON_IRQ_DEPTH a runaway nesting of handlers would exhaust the host stack
-// without a word; this ceiling stops it with the same report the switch gives.
+// without a word; this ceiling ends the run (not the process) with the same report the switch
+// gives.
 constexpr int kBuiltInIrqDepthCeiling = 64;
 
 int g_irq_depth_gate = -1;
 
-int irq_depth_gate() {
+// The switch's depth, 0 when it is unset or not a positive number.
+int irq_depth_switch() {
   if (g_irq_depth_gate < 0) {
     // Signed decimal from the leading digits; unset or not a number reads as 0.
     const auto v = env::value("GBAVANTRO_ABORT_ON_IRQ_DEPTH");
     const long parsed = v ? std::strtol(v->c_str(), nullptr, 10) : 0;
     g_irq_depth_gate = parsed > 0 ? static_cast<int>(parsed) : 0;
   }
-  return g_irq_depth_gate > 0 ? g_irq_depth_gate : kBuiltInIrqDepthCeiling;
+  return g_irq_depth_gate;
 }
 
-[[noreturn, gnu::cold]] void abort_on_depth(uint32_t depth, uint32_t ret) {
-  std::fprintf(stderr, "runtime_irq: nesting depth %u reached (entries=%llu) ret=0x%08X cpsr=0x%08X\n", depth,
-               static_cast<unsigned long long>(g_runtime_irq_entries), ret, g_cpu.cpsr);
-  abort_after_trace_dump(kDeepDumpEvents);
+int irq_depth_gate() { return irq_depth_switch() > 0 ? irq_depth_switch() : kBuiltInIrqDepthCeiling; }
+
+// Only the developer switch asks for an abort; the built-in ceiling is the guest's fault.
+[[gnu::cold]] void stop_on_depth(uint32_t depth, uint32_t ret) {
+  char line[160];
+  std::snprintf(line, sizeof line, "runtime_irq: nesting depth %u reached (entries=%llu) ret=0x%08X cpsr=0x%08X", depth,
+                static_cast<unsigned long long>(g_runtime_irq_entries), ret, g_cpu.cpsr);
+  if (irq_depth_switch() > 0) {
+    std::fprintf(stderr, "%s\n", line);
+    abort_after_trace_dump(kDeepDumpEvents);
+  }
+  runtime_end_run_on_guest_fault(line);
 }
 
 // Enters an exception mode the way the hardware does: park the old mode's banked registers,
@@ -126,11 +141,23 @@ void runtime_swi(uint32_t comment) {
   runtime_dispatch(kVectorSwi);
 }
 
+void runtime_undefined_instruction(uint32_t pc) {
+  const uint32_t link = pc + ((g_cpu.cpsr & CPSR_T_BIT) ? kThumbSize : kArmSize);
+  enter_exception_mode(kCpsrEntryUndefined, ARM_BANK_UNDEFINED, link);
+  g_cpu.R[15] = kVectorUndefined;
+  runtime_tick(kUndefinedEntryCycles);
+  runtime_dispatch(kVectorUndefined);
+}
+
 void runtime_irq(uint32_t ret) {
   const uint32_t depth = ++g_irq_nest_depth;
   ++g_runtime_irq_entries;
   if (depth > g_runtime_irq_max_depth) g_runtime_irq_max_depth = depth;
-  if (static_cast<int>(depth) >= irq_depth_gate()) abort_on_depth(depth, ret);
+  if (static_cast<int>(depth) >= irq_depth_gate()) [[unlikely]] {
+    stop_on_depth(depth, ret);
+    --g_irq_nest_depth;  // not entered: the run ends at the interrupted instruction
+    return;
+  }
 
   const uint32_t saved_r0_r3[4] = {g_cpu.R[0], g_cpu.R[1], g_cpu.R[2], g_cpu.R[3]};
   const uint32_t saved_r12 = g_cpu.R[12];
@@ -158,8 +185,9 @@ void runtime_irq(uint32_t ret) {
   do {
     run_handler_once();
     ++dispatches;
-  } while (g_irq_iret_depth != depth && dispatches < kMaxHandlerDispatches);
-  if (g_irq_iret_depth != depth) {
+  } while (g_irq_iret_depth != depth && dispatches < kMaxHandlerDispatches && !runtime_guest_fault_pending() &&
+           !g_frame_present_quit);
+  if (g_irq_iret_depth != depth && dispatches == kMaxHandlerDispatches) {
     std::fprintf(stderr,
                  "runtime_irq: handler at depth %u did not iret after %u dispatches (R15=0x%08X, cpsr=0x%08X) "
                  "\xE2\x80\x94 abandoning\n",

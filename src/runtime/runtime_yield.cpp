@@ -18,6 +18,7 @@ std::function<bool()> g_frame_present_hook;
 std::function<void()> g_host_service_hook;
 std::function<void()> g_frame_start_hook;
 std::function<void()> g_vblank_input_hook;
+bool (*g_frame_boundary_check)() = nullptr;
 
 
 namespace {
@@ -27,6 +28,9 @@ constexpr uint32_t kBiosLast = 0x3FFFu;
 constexpr uint32_t kYieldModeMask = 0x80010000u;
 constexpr uint32_t kDefaultPresentDepthLimit = 512;
 constexpr uint32_t kMaxPresentDepthLimit = 1023;
+
+// The VBlank start the boundary check last saw.
+uint64_t g_boundary_checked_vblank = 0;
 
 // Cleared once GBAVANTRO_YIELD_ON_VBLANK has been read as off: from then on a VBlank the yield
 // never acts on need not leave the check's common path.
@@ -84,6 +88,10 @@ void runtime_set_host_service_hook(std::function<void()> hook) {
   g_host_service_hook = std::move(hook);
   g_runtime_tick_plain = false;  // the hook runs from the out-of-line tick only
 }
+void runtime_set_frame_boundary_check(bool (*check)()) {
+  g_frame_boundary_check = check;
+  g_boundary_checked_vblank = g_runtime_vblank_starts;
+}
 void runtime_set_frame_start_hook(std::function<void()> hook) { g_frame_start_hook = std::move(hook); }
 void runtime_set_vblank_input_hook(std::function<void()> hook) { g_vblank_input_hook = std::move(hook); }
 
@@ -105,6 +113,17 @@ namespace {
   if (g_runtime_vblank_starts != g_runtime_yielded_vblank_start && g_irq_nest_depth == 0 &&
       ((kYieldModeMask >> (g_cpu.cpsr & CPSR_MODE_MASK)) & 1u) != 0 && yield_on_vblank()) {
     return vblank_yield() != 0;
+  }
+  // The VBlank yield cannot act here (inside an interrupt handler or an exception mode the guest
+  // may never leave, as a BIOS that serves no interrupt does): the run may still have to end at
+  // this frame boundary, once per VBlank start.
+  if (g_frame_boundary_check != nullptr && g_runtime_vblank_starts != g_runtime_yielded_vblank_start &&
+      g_runtime_vblank_starts != g_boundary_checked_vblank) {
+    g_boundary_checked_vblank = g_runtime_vblank_starts;
+    if (g_frame_boundary_check()) {
+      g_frame_present_quit = true;
+      return true;
+    }
   }
   if (gbavantro::g_hang_watchdog_wants_checks) gbavantro::hang_watchdog_check(result);
   if (g_runtime_break_pc != 0 && g_runtime_break_pc == pc) result = true;

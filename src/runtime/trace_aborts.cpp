@@ -53,12 +53,12 @@ const MemWriteWatch& mem_write_watch() {
 }
 
 bool abort_on_bios_write() {
-  static const bool on = env::is_on("GBAVANTRO_ABORT_ON_BIOS_WRITE", Rule::kPresence);
+  static const bool on = env::is_on("GBAVANTRO_ABORT_ON_BIOS_WRITE", Rule::kOnWhenSet);
   return on;
 }
 
 bool abort_on_high_mem_read() {
-  static const bool on = env::is_on("GBAVANTRO_ABORT_ON_MEM_READ_HIGH", Rule::kPresence);
+  static const bool on = env::is_on("GBAVANTRO_ABORT_ON_MEM_READ_HIGH", Rule::kOnWhenSet);
   return on;
 }
 

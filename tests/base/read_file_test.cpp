@@ -30,7 +30,7 @@ TEST(ReadFile, MissingFileNamesThePathUnchanged) {
   const std::string path = dir.file("no such/../file.bin");
   std::string error;
   EXPECT_TRUE(read_file(path, &error).empty());
-  EXPECT_EQ(error, "open failed: " + path);
+  EXPECT_EQ(error, "open failed: " + path + ": No such file or directory");
   EXPECT_TRUE(read_file(path, nullptr).empty());  // a null error pointer is allowed
 }
 

@@ -153,24 +153,40 @@ TEST_F(BridgeTest, AnExplicitLimitReturnsZeroAndCountsNothing) {
   EXPECT_EQ(gbavantro::self_heal_interpreted_insns(), 0u);
 }
 
-using BridgeDeathTest = BridgeTest;
-
-TEST_F(BridgeDeathTest, TheDefaultLimitStopsTheProcessWithItsMessage) {
+// Bridged code that never returns ends the run (a guest fault), not the process.
+TEST_F(BridgeTest, TheDefaultLimitEndsTheRunWithItsMessage) {
   gbavantro::bridge_set_default_instruction_limit_for_testing(5000);
   machine.put_arm(kEntry, {arm::kBSelf});
   g_cpu.R[14] = fam::kArmStop;
-  EXPECT_DEATH(runtime_bridge_interpret(kEntry, false, 0, 0),
-               "runtime_arm: SELF-HEAL bridge for 0x08000000 exceeded 5000 instructions without returning to "
-               "stop_pc=0x08000100 \\(current pc=0x08000000\\)\\. Aborting rather than spinning silently\\.\n"
-               "runtime_trace: last");
+  runtime_clear_guest_fault();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(runtime_bridge_interpret(kEntry, false, 0, 0), 1u);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "runtime_arm: SELF-HEAL bridge for 0x08000000 exceeded 5000 instructions without returning to "
+            "stop_pc=0x08000100 (current pc=0x08000000). Ending the run rather than spinning silently.\n");
+  EXPECT_TRUE(runtime_guest_fault_pending());
+  EXPECT_TRUE(g_frame_present_quit);
+  EXPECT_EQ(g_cpu.R[15], kEntry);
+  runtime_clear_guest_fault();
+  g_frame_present_quit = false;
+  gbavantro::bridge_set_default_instruction_limit_for_testing(0);
 }
 
-TEST_F(BridgeDeathTest, AnUndefinedInstructionStopsTheProcess) {
+// An undefined word takes the console's exception: Undefined mode at 0x04, LR the next
+// instruction, the old CPSR in the Undefined SPSR. The break at the vector hands the guest back.
+TEST_F(BridgeTest, AnUndefinedInstructionTakesTheUndefinedException) {
   machine.put_arm(kEntry, {arm::kNop, arm::kUndefined});
   g_cpu.R[14] = fam::kArmStop;
-  EXPECT_DEATH(runtime_bridge_interpret(kEntry, false, 0, 0),
-               "runtime_arm: SELF-HEAL bridge hit interpreter Undefined at pc=0x08000004 while bridging dispatch "
-               "miss 0x08000000\\. The reference interpreter cannot execute this op");
+  const std::uint32_t cpsr_before = g_cpu.cpsr;
+  g_runtime_break_pc = 0x04;
+  EXPECT_EQ(runtime_bridge_interpret(kEntry, false, 0, 0), 1u);
+  g_runtime_break_pc = 0;
+  EXPECT_EQ(g_cpu.R[15], 0x04u);
+  EXPECT_EQ(g_cpu.cpsr & CPSR_MODE_MASK, ARM_MODE_UNDEFINED);
+  EXPECT_NE(g_cpu.cpsr & CPSR_I_BIT, 0u);
+  EXPECT_EQ(g_cpu.cpsr & CPSR_T_BIT, 0u);
+  EXPECT_EQ(g_cpu.R[14], kEntry + 8);
+  EXPECT_EQ(g_cpu.spsr_bank[ARM_BANK_UNDEFINED], cpsr_before);
 }
 
 TEST(BridgeWithoutMachineDeathTest, NoActiveBusStopsTheProcess) {

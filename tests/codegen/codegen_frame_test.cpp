@@ -29,7 +29,7 @@ TEST(CodegenNames, CycleVariableAndPcReads) {
 TEST(CodegenUnsupported, FlagFollowsThePathTaken) {
   armv4t::CodegenCtx ctx;
   bool unsupported = true;
-  // An undefined encoding stops the run but is not a generator gap.
+  // An undefined encoding takes the exception; it is not a generator gap.
   ArmCodegen::emit_instr(ArmDecoder::decode(0xE6000010u, kAt), ctx, &unsupported);
   EXPECT_FALSE(unsupported);
   Instr blx = ArmDecoder::decode(0xE12FFF13u, kAt);

@@ -35,6 +35,7 @@ struct Outcome {
   std::uint64_t ticks;
   std::vector<std::uint32_t> dispatches;
   std::vector<std::uint32_t> swis;
+  std::vector<std::uint32_t> undefined;
   std::uint32_t call_depth;
   bool stopped;
   std::string stop_op;
@@ -58,6 +59,7 @@ Outcome run_translated(const CodegenCorpusCase& c, const armv4t::CPUState& start
   out.ticks = record.ticks;
   out.dispatches = record.dispatch_misses;
   out.swis = record.swis;
+  out.undefined = record.undefined;
   out.call_depth = g_call_return_depth;
   return out;
 }
@@ -78,13 +80,15 @@ std::string compare(const armv4t::Instr& instr, const armv4t::CPUState& start, c
   const std::uint32_t next = instr.address + armv4t::instr_size(instr);
   std::string diff;
 
-  if (instr.undefined) {
-    // An undefined word stops the translated run whatever its condition; nothing has moved.
-    if (!got.stopped || got.stop_op != "undefined") diff += "  expected the undefined-instruction stop\n";
+  if (result == armv4t::StepResult::Undefined) {
+    // A passed condition hands the word to the runtime's undefined-instruction entry, which
+    // charges the exception itself; nothing else has moved.
+    if (got.undefined != std::vector<std::uint32_t>{instr.address}) diff += "  expected the undefined-instruction entry\n";
     diff += describe_difference(start, got.cpu);
-    if (got.ticks != 0) diff += "  ticked " + std::to_string(got.ticks) + " before the stop\n";
+    if (got.ticks != 0) diff += "  ticked " + std::to_string(got.ticks) + " before the exception\n";
     return diff;
   }
+  if (!got.undefined.empty()) diff += "  unexpected undefined-instruction entry\n";
   if (got.stopped) return "  stopped with \"" + got.stop_op + "\"\n";
   if (result == armv4t::StepResult::NotImplemented) return "  the interpreter has no semantics for it\n";
 

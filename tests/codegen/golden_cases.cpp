@@ -26,7 +26,7 @@ std::vector<GoldenFile> build() {
       {"addne r0, r1, r2: wrap 0x1u, body indented by eight", false, 0x10810002u, kRom},
       {"movlt r0, #1: condition lt is 0xbu", false, 0xB3A00001u, kRom},
       {"condition nv never executes", false, 0xF0810002u, kRom},
-      {"undefined encoding: three lines, no frame", false, 0xE6000010u, kRom + 0x1234u},
+      {"undefined encoding: the undefined-instruction exception", false, 0xE6000010u, kRom + 0x1234u},
       {"blx record: unsupported path inside the frame", false, 0xE12FFF13u, kRom, 0, 0, {}, {}, {}, {}, false, make_blx},
       {"op 0 without the undefined flag: unsupported", false, 0xE1A00000u, kRom, 0, 0, {}, {}, {}, {}, false, make_flagless_und},
       {"add r0, r1, r2, lsl r3 costs 2", false, 0xE0810312u, kRom},

@@ -43,6 +43,7 @@ uint32_t runtime_mem_cycles(uint32_t, uint32_t, int) { return kWaitCycles; }
 uint32_t runtime_mul_cycles(uint32_t, int, uint32_t base) { return base + kWaitCycles; }
 void runtime_idle_backedge(uint32_t) {}
 void runtime_irq(uint32_t) {}
+void runtime_undefined_instruction(uint32_t) {}
 
 void runtime_swi(uint32_t comment) {
   ++g_stand_in_swi_count;

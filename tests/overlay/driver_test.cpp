@@ -127,8 +127,8 @@ TEST(OverlayDriver, OtherInterfaceVersionsAreDeleted) {
     const char* fixture;
     const char* expected;
   } cases[] = {
-      {"unsigned overlay_abi(void) { return 4; }\n", "(dll=4 runtime=5) \xE2\x80\x94 rejecting + deleting stale cache entry"},
-      {"int unrelated(void) { return 4; }\n", "(dll=0 runtime=5)"},
+      {"unsigned overlay_abi(void) { return 5; }\n", "(dll=5 runtime=6) \xE2\x80\x94 rejecting + deleting stale cache entry"},
+      {"int unrelated(void) { return 4; }\n", "(dll=0 runtime=6)"},
   };
   for (const Case& c : cases) {
     std::ofstream(dir.file("fixture.c")) << c.fixture;

@@ -1,8 +1,10 @@
 // Locating and verifying the BIOS and ROM: requested path, remembered path, then the dialog
 // loop, driven through the stand-in zenity.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,18 +55,33 @@ class AssetResolver : public ::testing::Test {
   const std::vector<std::uint8_t> good_bios = pattern(kBiosSize, 1);
 };
 
-TEST_F(AssetResolver, ShortRequestedFileFallsBackToRememberedSilently) {
+// A path the user named is used or refused; the remembered one is only for runs that name none.
+TEST_F(AssetResolver, UnusableRequestedFileIsAnErrorNotAFallback) {
   const std::string good = dir.write("good.bin", good_bios);
-  const std::string shorter = dir.write("short.bin", pattern(kBiosSize - 1, 1));
   dir.write("bios.cfg", good + "\n");
-
-  const AssetResult r = resolve_bios(shorter);
-  ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.path, good);
-  EXPECT_EQ(r.sha1, args.bios_sha1);
+  const std::string shorter = dir.write("short.bin", pattern(kBiosSize - 1, 1));
+  fs::create_directories(dir.path() / "folder.bin");
+  struct Case {
+    std::string requested;
+    std::string error;
+  } cases[] = {
+      {shorter, "GBA BIOS: GBA BIOS size mismatch: got 16383 bytes, expected 16384 bytes."},
+      {dir.file("missing.bin"), "GBA BIOS: open failed: " + dir.file("missing.bin") + ": No such file or directory"},
+      {dir.file("folder.bin"), "GBA BIOS: open failed: " + dir.file("folder.bin") + ": is a folder"},
+  };
+  for (const Case& c : cases) {
+    const AssetResult r = resolve_bios(c.requested);
+    EXPECT_FALSE(r.ok) << c.requested;
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.path, c.requested);
+  }
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_EQ(zenity.calls(), 0);
-  EXPECT_EQ(read_text(dir.file("bios.cfg")), good + "\n");  // a remembered hit is not rewritten
+  EXPECT_EQ(read_text(dir.file("bios.cfg")), good + "\n");
+
+  const AssetResult remembered = resolve_bios("");
+  ASSERT_TRUE(remembered.ok) << remembered.error;
+  EXPECT_EQ(remembered.path, good);
 }
 
 TEST_F(AssetResolver, AcceptedRequestedPathIsRememberedAsGiven) {
@@ -75,7 +92,14 @@ TEST_F(AssetResolver, AcceptedRequestedPathIsRememberedAsGiven) {
   const AssetResult r = resolve_bios("bios/./ok.bin");
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.path, "bios/./ok.bin");
+  EXPECT_FALSE(fs::exists(dir.file("bios.cfg")));  // not before the caller's own checks
+  remember_asset(bios_asset_spec(args), program, r.path);
   EXPECT_EQ(read_text(dir.file("bios.cfg")), "bios/./ok.bin\n");
+  // The same path again leaves the file alone.
+  const auto written = fs::last_write_time(dir.file("bios.cfg"));
+  fs::last_write_time(dir.file("bios.cfg"), written - std::chrono::hours(1));
+  remember_asset(bios_asset_spec(args), program, r.path);
+  EXPECT_EQ(fs::last_write_time(dir.file("bios.cfg")), written - std::chrono::hours(1));
   EXPECT_FALSE(fs::exists(dir.file("bios.cfg.tmp")));
 }
 
@@ -98,7 +122,7 @@ TEST_F(AssetResolver, EmptyRememberedLineGoesStraightToTheDialog) {
   const AssetResult r = resolve_bios("");
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(zenity.calls(), 1);
-  EXPECT_EQ(read_text(dir.file("bios.cfg")), good + "\n");
+  EXPECT_EQ(r.path, good);
   EXPECT_NE(zenity.arguments_log().find("--title=Select your GBA BIOS dump (gba_bios.bin)\n"), std::string::npos);
 }
 
@@ -133,7 +157,7 @@ TEST_F(AssetResolver, OtherDigestFromTheDialogIsAcceptedWithOneWarning) {
                                           "\n\nThis is not the recompiled-against image. Behavior is undefined; "
                                           "proceeding anyway.");
   EXPECT_EQ(r.warning, dialogs.messages[0].text);
-  EXPECT_EQ(read_text(dir.file("bios.cfg")), path + "\n");
+  EXPECT_EQ(r.path, path);
 }
 
 TEST_F(AssetResolver, RequestedMismatchWarnsOnlyInTheResult) {
@@ -157,7 +181,9 @@ TEST_F(AssetResolver, NoDisplayCancelsAtOnce) {
   ::unsetenv("WAYLAND_DISPLAY");
   zenity.answer({dir.write("good.bin", good_bios)});
   const AssetResult r = resolve_bios("");
-  EXPECT_EQ(r.error, "GBA BIOS: no file selected (dialog cancelled).");
+  EXPECT_EQ(r.error,
+            "GBA BIOS: no file given and none remembered; name one with --bios (or in game.toml) and no desktop is "
+            "there to ask.");
   EXPECT_EQ(zenity.calls(), 0);
 }
 
@@ -195,6 +221,9 @@ TEST(AssetValidation, TextsOfRejectedFiles) {
   r = validate_asset_path(dir.path().string(), spec);
   EXPECT_EQ(r.error, "GBA BIOS: file is missing or is not a regular file.");
   EXPECT_EQ(r.path, dir.path().string());
+  const std::string fifo = dir.file("fifo.bin");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // refused without waiting for a writer
+  EXPECT_EQ(validate_asset_path(fifo, spec).error, "GBA BIOS: file is missing or is not a regular file.");
 
   const std::string empty = dir.write("empty.bin", std::string());
   EXPECT_EQ(validate_asset_path(empty, spec).error, "read failed: " + empty);

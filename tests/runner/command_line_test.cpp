@@ -69,7 +69,9 @@ TEST(CommandLine, TableOfArguments) {
        }},
       {"steps octal", {"--steps", "010"}, nullptr, [](const Args& a) { EXPECT_EQ(a.steps, 8); }},
       {"steps trailing text", {"--steps", "12abc"}, "invalid --steps value", nullptr},
-      {"steps saturate", {"--steps", "99999999999"}, nullptr, [](const Args& a) { EXPECT_EQ(a.steps, INT_MAX); }},
+      {"steps beyond 32 bits refused", {"--steps", "99999999999"}, "invalid --steps value", nullptr},
+      {"steps negative refused", {"--steps", "-5"}, "invalid --steps value", nullptr},
+      {"frames beyond 32 bits refused", {"--frames", "2147483647999"}, "invalid --frames value", nullptr},
       {"frames negative", {"--frames", "-4"}, nullptr, [](const Args& a) {
          EXPECT_EQ(a.frames, -4);
          EXPECT_TRUE(a.has_frames);
@@ -178,7 +180,8 @@ TEST(TextParse, IntegersAndHex) {
     int value;
   };
   const Row rows[] = {{"0x10", true, 16}, {"010", true, 8}, {" -7", true, -7}, {"7 ", false, 0},
-                      {"", false, 0},     {"0x", false, 0}, {"-99999999999", true, INT_MIN}};
+                      {"", false, 0},     {"0x", false, 0}, {"-99999999999", false, 0},
+                      {"2147483648", false, 0}, {"-2147483648", true, INT_MIN}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
     int v = 12345;

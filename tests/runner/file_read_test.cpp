@@ -26,9 +26,9 @@ TEST(FileRead, Errors) {
   std::vector<std::uint8_t> bytes{1, 2, 3};
   std::string error;
   EXPECT_FALSE(read_file(dir.file("missing"), &bytes, &error));
-  EXPECT_EQ(error, "could not open " + dir.file("missing"));
+  EXPECT_EQ(error, "could not open " + dir.file("missing") + ": No such file or directory");
   EXPECT_FALSE(read_file(dir.path().string(), &bytes, &error));
-  EXPECT_EQ(error, "could not open " + dir.path().string());
+  EXPECT_EQ(error, "could not open " + dir.path().string() + ": is a folder");
 
   const std::string path = dir.write("x.bin", std::vector<std::uint8_t>{9, 8});
   ASSERT_TRUE(read_file(path, &bytes, &error));

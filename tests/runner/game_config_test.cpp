@@ -133,9 +133,9 @@ TEST_F(GameConfig, BadSaveKeysFailTheFileAndKeepEarlierKeys) {
 
 TEST_F(GameConfig, UnopenableFiles) {
   EXPECT_FALSE(apply_toml_file(dir.path(), &args, nullptr, &error));
-  EXPECT_EQ(error, "could not open config " + dir.path().string());
+  EXPECT_EQ(error, "could not open config " + dir.path().string() + ": is a folder");
   EXPECT_FALSE(apply_toml_file(dir.file("nope.toml"), &args, nullptr, &error));
-  EXPECT_EQ(error, "could not open config " + dir.file("nope.toml"));
+  EXPECT_EQ(error, "could not open config " + dir.file("nope.toml") + ": No such file or directory");
 }
 
 TEST_F(GameConfig, ResolvePaths) {

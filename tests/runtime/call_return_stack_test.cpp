@@ -129,12 +129,19 @@ TEST_F(CallReturnStack, TracedOperationsRecordTheirSubKinds) {
   }
 }
 
-TEST_F(CallReturnStack, OverflowPrintsTheLineAndRecentTraceThenAborts) {
-  g_runtime_trace_enabled = 1;
+// An overflow is the guest's fault: one line, the run ends, the process and the stack stay.
+TEST_F(CallReturnStack, OverflowPrintsTheLineAndEndsTheRun) {
+  runtime_clear_guest_fault();
   for (uint32_t i = 0; i < RUNTIME_CALL_RETURN_CAPACITY; ++i) runtime_call_push_return(0x08000000u + 4 * i);
-  EXPECT_DEATH(runtime_call_push_return(0x08009001u),
-               "runtime_arm: generated call-return stack overflow at return_pc=0x08009000\n"
-               "runtime_trace: last 96 event\\(s\\)\n");
+  ::testing::internal::CaptureStderr();
+  runtime_call_push_return(0x08009001u);
+  runtime_call_push_return(0x08009005u);  // a second overflow adds no line
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "runtime_arm: generated call-return stack overflow at return_pc=0x08009000\n");
+  EXPECT_TRUE(runtime_guest_fault_pending());
+  EXPECT_EQ(runtime_call_stack_depth(), RUNTIME_CALL_RETURN_CAPACITY);
+  EXPECT_EQ(runtime_call_stack_data()[RUNTIME_CALL_RETURN_CAPACITY - 1], 0x08000000u + 4 * 1023);
+  runtime_clear_guest_fault();
 }
 
 }  // namespace

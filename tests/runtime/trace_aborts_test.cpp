@@ -48,7 +48,7 @@ const GbaSymbolEntry kData[] = {{0x03007FF8u, 8, "irq_vector_area"}};
 INSTANTIATE_TEST_SUITE_P(
     Switches, TraceAbort,
     ::testing::Values(
-        AbortCase{"BiosWrite", {{"GBAVANTRO_ABORT_ON_BIOS_WRITE", ""}},
+        AbortCase{"BiosWrite", {{"GBAVANTRO_ABORT_ON_BIOS_WRITE", "1"}},
                   [] {
                     mem_write(0x4000u, 1);
                     mem_write(0x3FFFu, 0xAB);
@@ -122,6 +122,16 @@ TEST(TraceAbortSwitches, NonNumericCountdownAbortsAtTheFirstBranch) {
         branch(7);
       },
       "branch abort at pc=0x00000007");
+}
+
+// The on/off switches abort only when set to an on value: empty or "0" leaves the run alone.
+TEST(TraceAbortSwitches, OffValuesOfTheOnOffSwitchesNeverAbort) {
+  setenv("GBAVANTRO_ABORT_ON_BIOS_WRITE", "0", 1);
+  setenv("GBAVANTRO_ABORT_ON_MEM_READ_HIGH", "", 1);
+  runtime_trace_reset();
+  mem_write(0x3FFFu, 0xAB);
+  runtime_trace_event(RUNTIME_TRACE_MEM_READ, 0x08000000u, 0x0E000000u, 0xFF, 1);
+  SUCCEED();
 }
 
 TEST(TraceAbortSwitches, NegativeCountdownNeverAborts) {

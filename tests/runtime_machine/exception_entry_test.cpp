@@ -151,15 +151,24 @@ TEST_F(ExceptionEntryTest, HandlerThatNeverReturnsIsAbandoned) {
 
 void always_nest() { runtime_irq(0x18); }
 
-TEST_F(ExceptionEntryTest, RunawayNestingStopsAtTheBuiltInCeiling) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
-      {
-        unsetenv("GBAVANTRO_ABORT_ON_IRQ_DEPTH");
-        g_irq_vector_body = &always_nest;
-        runtime_irq(0x08000100);
-      },
-      "runtime_irq: nesting depth 64 reached");
+// Without the switch, runaway nesting is the guest's fault: the run ends (every level unwinds,
+// the interrupted code's registers come back), the process does not.
+TEST_F(ExceptionEntryTest, RunawayNestingEndsTheRunAtTheBuiltInCeiling) {
+  unsetenv("GBAVANTRO_ABORT_ON_IRQ_DEPTH");
+  runtime_clear_guest_fault();
+  g_irq_vector_body = &always_nest;
+  g_cpu.R[0] = 0x1234;
+  ::testing::internal::CaptureStderr();
+  runtime_irq(0x08000100);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("runtime_irq: nesting depth 64 reached (entries=64)", 0), 0u) << err;
+  EXPECT_EQ(err.find("abandoning"), std::string::npos);
+  EXPECT_TRUE(runtime_guest_fault_pending());
+  EXPECT_TRUE(g_frame_present_quit);
+  EXPECT_EQ(g_irq_nest_depth, 0u);
+  EXPECT_EQ(g_cpu.R[0], 0x1234u);
+  runtime_clear_guest_fault();
+  g_frame_present_quit = false;
 }
 
 TEST_F(ExceptionEntryTest, DepthSwitchAbortsAtItsValue) {

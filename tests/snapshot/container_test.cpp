@@ -174,15 +174,48 @@ TEST_F(ContainerTest, CallStackDepthBeyondItsEntriesFillsZerosUpToCapacity) {
   ContainerParts parts = ContainerParts::parse(state);
   Bytes& cpu = parts.payload("CPU0");
   cpu.resize(kEntriesAt + kWord * 2);  // two entries present
-  for (std::uint32_t claimed : {5u, 0xFFFFFFFFu}) {
+  const auto set_depth = [&](std::uint32_t claimed) {
     for (std::size_t i = 0; i < kWord; ++i) cpu[kDepthAt + i] = static_cast<std::uint8_t>(claimed >> (8 * i));
+  };
+  for (std::uint32_t claimed : {5u, RUNTIME_CALL_RETURN_CAPACITY}) {
+    set_depth(claimed);
     const Bytes bytes = parts.bytes();
     ASSERT_TRUE(load_state_bytes(bytes.data(), bytes.size(), target.context(), nullptr));
-    const std::uint32_t expected = std::min<std::uint32_t>(claimed, RUNTIME_CALL_RETURN_CAPACITY);
-    ASSERT_EQ(runtime_call_stack_depth(), expected);
+    ASSERT_EQ(runtime_call_stack_depth(), claimed);
     EXPECT_EQ(runtime_call_stack_data()[0], ContainerParts::le32(cpu.data() + kEntriesAt));
     EXPECT_EQ(runtime_call_stack_data()[1], ContainerParts::le32(cpu.data() + kEntriesAt + kWord));
-    EXPECT_EQ(runtime_call_stack_data()[expected - 1], 0u);
+    EXPECT_EQ(runtime_call_stack_data()[claimed - 1], 0u);
+  }
+}
+
+// Damage that would only show later (a call-return overflow, a fetch from the save chip) is
+// refused at the load, and a refused state changes nothing.
+TEST_F(ContainerTest, UnsoundCpuSectionsAreRefusedAndChangeNothing) {
+  struct Case {
+    std::size_t offset;
+    std::uint32_t value;
+    const char* error;
+  } cases[] = {
+      {kDepthAt, RUNTIME_CALL_RETURN_CAPACITY + 1, "snapshot: invalid CPU0 section (call-return depth 1025 above 1024)"},
+      {kDepthAt, 0xFFFFFFFFu, "snapshot: invalid CPU0 section (call-return depth 4294967295 above 1024)"},
+      {15 * kWord, 0x0E000000u,
+       "snapshot: invalid CPU0 section (pc 0x0E000000 is not an instruction address in memory that holds code)"},
+      {15 * kWord, 0x04000000u,
+       "snapshot: invalid CPU0 section (pc 0x04000000 is not an instruction address in memory that holds code)"},
+      {15 * kWord, 0x08000001u,
+       "snapshot: invalid CPU0 section (pc 0x08000001 is not an instruction address in memory that holds code)"},
+      {kCpsrAt, 0x00000015u, "snapshot: invalid CPU0 section (no such processor mode)"},
+  };
+  const Bytes before = saved_state(target);
+  for (const Case& c : cases) {
+    ContainerParts parts = ContainerParts::parse(state);
+    Bytes& cpu = parts.payload("CPU0");
+    for (std::size_t i = 0; i < kWord; ++i) cpu[c.offset + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
+    const Bytes bytes = parts.bytes();
+    std::string error;
+    EXPECT_FALSE(load_state_bytes(bytes.data(), bytes.size(), target.context(), &error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(saved_state(target), before);
   }
 }
 

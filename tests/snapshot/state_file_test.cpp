@@ -56,10 +56,10 @@ TEST_F(StateFileTest, OpenAndReadFailuresNameThePath) {
 
   const std::string missing = dir.file("missing.state");
   EXPECT_FALSE(debug::load_state(missing.c_str(), target.context(), &error));
-  EXPECT_EQ(error, "snapshot: cannot open for read: " + missing);
+  EXPECT_EQ(error, "snapshot: cannot open for read: " + missing + ": No such file or directory");
 
   EXPECT_FALSE(debug::load_state(dir.path().c_str(), target.context(), &error));
-  EXPECT_EQ(error, "snapshot: cannot open for read: " + dir.path().string());
+  EXPECT_EQ(error, "snapshot: cannot open for read: " + dir.path().string() + ": is a folder");
 
   const std::string empty = dir.write("empty.state", Bytes{});
   const Bytes before = fingerprint(target);

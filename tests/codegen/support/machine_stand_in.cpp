@@ -16,6 +16,7 @@ void MachineRecord::reset() {
   tick_calls = 0;
   dispatch_misses.clear();
   swis.clear();
+  undefined.clear();
   idle_backedges.clear();
   yield_at_pc = 0xFFFFFFFFu;
 }
@@ -46,6 +47,7 @@ uint32_t runtime_mul_cycles(uint32_t rs, int is_signed, uint32_t base) {
 void runtime_idle_backedge(uint32_t loop_head) { machine_record().idle_backedges.push_back(loop_head); }
 
 void runtime_swi(uint32_t comment) { machine_record().swis.push_back(comment); }
+void runtime_undefined_instruction(uint32_t pc) { machine_record().undefined.push_back(pc); }
 
 uint32_t bus_read_u8(uint32_t address) { return machine_record().memory.read8(address); }
 uint32_t bus_read_u16(uint32_t address) { return machine_record().memory.read16(address); }

@@ -24,6 +24,7 @@ struct MachineRecord {
   std::uint32_t tick_calls = 0;
   std::vector<std::uint32_t> dispatch_misses;  // targets as handed to the miss path
   std::vector<std::uint32_t> swis;
+  std::vector<std::uint32_t> undefined;  // addresses handed to the undefined-instruction entry
   std::vector<std::uint32_t> idle_backedges;
   std::uint32_t yield_at_pc = 0xFFFFFFFFu;  // runtime_should_yield is true while R15 holds it
 

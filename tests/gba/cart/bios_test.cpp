@@ -46,7 +46,7 @@ TEST(GbaBios, MissingFileNamesThePath) {
   std::string error;
   const std::string path = dir.file("absent.bin");
   EXPECT_FALSE(bios.load_from_file(path, "", &error));
-  EXPECT_EQ(error, "open failed: " + path);
+  EXPECT_EQ(error, "open failed: " + path + ": No such file or directory");
 }
 
 TEST(GbaBios, EmptyExpectedDigestAcceptsAnyImageAndRecordsItsDigest) {

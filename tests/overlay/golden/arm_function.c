@@ -14,7 +14,7 @@
 #endif
 
 const GbaOverlayCallbacks* g_ovl = 0;
-OVL_EXPORT uint32_t overlay_abi(void) { return 5u; }
+OVL_EXPORT uint32_t overlay_abi(void) { return 6u; }
 OVL_EXPORT void overlay_init(const GbaOverlayCallbacks* cb) { g_ovl = cb; }
 
 OVL_EXPORT void func_08000100(void) {

@@ -69,9 +69,14 @@ debug::SnapshotContext TestMachine::context(const char* rom_sha1, debug::ModStat
   return c;
 }
 
+constexpr std::uint32_t kScrambledPcBase = 0x08000000;
+constexpr std::uint32_t kScrambledPcMask = 0x01FFFFFC;
+
 void scramble_cpu(std::uint32_t seed) {
   std::mt19937 rng(seed);
   for (std::uint32_t& r : g_cpu.R) r = rng();
+  // A state's pc must lie in memory that holds code: somewhere in the cartridge ROM, aligned.
+  g_cpu.R[15] = kScrambledPcBase | (g_cpu.R[15] & kScrambledPcMask);
   g_cpu.cpsr = (rng() & kFlagBits) | kModes[rng() % kModes.size()];
   for (std::uint32_t& r : g_cpu.r13_bank) r = rng();
   for (std::uint32_t& r : g_cpu.r14_bank) r = rng();
