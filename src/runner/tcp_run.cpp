@@ -7,6 +7,8 @@
 #include "debug/tcp_debug_server.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/self_heal.h"
+#include "runner/dev_records.h"
+#include "runner/exit_reports.h"
 #include "runner/game_session.h"
 #include "runner/tcp_worker.h"
 #include "runtime/runtime_arm.h"
@@ -70,6 +72,7 @@ debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& wo
 int run_debug_server_mode(GameSession& s) {
   s.counters.frame = s.ppu->frame_count;
   s.battery->start(s.counters.frame);
+  start_dev_records(s);
   bool served = false;
   {
     TcpGuestWorker worker(s);
@@ -82,8 +85,9 @@ int run_debug_server_mode(GameSession& s) {
     worker.quit_and_join();
   }
   const bool flushed = s.battery->flush();
-  // TODO: the exit's session diagnostics and exit reports join here with the run services.
+  write_session_diagnostics(s, "exit", s.ppu->frame_count);
   overlay_loader_shutdown();
+  write_exit_reports(s);
   runtime_shutdown();
   return served && flushed ? 0 : 1;
 }
