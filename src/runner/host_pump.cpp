@@ -79,7 +79,7 @@ void pump_host(GameSession& s) {
   if (in.background || in.terminating) run_suspend_sequence(s, in.terminating);
   if (in.background && !in.terminating) {
     if (w.window.wait_for_foreground()) {
-      clear_suspend_pending(s.battery->path());
+      clear_suspend_pending(state_save_path(s));
       if (w.pacer) w.pacer->reset();
     } else {
       s.quit = true;

@@ -132,7 +132,7 @@ int shut_down(GameSession& s) {
 
   const bool flushed = s.battery->flush();
   // A terminate event whose suspend state was written leaves its marker for the next launch.
-  if (!s.services.suspend_on_terminate && !s.battery->path().empty()) clear_suspend_pending(s.battery->path());
+  if (!s.services.suspend_on_terminate) clear_suspend_pending(state_save_path(s));
   write_session_diagnostics(s, "exit", s.ppu->frame_count);
   write_last_frame(s);
   print_final_status(s);

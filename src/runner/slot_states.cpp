@@ -23,7 +23,11 @@ namespace {
 constexpr std::uint64_t kRewindDistance = 60;  // frames a rewind goes back at least
 constexpr std::uint64_t kFramesPerSecond = 60;
 
-const std::string& save_path(const GameSession& s) { return s.battery->path(); }
+// The battery save's path; a cartridge without a save chip still names one for its states.
+std::string save_path(const GameSession& s) {
+  if (!s.battery->path().empty()) return s.battery->path();
+  return s.args.save_path.empty() ? save_path_for_rom(s.args.rom_path) : s.args.save_path;
+}
 
 void after_restore_presented(GameSession& s) {
   s.last_presented_frame = s.counters.frame - 1;  // the restored frame is presented at once
@@ -175,6 +179,8 @@ void serve_unwind(GameSession& s) {
   if (pending.slot != 0) load_slot_now(s, pending.slot);
   if (pending.rewind) rewind_now(s);
 }
+
+std::string state_save_path(const GameSession& s) { return save_path(s); }
 
 void run_suspend_sequence(GameSession& s, bool terminating) {
   const bool flushed = s.battery->flush();

@@ -16,6 +16,8 @@ std::string slot_state_path(const std::string& save_path, int slot);
 std::string suspend_state_path(const std::string& save_path);
 std::string suspend_pending_path(const std::string& save_path);
 void clear_suspend_pending(const std::string& save_path);
+// What the state files are named from: the battery save's path, also without a save chip.
+std::string state_save_path(const GameSession& s);
 
 void save_slot_state(GameSession& s, int slot);
 // Inside the present hook the load waits for the loop (the frames unwind first).
