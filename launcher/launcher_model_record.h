@@ -40,6 +40,7 @@ typedef struct LauncherModel {
   bool msu1_patch_done;
   bool has_save_path;
   const char* save_path;
+  char save_error[160];       /* why the last save import or clear failed; empty after success */
   bool solar_offered;
   bool in_game;
   bool extra_hotkeys_offered;

@@ -157,6 +157,7 @@ bool HostWindow::open(int scale, int width, int height, const char* title, const
   b->linear = linear && !sharp;
   b->title = title != nullptr ? title : kDefaultTitle;
   apply_insets(*b);
+  init_touch_controls(*b);
   b->input = default_bindings();
 
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear ? "linear" : "nearest");

@@ -13,7 +13,7 @@
 
 namespace gbavantro {
 
-struct HostOverlay;  // the overlay drawing interface
+class HostOverlay;  // the overlay drawing interface
 
 inline constexpr int kMinWindowScale = 1;
 inline constexpr int kMaxWindowScale = 8;
@@ -71,6 +71,13 @@ class HostWindow {
   bool wait_for_foreground();
   void service_events();
   void haptic_pulse(int ms, float strength);
+
+  // Touch: the game's policy and claims, the pad's default, mouse touch emulation; then the
+  // folder whose config.ini [Touch] keeps the pad's visibility and toggle place.
+  void configure_touch(bool game_policy, std::uint32_t claims, int pad_default, bool mouse_emulation);
+  void set_touch_config_dir(const char* folder);
+  bool touch_pad_visible() const;
+  void set_touch_pad_visible(bool visible);
 
   // The SDL window id (0 when closed), for tests that look the window up.
   std::uint32_t window_id() const;

@@ -36,10 +36,10 @@ void log_layout_change(HostWindow::Backend& b, int dw, int dh, const GameRect& r
                dw, dh, ow, oh, ww, wh, viewport.x, viewport.y, viewport.w, viewport.h, b.surface_w, b.surface_h, rect.x,
                rect.y, rect.w, rect.h);
   std::fflush(stderr);
-  // TODO: the on-screen touch pad lays itself out again here.
   b.last_drawable_w = dw;
   b.last_drawable_h = dh;
   b.last_rect = rect;
+  log_pad_layout(b);
 }
 
 void report_size_fallback(HostWindow::Backend& b, int tw, int th, int max_w, int max_h) {
@@ -158,9 +158,9 @@ void HostWindow::present(const std::uint8_t* rgb) {
   GameRect rect = layout_for(mode, dw, dh, b.surface_w, b.surface_h);
   anchor_top(rect, mode, b.anchor_top, dw, dh, b.insets[1]);
   log_layout_change(b, dw, dh, rect);
-  // TODO: the touch presentation is published to the touch hub here.
+  publish_touch_presentation(b);
   draw_picture(b, rect);
-  // TODO: the overlay stage (host overlay callback, touch pad, pad toggle) draws here.
+  draw_overlay_stage(b);
   render_present(b);
   update_fps_title(b);
 }

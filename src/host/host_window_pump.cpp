@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "host/host_window.h"
+#include "host/touch_policy.h"
 #include "host/window_backend.h"
 
 namespace gbavantro {
@@ -61,7 +62,6 @@ void fire_hotkeys(const HostWindow::Backend& b, const SDL_Keysym& key, HostInput
 
 void on_key_down(const HostWindow::Backend& b, const SDL_KeyboardEvent& e, HostInput& in) {
   if (e.repeat != 0) return;
-  // TODO: the touch hub's "back" gesture (AC Back, Backspace under touch emulation) goes here.
   const SDL_Keycode sym = e.keysym.sym;
   if (sym == SDLK_ESCAPE) {
     in.quit = true;
@@ -82,6 +82,8 @@ void on_controller_removed(HostWindow::Backend& b, SDL_JoystickID which) {
 }
 
 void handle_event(HostWindow::Backend& b, const SDL_Event& e, HostInput& in) {
+  // The back keys, emulated mouse taps and fingers belong to touch.
+  if (handle_touch_event(b, e)) return;
   switch (e.type) {
     case SDL_QUIT: in.quit = true; break;
     case SDL_APP_TERMINATING:
@@ -154,7 +156,7 @@ HostInput HostWindow::pump() {
   Backend& b = *backend_;
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) handle_event(b, e, in);
-  // TODO: the touch hub's timers advance here when touch features are on.
+  advance_touch_timers(b);
   g_settings_menu_requested.exchange(false);
 
   int numkeys = 0;
@@ -169,10 +171,11 @@ HostInput HostWindow::pump() {
       }
     }
   }
-  // TODO: the on-screen pad's pressed buttons join the keys here.
+  in.keyinput &= static_cast<std::uint16_t>(~touch_pad_keys(b));
   int dx = 0;
-  const Uint32 buttons = SDL_GetRelativeMouseState(&dx, nullptr);
-  if ((buttons & SDL_BUTTON_LMASK) != 0) {  // no touch feature is on: mouse steering
+  const Uint32 buttons = SDL_GetRelativeMouseState(&dx, nullptr);  // also restarts the motion
+  // The mouse steers only while no touch feature claims it.
+  if ((buttons & SDL_BUTTON_LMASK) != 0 && !touch_features_on(b.touch)) {
     in.mouse_steer = true;
     in.mouse_dx = dx;
   }
@@ -194,7 +197,7 @@ bool HostWindow::wait_for_foreground() {
   Backend& b = *backend_;
   std::fprintf(stderr, "host_window: background \xE2\x80\x94 emulation suspended\n");
   b.audio.suspend();
-  // TODO: the touch hub cancels every touch here.
+  cancel_touches(b);  // no finger stays down, no pad key stays pressed
   SDL_Event e;
   for (;;) {
     if (SDL_WaitEvent(&e) == 0 || e.type == SDL_QUIT || e.type == SDL_APP_TERMINATING) {

@@ -15,6 +15,8 @@
 #include "host/host_window.h"
 #include "host/input_config.h"
 #include "host/present_cadence.h"
+#include "host/touch_fingers.h"
+#include "host/touch_pad.h"
 #include "host/window_layout.h"
 
 namespace gbavantro {
@@ -83,6 +85,9 @@ struct HostWindow::Backend {
 
   std::unique_ptr<PresentCadenceRecorder> cadence;  // null unless GBAVANTRO_PRESENT_CADENCE
 
+  TouchPadState touch;
+  TouchFingers fingers;
+
   LayoutMode layout_mode() const {
     if (resize_driven_view) return LayoutMode::kFit;
     return custom_surface ? LayoutMode::kAspectSteps : LayoutMode::kFixed;
@@ -97,5 +102,18 @@ bool open_game_controller(HostWindow::Backend& b, int device_index);
 void open_first_game_controller(HostWindow::Backend& b);
 void close_game_controller(HostWindow::Backend& b);
 void open_gyro_sensor(HostWindow::Backend& b);
+
+// Touch (host_window_touch.cpp).
+void init_touch_controls(HostWindow::Backend& b);  // GBAVANTRO_TOUCH_CONTROLS at open
+OverlayGeometry overlay_geometry(const HostWindow::Backend& b);  // the last presentation
+void log_pad_layout(const HostWindow::Backend& b);
+void publish_touch_presentation(const HostWindow::Backend& b);
+void draw_overlay_stage(HostWindow::Backend& b);
+// Back keys, emulated mouse taps and fingers; true when the event was touch's.
+bool handle_touch_event(HostWindow::Backend& b, const SDL_Event& e);
+void advance_touch_timers(HostWindow::Backend& b);
+std::uint16_t touch_pad_keys(const HostWindow::Backend& b);  // set bits: pressed on the pad
+void cancel_touches(HostWindow::Backend& b);
+void show_touch_pad(HostWindow::Backend& b, bool visible);
 
 }  // namespace gbavantro

@@ -22,6 +22,7 @@
 #include "runner/game_session.h"
 #include "runner/save_config.h"
 #include "runner/text_parse.h"
+#include "runner/touch_input.h"
 #include "runner/view_setup.h"
 #include "runtime/bios_hle.h"
 #include "runtime/runtime_arm.h"
@@ -288,8 +289,9 @@ bool start_game(int argc, char** argv, GameSession& s) {
   ws_provenance_init_from_env();
   if (ws_wip) ws_sidecar_init_from_env();
   s.counters = RunCounters{};
-  // The launch description of this program has no frame callback and no touch provider, so no
-  // frame-start or VBlank input hook is installed.
+  // The launch description of this program has no frame callback, so no frame-start hook is
+  // installed; the VBlank touch hook comes only with a touch provider.
+  install_touch_input(s);
   return true;
 }
 

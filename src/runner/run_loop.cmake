@@ -22,12 +22,13 @@ add_library(gbavantro_game_runner STATIC
   ${CMAKE_CURRENT_LIST_DIR}/stop_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_worker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/touch_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/view_setup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_run.cpp)
 gbavantro_target_defaults(gbavantro_game_runner)
 target_link_libraries(gbavantro_game_runner
   PUBLIC gbavantro_runner gbavantro_host_window gbavantro_widescreen gbavantro_overlay gbavantro_runtime gbavantro_debug gbavantro_debug_server gbavantro_gba
-  PRIVATE gbavantro_platform Threads::Threads)
+  PRIVATE gbavantro_platform gbavantro_touch Threads::Threads)
 
 # The game. Its translated family is the build's default one (the demo cartridge and our BIOS
 # unless the configuration names other images); it also supplies expected_digests().

@@ -19,6 +19,7 @@
 #include "runner/input_trace.h"
 #include "runner/resize_view.h"
 #include "runner/stop_signals.h"
+#include "runner/touch_input.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_hooks.h"
 
@@ -161,7 +162,10 @@ bool open_window_run(GameSession& s, WindowRun& w) {
   // A launch description without a multiplier keeps the window's own default.
   const int multiplier = o.fast_forward_multiplier != 0 ? o.fast_forward_multiplier : kDefaultFastForwardMultiplier;
   w.window.load_input_config(folder.c_str(), o.assist_default != 0, multiplier);
-  // TODO: touch configuration and the host overlay join here with the touch layer.
+  w.window.configure_touch(o.touch_provider != nullptr, o.touch_claims, o.touch_pad_default, args.touch_emulation);
+  w.window.set_touch_config_dir(folder.c_str());
+  w.window.set_host_overlay(o.host_overlay);
+  set_touch_pad_visibility_source([&w] { return w.window.touch_pad_visible(); });
   w.window.set_view_margins(ppu.margin_left, ppu.margin_right, ppu.margin_top, ppu.margin_bottom);
   // TODO: the observe server starts here with the debug server.
   if (args.fullscreen != 0) w.window.set_fullscreen(args.fullscreen);
@@ -202,6 +206,7 @@ bool window_wait_while_paused(GameSession& s) { return wait_while_paused(s); }
 void close_window_run(GameSession& s) {
   if (s.window_run == nullptr) return;
   // TODO: the observe server stops here, before the window closes.
+  set_touch_pad_visibility_source({});
   s.window_run->window.close();
 }
 

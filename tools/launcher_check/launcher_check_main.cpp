@@ -3,19 +3,29 @@
 //   rom FILE [BIOS]  fills a model as this program's boot glue does (Game Boy Advance profile,
 //                    the built family's ROM SHA-1, the retail BIOS verifier), chooses the game
 //                    and the BIOS, and prints the model's verdict one "key=value" per line.
+//   ini-set FILE SECTION KEY VALUE   sets one key of an INI file, keeping its other lines
+//   keybinds         opens the keyboard binding store on keybinds.ini in the working folder
+//   patch ROM PATCH OUT  applies an IPS, IPS32 or BPS patch as the launcher's Play path does and
+//                    writes OUT: "patched <size> <sha1>" and exit 0, or the rejection and exit 1
+//                    with OUT not created.
 // Remembered-path files stay in the working folder.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
+#include "launcher/ips_patch.h"
+#include "launcher/keybinds.h"
 #include "launcher/launcher_files.h"
+#include "launcher/launcher_ini_write.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_profiles.h"
 #include "launcher/retail_bios.h"
 #include "launcher/vantroui_digest.h"
+#include "platform/atomic_file.h"
 #include "runner/expected_digests.h"
 
 namespace {
@@ -89,9 +99,38 @@ int rom(const char* game, const char* bios) {
   return 0;
 }
 
+int patch(const char* rom_path, const char* patch_path, const char* out_path) {
+  std::uint8_t *rom_data = nullptr, *patch_data = nullptr, *image = nullptr;
+  std::size_t rom_size = 0, patch_size = 0, image_size = 0;
+  int status = 1;
+  if (lm_read_whole_file(rom_path, &rom_data, &rom_size) == 0 ||
+      lm_read_whole_file(patch_path, &patch_data, &patch_size) == 0) {
+    std::printf("Could not read the source ROM or patch file.\n");
+  } else if (rom_patch_apply(rom_data, rom_size, patch_data, patch_size, &image, &image_size) == 0) {
+    std::printf("Patch rejected: wrong source, invalid data, or checksum failure.\n");
+  } else if (std::string error; !gbavantro::platform::write_file_atomic(
+                 out_path, std::span<const std::uint8_t>(image, image_size), &error)) {
+    std::printf("Could not write %s: %s\n", out_path, error.c_str());
+  } else {
+    std::uint8_t sha1[20];
+    char hex[41];
+    vantroui_sha1_compute(image, image_size, sha1);
+    vantroui_sha1_hex(sha1, hex);
+    std::printf("patched %zu %s\n", image_size, hex);
+    status = 0;
+  }
+  std::free(rom_data);
+  std::free(patch_data);
+  std::free(image);
+  return status;
+}
+
 int usage() {
   std::fprintf(stderr, "usage: gbavantro-launcher-check digest FILE...\n"
-                       "       gbavantro-launcher-check rom FILE [BIOS]\n");
+                       "       gbavantro-launcher-check rom FILE [BIOS]\n"
+                       "       gbavantro-launcher-check ini-set FILE SECTION KEY VALUE\n"
+                       "       gbavantro-launcher-check keybinds\n"
+                       "       gbavantro-launcher-check patch ROM PATCH OUT\n");
   return 2;
 }
 
@@ -100,5 +139,14 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "digest") == 0) return digest(argc - 2, argv + 2);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "rom") == 0) return rom(argv[2], argc == 4 ? argv[3] : nullptr);
+  if (argc == 6 && std::strcmp(argv[1], "ini-set") == 0) {
+    launcher_ini_kv_write(argv[2], argv[3], argv[4], argv[5]);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "keybinds") == 0) {
+    vantroui_keybinds_init(nullptr);
+    return 0;
+  }
+  if (argc == 5 && std::strcmp(argv[1], "patch") == 0) return patch(argv[2], argv[3], argv[4]);
   return usage();
 }
