@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/touch_hub.h"
 #include "overlay/self_heal.h"
 #include "platform/atomic_file.h"
 #include "platform/env_switch.h"
@@ -93,9 +94,7 @@ void write_session_diagnostics(const GameSession& s, const char* reason, std::ui
   std::snprintf(head, sizeof head, "{\"reason\":\"%s\",\"unix_time\":%lld,\"frame\":%" PRIu64 ",\"touch\":", reason,
                 now, frame);
   content += head;
-  // TODO: the touch hub's diagnostics JSON (TouchHub::diagnostics_json) replaces this empty
-  // object once the hub is part of the build.
-  content += "{}";
+  content += TouchHub::instance().diagnostics_json();
   content += ",\"game\":";
   std::string game;
   if (o.game_diagnostics != nullptr) o.game_diagnostics(&append_game_text, &game);

@@ -19,6 +19,7 @@ add_library(gbavantro_game_runner STATIC
   ${CMAKE_CURRENT_LIST_DIR}/run_services.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shutdown.cpp
   ${CMAKE_CURRENT_LIST_DIR}/slot_states.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/solar_light.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stop_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_worker.cpp
