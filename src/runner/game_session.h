@@ -85,7 +85,9 @@ inline void flush_battery_save_if_due(GameSession& session) {
   if (session.battery) session.battery->flush_if_due(session.ppu->frame_count);
 }
 
-// Restores a state file into the running machine and resets what a restore resets.
+// Restores a state file into the running machine and resets what a restore resets. Only where
+// no translated frame is live: inside the present hook a load is deferred to the loop
+// (request_unwind, then the loop serves it), as slot and rewind loads are.
 bool load_state_file(GameSession& session, const std::string& path, std::string* error);
 
 // After a state replaced the machine (file, slot or rewind): the runtime's clock and

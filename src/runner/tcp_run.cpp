@@ -73,6 +73,7 @@ int run_debug_server_mode(GameSession& s) {
   s.counters.frame = s.ppu->frame_count;
   s.battery->start(s.counters.frame);
   start_dev_records(s);
+  install_frame_start_hook(s);
   bool served = false;
   {
     TcpGuestWorker worker(s);

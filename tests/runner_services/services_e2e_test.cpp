@@ -163,6 +163,44 @@ TEST_F(Services, SlotStatesFromTheScriptPlayOn) {
   EXPECT_TRUE(has(r.out, " frames_presented=120\n")) << r.out;
 }
 
+std::string value_after(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + key.size();
+  return text.substr(from, text.find_first_of(" \n", from) - from);
+}
+
+// The translated demo: a slot loaded by the script inside the present hook runs on as a run
+// started from that file does.
+TEST_F(Services, AHookLoadOfTheDemoMatchesAStartFromTheFile) {
+  need_display();
+  const ProgramResult a = run({"--window", "--frames", "60", "--dump-png", "a.png"},
+                              {{"GBAVANTRO_ASSIST_SCRIPT", "10:save1;30:load1"}, {"GBAVANTRO_IWRAM_DUMP", "a.bin"}});
+  ASSERT_EQ(a.exit_code, 0) << a.err;
+  const std::string loaded_line = a.out.substr(a.out.find("savestate_loaded slot=1 "));
+  const std::uint64_t loaded = std::stoull(value_after(loaded_line, " frame="));
+  const std::uint64_t last = std::stoull(value_after(a.out, " ppu_frames="));
+  ASSERT_GT(last, loaded);
+  // The presented-frame count of a run started from a file need not follow the frame counter
+  // one for one at its start, so the limit is set once more by what the first try reached.
+  std::uint64_t budget = last - loaded;
+  ProgramResult b;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    b = run({"--window", "--frames", std::to_string(budget), "--dump-png", "b.png", "--load-state",
+             dir.file("s.state1")},
+            {{"GBAVANTRO_IWRAM_DUMP", "b.bin"}});
+    ASSERT_EQ(b.exit_code, 0) << b.err;
+    const std::uint64_t reached = std::stoull(value_after(b.out, " ppu_frames="));
+    if (reached == last) break;
+    budget += last - reached;
+  }
+  EXPECT_EQ(value_after(b.out, " ppu_frames="), value_after(a.out, " ppu_frames="));
+  EXPECT_EQ(value_after(b.out, "final_pc="), value_after(a.out, "final_pc="));
+  EXPECT_EQ(value_after(b.out, " ppu_vcount="), value_after(a.out, " ppu_vcount="));
+  EXPECT_TRUE(read_all(dir.file("b.bin")) == read_all(dir.file("a.bin"))) << "IWRAM differs";
+  EXPECT_TRUE(read_all(dir.file("b.png")) == read_all(dir.file("a.png"))) << "picture differs";
+}
+
 TEST_F(Services, SlotKeysAndTheRewindKey) {
   need_display();
   const ProgramResult r = run({"--window"}, {}, kDemo, [&](pid_t pid, const fs::path& out) {
