@@ -143,18 +143,17 @@ void rewind_capture(GameSession& s) {
   const std::uint64_t now = s.ppu->frame_count;
   if (ring.capacity == 0 || now < ring.next_capture) return;
   ring.next_capture = now + ring.interval;
-  std::vector<std::uint8_t> scratch;
-  std::string error;
-  if (!debug::save_state_bytes(&scratch, snapshot_context(s), &error)) {
-    std::fprintf(stderr, "[gbavantro:runtime] rewind capture failed: %s\n", error.c_str());
-    return;
-  }
   RewindPoint point{now, {}};
   if (!ring.spare.empty()) {
     point.bytes = std::move(ring.spare.back());
     ring.spare.pop_back();
   }
-  point.bytes.assign(scratch.begin(), scratch.end());
+  std::string error;
+  if (!debug::save_state_bytes(&point.bytes, snapshot_context(s), &error)) {
+    std::fprintf(stderr, "[gbavantro:runtime] rewind capture failed: %s\n", error.c_str());
+    ring.spare.push_back(std::move(point.bytes));
+    return;
+  }
   ring.points.push_back(std::move(point));
   while (ring.points.size() > ring.capacity) {
     ring.spare.push_back(std::move(ring.points.front().bytes));
