@@ -2,13 +2,15 @@ include(GoogleTest)
 find_package(GTest REQUIRED)
 
 # gbavantro_add_gtest(NAME exe LABEL label SOURCES ... [LIBS ...] [ENV VAR=value ...]
-#                     [DEPENDS target ...])
+#                     [DEPENDS target ...] [SERIAL])
+# SERIAL: the cases run alone (ctest RUN_SERIAL), for tests that hold a real window, a real
+# clock or a real audio device to wall-clock timing that a loaded machine would stretch.
 # One process per test case: much of the runtime is process-wide state (the CPU record,
 # hooks, cached environment switches), so cases must not see each other's leftovers.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests/scratch)
 
 function(gbavantro_add_gtest)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS;ENV;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME;LABEL" "SOURCES;LIBS;ENV;DEPENDS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   gbavantro_target_defaults(${T_NAME})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -23,6 +25,9 @@ function(gbavantro_add_gtest)
     GBAVANTRO_BUILD_DIR="${CMAKE_BINARY_DIR}"
     GBAVANTRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(props LABELS ${T_LABEL})
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
   if(T_ENV)
     # ENVIRONMENT does not survive gtest_discover_tests as a list, so the variables reach every
     # discovered case through env(1) as the test launcher instead.

@@ -12,8 +12,13 @@
 // Non-zero: the player closed the launcher instead of starting the game.
 int game_launcher_preboot(std::vector<std::string>& args, const gbavantro::RunOptions& options);
 
-// Verifies the BIOS ("--bios" or bios.cfg) and the ROM ("--rom" or rom.cfg). On success appends
+// Verifies the BIOS ("--bios" or bios.cfg) and the ROM ("--rom" or rom.cfg): the ROM must have
+// the size and SHA-1 of the image the build translated. On success appends
 // "--rom" <rom> "--bios" <bios> "--rom-sha1" <expected digest> and returns 0; otherwise prints
 // the refusal on standard error, leaves args unchanged and returns 1. "--help"/"-h" among the
 // arguments returns 0 at once without any check.
+// The cache files are read from the running executable's folder.
 int game_validate_inputs(std::vector<std::string>& args, const gbavantro::RunOptions& options);
+// The same with the folder of bios.cfg and rom.cfg given, for tests.
+int game_validate_inputs_in(std::vector<std::string>& args, const gbavantro::RunOptions& options,
+                            const std::string& exe_folder);

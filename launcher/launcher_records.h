@@ -14,6 +14,17 @@
 #include "launcher/launcher_model_record.h"
 
 #ifdef __cplusplus
+extern "C" {
+#endif
+/* Puts the Game Boy Advance identity into a host configuration the caller zero-filled:
+ * media noun "ROM", system id "gba", system name "GAME BOY ADVANCE", one player, the screen
+ * colour model row and the system panel. No other field changes. */
+void launcher_profile_apply(VantroLauncherCConfig* config);
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
 #include <type_traits>
 
 /* Records cross into C hosts and are zero-filled and copied whole: plain data only. */

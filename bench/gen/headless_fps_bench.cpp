@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,11 +58,30 @@ void select_backend(Backend backend) {
   }
 }
 
+// A fresh folder for each run's battery save: every run starts from an empty save, and the
+// runner refuses a save path that is not a regular file.
+struct SaveFolder {
+  std::filesystem::path path;
+  SaveFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "gbavantro-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~SaveFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+};
+
 Measurement run_once(Backend backend) {
   Measurement m;
+  const SaveFolder folder;
+  if (folder.path.empty()) {
+    m.error = "no temporary folder for the save";
+    return m;
+  }
   const gbavantro::RunOptions options = gbavantro::game_run_options();
   std::vector<std::string> args = {"bench", "--rom", GBAVANTRO_BENCH_ROM, "--bios", GBAVANTRO_BENCH_BIOS,
-                                   "--save", "/dev/null", "--no-window", "--quiet"};
+                                   "--save", (folder.path / "bench.sav").string(), "--no-window", "--quiet"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -62,6 +62,7 @@ std::uint16_t GbaIo::read16_live(std::uint32_t offset) {
   }
   if (offset == VCOUNT) return ppu != nullptr ? ppu->vcount : 0;
   if (offset >= TM0CNT_L && offset <= TIMER_LAST && (offset & 3u) == 0) {
+    settle_timers();
     return timer_counter[(offset - TM0CNT_L) / kTimerStride];
   }
   return load16(offset);
@@ -78,6 +79,7 @@ std::uint8_t GbaIo::read8(std::uint32_t offset) {
   if (offset == POSTFLG) return regs[POSTFLG] & kPostflgMask;
   if (offset == DISPSTAT && ppu != nullptr) return static_cast<std::uint8_t>(read16_live(DISPSTAT));
   if (offset == VCOUNT && ppu != nullptr) return static_cast<std::uint8_t>(ppu->vcount);
+  if (offset >= TM0CNT_L && offset <= TIMER_LAST) settle_timers();
   return regs[offset];
 }
 

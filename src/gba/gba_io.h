@@ -42,6 +42,12 @@ class GbaIo {
   std::array<std::uint16_t, io::kTimers> timer_counter{};
   std::array<std::uint16_t, io::kTimers> timer_control{};
   std::array<std::uint32_t, io::kTimers> timer_accum{};
+  // The machine clock defers timer counting: cycles taken but not yet applied to the timers
+  // (no timer overflows within them), and the cycles from now to the next overflow of a
+  // prescaled timer (all ones when none runs). Every read or write of a timer register applies
+  // the deferred cycles first; a saved state and the hash show them applied.
+  std::uint32_t timer_deferred = 0;
+  std::uint32_t timer_countdown = 0xFFFFFFFF;
   std::array<std::uint32_t, io::kDmaChannels> dma_next_source{};
   std::array<std::uint32_t, io::kDmaChannels> dma_next_dest{};
   bool sio_active = false;
@@ -87,8 +93,30 @@ class GbaIo {
   std::uint16_t dispstat() const { return load16(io::DISPSTAT); }
   void set_keyinput(std::uint16_t keys);
   void set_synthesized_keyinput(std::uint16_t keys);
+  // Counts cycles (and any deferred ones) on the timers at once, overflows included.
   void tick_timers(std::uint32_t cycles);
   std::uint32_t cycles_until_next_timer_event() const;
+  // The machine clock's timer step: counts nothing until a timer overflows or is looked at.
+  void defer_timers(std::uint32_t cycles) {
+    if (cycles < timer_countdown) {
+      if (timer_countdown != 0xFFFFFFFF) {
+        timer_countdown -= cycles;
+        timer_deferred += cycles;
+      }
+      return;
+    }
+    tick_timers(cycles);
+  }
+  // The same as cycles_until_next_timer_event(), kept as the clock goes.
+  std::uint32_t next_timer_event() const { return timer_countdown; }
+  void settle_timers() {
+    if (timer_deferred != 0) tick_timers(0);
+  }
+  // The timer counters, prescaler remainders and register image with the deferred cycles
+  // applied, without applying them.
+  void settled_timer_view(std::array<std::uint16_t, io::kTimers>& counter,
+                          std::array<std::uint32_t, io::kTimers>& accum,
+                          std::array<std::uint8_t, io::kIoRegsSize>* image) const;
 
   // Serial port.
   void set_serial_device(GbaSerialDevice* device);
@@ -117,6 +145,7 @@ class GbaIo {
   void note_affine_write(std::uint32_t offset);
   void check_keypad_irq();  // KEYCNT's condition against the keys held now
   void write_timer16(std::uint32_t offset, std::uint16_t value);
+  void refresh_timer_countdown() { timer_countdown = cycles_until_next_timer_event(); }
   void write_dma_control(int channel, std::uint16_t value);
   void write_siocnt(std::uint16_t value);
   void advance_timer(int timer, std::uint64_t steps, std::array<std::uint64_t, io::kTimers>& overflows);

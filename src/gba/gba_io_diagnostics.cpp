@@ -77,13 +77,17 @@ void GbaIo::warn_unhandled(std::uint32_t offset, std::uint32_t value, bool write
 }
 
 std::uint64_t GbaIo::cosim_hash() const {
+  std::array<std::uint8_t, kIoRegsSize> image = regs;
+  std::array<std::uint16_t, kTimers> counter;
+  std::array<std::uint32_t, kTimers> accum;
+  settled_timer_view(counter, accum, &image);
   Hasher hash;
-  for (std::uint8_t byte : regs) hash.byte(byte);
+  for (std::uint8_t byte : image) hash.byte(byte);
   hash.byte(halted ? 1 : 0);
   for (std::uint16_t v : timer_reload) hash.le(v, 2);
-  for (std::uint16_t v : timer_counter) hash.le(v, 2);
+  for (std::uint16_t v : counter) hash.le(v, 2);
   for (std::uint16_t v : timer_control) hash.le(v, 2);
-  for (std::uint32_t v : timer_accum) hash.le(v, 4);
+  for (std::uint32_t v : accum) hash.le(v, 4);
   for (std::uint32_t v : dma_next_source) hash.le(v, 4);
   for (std::uint32_t v : dma_next_dest) hash.le(v, 4);
   return hash.value();
@@ -93,9 +97,12 @@ std::size_t GbaIo::cosim_dump(char* buffer, std::size_t size) const {
   std::size_t total = 0;
   append(buffer, size, total, "ie %04x if %04x ime %d dispstat %04x waitcnt %04x halted %d", ie(), if_reg(),
          ime() ? 1 : 0, load16(DISPSTAT), load16(WAITCNT), halted ? 1 : 0);
+  std::array<std::uint16_t, kTimers> counter;
+  std::array<std::uint32_t, kTimers> accum;
+  settled_timer_view(counter, accum, nullptr);
   for (int n = 0; n < kTimers && total < size; ++n) {
-    append(buffer, size, total, " t%d_cnt %04x t%d_rld %04x t%d_ctl %04x t%d_acc %08x", n, timer_counter[n], n,
-           timer_reload[n], n, timer_control[n], n, timer_accum[n]);
+    append(buffer, size, total, " t%d_cnt %04x t%d_rld %04x t%d_ctl %04x t%d_acc %08x", n, counter[n], n,
+           timer_reload[n], n, timer_control[n], n, accum[n]);
   }
   for (int n = 0; n < kDmaChannels && total < size; ++n) {
     append(buffer, size, total, " d%d_src %08x d%d_dst %08x", n, dma_next_source[n], n, dma_next_dest[n]);

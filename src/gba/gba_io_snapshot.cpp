@@ -13,15 +13,20 @@ constexpr std::uint32_t kMaxTimerAccum = 1024 - 1;
 }  // namespace
 
 void GbaIo::serialize(gbavantro::debug::SnapshotWriter& writer) const {
-  writer.bytes(regs.data(), regs.size());
+  // The timers as if the clock had counted every cycle on them as it went.
+  std::array<std::uint8_t, io::kIoRegsSize> image = regs;
+  std::array<std::uint16_t, io::kTimers> counter;
+  std::array<std::uint32_t, io::kTimers> accum;
+  settled_timer_view(counter, accum, &image);
+  writer.bytes(image.data(), image.size());
   writer.u8(halted ? 1 : 0);
   writer.u64(io_unhandled);
   for (std::uint64_t v : dma_runs) writer.u64(v);
   for (std::uint64_t v : dma_words) writer.u64(v);
   for (std::uint16_t v : timer_reload) writer.u16(v);
-  for (std::uint16_t v : timer_counter) writer.u16(v);
+  for (std::uint16_t v : counter) writer.u16(v);
   for (std::uint16_t v : timer_control) writer.u16(v);
-  for (std::uint32_t v : timer_accum) writer.u32(v);
+  for (std::uint32_t v : accum) writer.u32(v);
   for (std::uint32_t v : dma_next_source) writer.u32(v);
   for (std::uint32_t v : dma_next_dest) writer.u32(v);
 }
@@ -44,6 +49,8 @@ void GbaIo::deserialize(gbavantro::debug::SnapshotReader& reader) {
   }
   for (std::uint32_t& v : dma_next_source) v = reader.u32();
   for (std::uint32_t& v : dma_next_dest) v = reader.u32();
+  timer_deferred = 0;
+  refresh_timer_countdown();
 }
 
 }  // namespace gba

@@ -30,12 +30,14 @@ class PpuObserver {
 };
 
 // What one tick reports to the device catch-up. Flags accumulate over the dots of the call;
-// hblank_line names the last HBlank that began.
+// hblank_line names the last HBlank that began. Every field is a whole word: byte flags were
+// packed into a register through the stack on return, and the wide reload of the narrow stores
+// stalled every device step.
 struct PpuTickResult {
-  std::uint8_t vblank_started = 0;
-  std::uint8_t hblank_entered = 0;
-  std::uint8_t vcount_matched = 0;
-  std::uint8_t frame_wrapped = 0;
+  std::uint32_t vblank_started = 0;
+  std::uint32_t hblank_entered = 0;
+  std::uint32_t vcount_matched = 0;
+  std::uint32_t frame_wrapped = 0;
   std::uint32_t hblank_line = 0;
   std::uint32_t hblank_count = 0;
 };

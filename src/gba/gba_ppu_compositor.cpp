@@ -8,6 +8,7 @@
 
 #include "gba/gba_ppu_foreign.h"
 #include "gba/gba_ppu_passes.h"
+#include "gba/gba_ppu_sprite_lines.h"
 
 namespace gba {
 
@@ -92,6 +93,18 @@ void fill_backdrop(const LineInput& in, LineLayers& layers) {
   }
 }
 
+// A foreign focus transform may move sprites between lines: then any line may hold one that
+// blends.
+bool sprites_may_blend(std::uint32_t line, std::uint16_t dispcnt, const std::uint8_t* oam) {
+  if ((dispcnt & video::kDispcntObjEnable) == 0) {
+    return false;
+  }
+  return line > kLastVisibleLine ||
+         foreign_presentation_internal::valid_foreign_obj_focus(
+             foreign_presentation_internal::obj_focus()) ||
+         listed_sprites_blend(oam, dispcnt, line);
+}
+
 }  // namespace
 
 namespace ppu_line {
@@ -136,7 +149,8 @@ void render_scanline_row(std::uint8_t* row, std::uint32_t line, std::uint16_t di
     std::memset(row, kWhiteByte, std::size_t{kScreenWidth} * 3);
     return;
   }
-  const LineInput in{line, dispcnt, io, vram, oam, pal, load16(io + video::BLDCNT)};
+  const LineInput in{line, dispcnt, io, vram, oam, pal, load16(io + video::BLDCNT),
+                     sprites_may_blend(line, dispcnt, oam)};
   LineLayers layers;  // every array is filled below before it is read
 
   const bool obj_window = (dispcnt & video::kDispcntObjWinEnable) != 0;

@@ -90,17 +90,21 @@ std::uint32_t coefficient(std::uint16_t value) {
   std::uint32_t action[kScreenWidth];
   std::uint32_t blend_used = 0;
   std::uint32_t brightness_used = 0;
-  for (std::uint32_t x = 0; x < n; ++x) {
-    const std::uint32_t t = top_rank[x] >> kMetaFlagsShift;
-    const std::uint32_t u = under_rank[x] >> kMetaFlagsShift;
-    const std::uint32_t first = t & kFirstTarget;
-    const std::uint32_t semi = (t & kSemiTransparent) != 0 ? 1u : 0u;
-    const std::uint32_t under_second = (u & kUnderNeeds) == kUnderNeeds ? 1u : 0u;
-    const std::uint32_t do_blend = under_second & ((first & alpha_all) | semi);
-    const std::uint32_t do_brightness = first & (1u ^ do_blend) & bright_all;
-    action[x] = do_blend * kBlend + do_brightness * kBrightness;
-    blend_used |= do_blend;
-    brightness_used |= do_brightness;
+  // Without alpha mode, brightness or a semi-transparent sprite no pixel takes an effect.
+  const bool no_effect = !alpha_mode && !brightness && !in.sprites_may_blend;
+  if (!no_effect) {
+    for (std::uint32_t x = 0; x < n; ++x) {
+      const std::uint32_t t = top_rank[x] >> kMetaFlagsShift;
+      const std::uint32_t u = under_rank[x] >> kMetaFlagsShift;
+      const std::uint32_t first = t & kFirstTarget;
+      const std::uint32_t semi = (t & kSemiTransparent) != 0 ? 1u : 0u;
+      const std::uint32_t under_second = (u & kUnderNeeds) == kUnderNeeds ? 1u : 0u;
+      const std::uint32_t do_blend = under_second & ((first & alpha_all) | semi);
+      const std::uint32_t do_brightness = first & (1u ^ do_blend) & bright_all;
+      action[x] = do_blend * kBlend + do_brightness * kBrightness;
+      blend_used |= do_blend;
+      brightness_used |= do_brightness;
+    }
   }
   for (std::uint32_t x = 0; x < n; ++x) {
     top[x] = static_cast<Lane>(top_color[x]);

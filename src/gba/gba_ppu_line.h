@@ -91,12 +91,18 @@ struct LineInput {
   const std::uint8_t* oam;
   const std::uint8_t* pal;
   std::uint16_t bldcnt;
+  // False when no sprite on the line is semi-transparent: then only alpha mode or brightness
+  // can change a pixel's colour.
+  bool sprites_may_blend = true;
   std::uint16_t reg(std::uint32_t offset) const { return load16(io + offset); }
   std::uint16_t bg_color(std::uint32_t index) const { return load16(pal + 2 * index); }
   std::uint16_t obj_color(std::uint32_t index) const {
     return load16(pal + video::kObjPaletteOffset + 2 * index);
   }
   std::uint32_t mode() const { return dispcnt & video::kDispcntModeMask; }
+  bool alpha_mode() const {
+    return ((bldcnt >> video::kBldcntModeShift) & video::kBldcntModeMask) == video::kBlendAlpha;
+  }
 };
 
 // Mirrors a packed row of 8 texels of 4 bits (in the low 32 bits) or 8 bits, leftmost texel

@@ -8,6 +8,7 @@
 #include "gba/gba_ppu_foreign.h"
 #include "gba/gba_ppu_passes.h"
 #include "gba/gba_ppu_sprite_attrs.h"
+#include "gba/gba_ppu_sprite_lines.h"
 #include "gba/gba_ppu_wide.h"
 
 namespace gba::ppu_line {
@@ -259,6 +260,11 @@ void draw_sprites(const LineInput& in, ColumnSpan span, Clip clip, bool position
 }  // namespace
 
 void render_sprites(const LineInput& in, LineLayers& layers) {
+  if (in.line < kScreenHeight && !foreign_presentation_internal::valid_foreign_obj_focus(
+          foreign_presentation_internal::obj_focus())) {
+    render_sprites_listed(in, layers);
+    return;
+  }
   draw_sprites(in, kNativeSpan, kNativeClip, false, layers);
 }
 

@@ -135,8 +135,11 @@ void fill_layer(const LineInput& in, std::uint32_t bg, TextRow& row, StackLayer&
 constexpr std::uint16_t kMetaWithoutFirst =
     static_cast<std::uint16_t>(~(std::uint32_t{kFirstTarget} << kMetaFlagsShift));
 
-// kLayers rows, back to front, over the backdrop.
-template <std::uint32_t kLayers>
+// kLayers rows, back to front, over the backdrop. Without kUnder the under entries are left
+// empty and only the top ones are worked out: outside alpha mode only a semi-transparent sprite
+// blends, and a sprite that ends on top takes the previous top entry as its under one, so what
+// the backgrounds left under the top is never read.
+template <std::uint32_t kLayers, bool kUnder>
 [[gnu::always_inline]] inline void stack_rows(const StackLayer* layers, std::uint16_t backdrop,
                                               std::uint16_t backdrop_meta, LineLayers& out) {
   const std::uint16_t* color[kLayers > 0 ? kLayers : 1];
@@ -167,9 +170,11 @@ template <std::uint32_t kLayers>
       // All ones where the layer shows at x: the selects below are masks, not branches.
       const auto shown = static_cast<std::uint16_t>(
           0u - (opaque[s][x] & static_cast<std::uint32_t>((control & enable_bit[s]) != 0)));
-      under_key = static_cast<std::uint16_t>((top_key & shown) | (under_key & ~shown));
-      under_meta = static_cast<std::uint16_t>((top_meta & shown) | (under_meta & ~shown));
-      under_color = static_cast<std::uint16_t>((top_color & shown) | (under_color & ~shown));
+      if constexpr (kUnder) {
+        under_key = static_cast<std::uint16_t>((top_key & shown) | (under_key & ~shown));
+        under_meta = static_cast<std::uint16_t>((top_meta & shown) | (under_meta & ~shown));
+        under_color = static_cast<std::uint16_t>((top_color & shown) | (under_color & ~shown));
+      }
       top_key = static_cast<std::uint16_t>((key[s] & shown) | (top_key & ~shown));
       top_meta = static_cast<std::uint16_t>((meta[s] & shown) | (top_meta & ~shown));
       top_color = static_cast<std::uint16_t>((color[s][x] & shown) | (top_color & ~shown));
@@ -182,15 +187,26 @@ template <std::uint32_t kLayers>
   }
 }
 
+template <bool kUnder>
+[[gnu::always_inline]] inline void stack_any(const StackLayer* layers, std::uint32_t count,
+                                             std::uint16_t backdrop, std::uint16_t backdrop_meta,
+                                             LineLayers& out) {
+  switch (count) {
+    case 0: stack_rows<0, kUnder>(layers, backdrop, backdrop_meta, out); break;
+    case 1: stack_rows<1, kUnder>(layers, backdrop, backdrop_meta, out); break;
+    case 2: stack_rows<2, kUnder>(layers, backdrop, backdrop_meta, out); break;
+    case 3: stack_rows<3, kUnder>(layers, backdrop, backdrop_meta, out); break;
+    default: stack_rows<kBgCount, kUnder>(layers, backdrop, backdrop_meta, out); break;
+  }
+}
+
 GBA_SIMD_CLONES
 void stack_layers(const StackLayer* layers, std::uint32_t count, std::uint16_t backdrop,
-                  std::uint16_t backdrop_meta, LineLayers& out) {
-  switch (count) {
-    case 0: stack_rows<0>(layers, backdrop, backdrop_meta, out); break;
-    case 1: stack_rows<1>(layers, backdrop, backdrop_meta, out); break;
-    case 2: stack_rows<2>(layers, backdrop, backdrop_meta, out); break;
-    case 3: stack_rows<3>(layers, backdrop, backdrop_meta, out); break;
-    default: stack_rows<kBgCount>(layers, backdrop, backdrop_meta, out); break;
+                  std::uint16_t backdrop_meta, bool with_under, LineLayers& out) {
+  if (with_under) {
+    stack_any<true>(layers, count, backdrop, backdrop_meta, out);
+  } else {
+    stack_any<false>(layers, count, backdrop, backdrop_meta, out);
   }
 }
 
@@ -208,7 +224,8 @@ void stack_text_bgs(const LineInput& in, const std::uint32_t* bgs, std::uint32_t
       in.bldcnt, video::kBldcntFirstShift + video::kBldcntBackdropBit,
       video::kBldcntSecondShift + video::kBldcntBackdropBit);
   stack_layers(stack, count, in.bg_color(0),
-               layer_meta(kLayerBackdrop, backdrop_flags.by_effects[1]), layers);
+               layer_meta(kLayerBackdrop, backdrop_flags.by_effects[1]), in.alpha_mode(),
+               layers);
 }
 
 }  // namespace gba::ppu_line

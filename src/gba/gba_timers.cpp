@@ -27,6 +27,7 @@ std::uint32_t prescale_shift(std::uint16_t control) { return kPrescaleShift[cont
 }  // namespace
 
 void GbaIo::write_timer16(std::uint32_t offset, std::uint16_t value) {
+  settle_timers();
   const int n = static_cast<int>((offset - TM0CNT_L) / kTimerStride);
   if ((offset & 2u) == 0) {
     timer_reload[n] = value;
@@ -42,6 +43,7 @@ void GbaIo::write_timer16(std::uint32_t offset, std::uint16_t value) {
     timer_accum[n] = 0;
     store16(tm_cnt_l(n), timer_reload[n]);
   }
+  refresh_timer_countdown();
 }
 
 void GbaIo::deliver_timer_overflow_to_sound(int timer) {
@@ -88,6 +90,10 @@ void GbaIo::advance_timer(int timer, std::uint64_t steps, std::array<std::uint64
 }
 
 void GbaIo::tick_timers(std::uint32_t cycles) {
+  // Deferred cycles end before any overflow: counting them with these ones is counting them
+  // first.
+  cycles += timer_deferred;
+  timer_deferred = 0;
   std::array<std::uint64_t, kTimers> overflows{};
   for (int n = 0; n < kTimers; ++n) {
     const std::uint16_t control = timer_control[n];
@@ -103,6 +109,7 @@ void GbaIo::tick_timers(std::uint32_t cycles) {
     }
     advance_timer(n, steps, overflows);
   }
+  refresh_timer_countdown();
 }
 
 std::uint32_t GbaIo::cycles_until_next_timer_event() const {
@@ -112,10 +119,34 @@ std::uint32_t GbaIo::cycles_until_next_timer_event() const {
     // Cascaded timers overflow only when their source does; they never set the horizon.
     if (!enabled(control) || counts_up(n, control)) continue;
     const std::uint32_t need = (kCounterRange - timer_counter[n]) << prescale_shift(control);
-    const std::uint32_t distance = timer_accum[n] >= need ? 1 : need - timer_accum[n];
+    const std::uint32_t spent = timer_accum[n] + timer_deferred;
+    const std::uint32_t distance = spent >= need ? 1 : need - spent;
     if (distance < nearest) nearest = distance;
   }
   return nearest;
+}
+
+void GbaIo::settled_timer_view(std::array<std::uint16_t, kTimers>& counter,
+                               std::array<std::uint32_t, kTimers>& accum,
+                               std::array<std::uint8_t, kIoRegsSize>* image) const {
+  counter = timer_counter;
+  accum = timer_accum;
+  if (timer_deferred == 0) return;
+  for (int n = 0; n < kTimers; ++n) {
+    const std::uint16_t control = timer_control[n];
+    // Cascaded timers move only on an overflow, and none falls within the deferred cycles.
+    if (!enabled(control) || counts_up(n, control)) continue;
+    const std::uint64_t total = std::uint64_t{timer_accum[n]} + timer_deferred;
+    const std::uint32_t shift = prescale_shift(control);
+    accum[n] = static_cast<std::uint32_t>(total & ((std::uint64_t{1} << shift) - 1));
+    const auto steps = static_cast<std::uint32_t>(total >> shift);
+    if (steps == 0) continue;  // the register image is written only when the count moves
+    counter[n] = static_cast<std::uint16_t>(timer_counter[n] + steps);
+    if (image != nullptr) {
+      (*image)[tm_cnt_l(n)] = static_cast<std::uint8_t>(counter[n]);
+      (*image)[tm_cnt_l(n) + 1] = static_cast<std::uint8_t>(counter[n] >> 8);
+    }
+  }
 }
 
 void GbaIo::set_keyinput(std::uint16_t keys) {

@@ -8,6 +8,7 @@ target_sources(gbavantro_gba PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_foreign.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_sprite_attrs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_sprite_lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_sprites.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gba_ppu_text_bg.cpp

@@ -102,12 +102,6 @@ StopRule choose_stop(std::uint32_t pc, std::uint32_t stop_pc) {
   ic::fatal_stop();
 }
 
-template <typename To, typename From>
-inline void copy_words(To& to, const From& from) {
-  static_assert(sizeof to == sizeof from, "register arrays of the same length");
-  std::memcpy(to, from, sizeof to);
-}
-
 // The yield check translated code makes before every instruction, made before every bridged
 // one: code that never returns (a main loop in RAM, a final `b .`) then takes part in frames as
 // forced interpretation does. Presenting in place answers no and the bridge goes on; a quit, a
@@ -121,29 +115,6 @@ bool step_wants_yield() {
 }
 
 }  // namespace
-
-void load_arm_cpu_into_interp(const ArmCpuState& src, armv4t::CPUState& dst) {
-  // Fixed-size copies: the compiler inlines them, where std::copy left a library call each,
-  // and these run twice per interpreted instruction.
-  copy_words(dst.R, src.R);
-  armv4t::cpsr_unpack(dst.cpsr, src.cpsr);
-  copy_words(dst.r13_bank, src.r13_bank);
-  copy_words(dst.r14_bank, src.r14_bank);
-  copy_words(dst.spsr_bank, src.spsr_bank);
-  copy_words(dst.usr_r8_r12, src.usr_r8_r12);
-  copy_words(dst.fiq_r8_r12, src.fiq_r8_r12);
-  dst.thumb_state = (src.cpsr & CPSR_T_BIT) != 0;
-}
-
-void store_interp_into_arm_cpu(const armv4t::CPUState& src, ArmCpuState& dst) {
-  copy_words(dst.R, src.R);
-  dst.cpsr = armv4t::cpsr_pack(src.cpsr);
-  copy_words(dst.r13_bank, src.r13_bank);
-  copy_words(dst.r14_bank, src.r14_bank);
-  copy_words(dst.spsr_bank, src.spsr_bank);
-  copy_words(dst.usr_r8_r12, src.usr_r8_r12);
-  copy_words(dst.fiq_r8_r12, src.fiq_r8_r12);
-}
 
 void bridge_set_default_instruction_limit_for_testing(std::uint64_t limit) {
   g_default_limit = limit != 0 ? limit : kBridgeDefaultInstructionLimit;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "armv4t/bus.h"
 #include "armv4t/cpu_state.h"
@@ -19,11 +20,45 @@ namespace gbavantro {
 // A bridge that never reaches its stop is stopped with a message rather than left spinning.
 inline constexpr std::uint64_t kBridgeDefaultInstructionLimit = 200'000'000;
 
+namespace bridge_detail {
+template <typename To, typename From>
+inline void copy_words(To& to, const From& from) {
+  static_assert(sizeof to == sizeof from, "register arrays of the same length");
+  std::memcpy(to, from, sizeof to);
+}
+}  // namespace bridge_detail
+
 // Registers and banks one to one; the CPSR word becomes the seven flags and the mode, and the
 // decoder's thumb flag follows the T bit. Other bits of dst's flag fields are left alone.
-void load_arm_cpu_into_interp(const ArmCpuState& src, armv4t::CPUState& dst);
+// Inline, with fixed-size copies: the forced step converts twice per interpreted instruction,
+// and out of line the two conversions cost as much as the step itself.
+inline void load_arm_cpu_into_interp(const ArmCpuState& src, armv4t::CPUState& dst) {
+  using bridge_detail::copy_words;
+  copy_words(dst.R, src.R);
+  armv4t::cpsr_unpack(dst.cpsr, src.cpsr);
+  copy_words(dst.r13_bank, src.r13_bank);
+  copy_words(dst.r14_bank, src.r14_bank);
+  copy_words(dst.spsr_bank, src.spsr_bank);
+  copy_words(dst.usr_r8_r12, src.usr_r8_r12);
+  copy_words(dst.fiq_r8_r12, src.fiq_r8_r12);
+  dst.thumb_state = (src.cpsr & CPSR_T_BIT) != 0;
+}
 // The inverse; the CPSR is rebuilt from the flags and the mode, every other bit becomes 0.
-void store_interp_into_arm_cpu(const armv4t::CPUState& src, ArmCpuState& dst);
+inline void store_interp_into_arm_cpu(const armv4t::CPUState& src, ArmCpuState& dst) {
+  using bridge_detail::copy_words;
+  copy_words(dst.R, src.R);
+  dst.cpsr = armv4t::cpsr_pack(src.cpsr);
+  copy_words(dst.r13_bank, src.r13_bank);
+  copy_words(dst.r14_bank, src.r14_bank);
+  copy_words(dst.spsr_bank, src.spsr_bank);
+  copy_words(dst.usr_r8_r12, src.usr_r8_r12);
+  copy_words(dst.fiq_r8_r12, src.fiq_r8_r12);
+}
+// The current registers and the CPSR only, for a step that left every bank as it was.
+inline void store_interp_registers_into_arm_cpu(const armv4t::CPUState& src, ArmCpuState& dst) {
+  bridge_detail::copy_words(dst.R, src.R);
+  dst.cpsr = armv4t::cpsr_pack(src.cpsr);
+}
 
 // The interpreter's view of memory for data, in the forced step and the bridge alike: accesses
 // go through the runtime's bus functions (device catch-up before I/O, horizon refresh after I/O

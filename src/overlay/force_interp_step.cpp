@@ -37,6 +37,30 @@ std::uint32_t ForceInterpBus::access_cycles(std::uint32_t address, std::uint8_t 
 using namespace gbavantro;
 namespace ic = gbavantro::interp_common;
 
+namespace {
+
+// Whether a step may have written a register bank: the interpreter writes banks only when the
+// mode changes (exception entry or return, an MSR of the control field), for an MSR of the
+// SPSR, and for a user-bank block transfer. Anything but plain execution counts as well.
+bool step_may_write_banks(const armv4t::Instr& instr, armv4t::StepResult r, std::uint32_t mode_before,
+                          const armv4t::CPUState& state) {
+  if (r != armv4t::StepResult::Next && r != armv4t::StepResult::Branch) return true;
+  if (state.cpsr.mode != mode_before) return true;
+  switch (instr.op) {
+    case armv4t::IrOp::MSR:
+    case armv4t::IrOp::SWI:
+    case armv4t::IrOp::UND:
+      return true;
+    case armv4t::IrOp::LDM:
+    case armv4t::IrOp::STM:
+      return instr.block.user_bank;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 extern "C" void runtime_force_interp_step(void) {
   gba::GbaBus* const bus = active_bus();
   if (bus == nullptr) return;
@@ -60,7 +84,11 @@ extern "C" void runtime_force_interp_step(void) {
   ForceInterpBus data_bus(*bus);
   std::uint32_t cycles = 1;
   const armv4t::StepResult r = armv4t::Interpreter::step(state, data_bus, instr, &cycles);
-  store_interp_into_arm_cpu(state, g_cpu);
+  if (step_may_write_banks(instr, r, mode_before, state)) {
+    store_interp_into_arm_cpu(state, g_cpu);
+  } else {
+    store_interp_registers_into_arm_cpu(state, g_cpu);
+  }
   if (ic::is_interpreter_failure(r)) {
     std::fprintf(stderr,
                  "runtime_arm: FORCE-INTERP hit interpreter %s at pc=0x%08X. The reference interpreter cannot "

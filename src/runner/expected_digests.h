@@ -12,6 +12,7 @@ struct ExpectedDigests {
   const char* rom_sha1 = "";   // 40 lower-case hex digits; never null
   std::uint32_t rom_crc32 = 0;  // 0 = not known
   const char* bios_sha1 = "";  // 40 lower-case hex digits; never null
+  std::uint64_t rom_size = 0;   // bytes of the translated ROM image; 0 = not known
 };
 
 // Defined by the translated family the executable links. An empty digest means that no

@@ -116,24 +116,52 @@ void absorb_dma_stolen(gba::GbaBus* bus, gba::GbaPpu* ppu) {
 
 }  // namespace
 
-std::uint32_t device_horizon(gba::GbaBus* bus, gba::GbaPpu* ppu) {
-  const std::uint32_t h = std::min({ppu->cycles_until_next_event(), bus->io.cycles_until_next_timer_event(),
-                                    bus->audio.cycles_until_next_sample(), bus->io.cycles_until_next_sio_event()});
-  return h == 0 ? 1 : h;
+namespace {
+
+// The nearest device event, 0 when one is due now.
+std::uint32_t next_device_event(gba::GbaBus* bus, gba::GbaPpu* ppu) {
+  return std::min({ppu->cycles_until_next_event(), bus->io.next_timer_event(),
+                   bus->audio.cycles_until_next_sample(), bus->io.cycles_until_next_sio_event()});
 }
 
-void tick_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles) {
+std::uint32_t budget_from(std::uint32_t next_event) { return next_event == 0 ? 1 : next_event; }
+
+// The devices stepped event by event over cycles. Each step's horizon is asked once, after the
+// previous step and everything it set off; with want_horizon the one after the last step is
+// returned, which is what the budget needs next, so the caller need not ask the devices again.
+std::uint32_t step_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles, bool want_horizon);
+
+// The pending cycles taken onto the devices, and the budget to the event after them.
+void catch_up_and_refresh_budget(gba::GbaBus* bus, gba::GbaPpu* ppu) {
+  if (g_pending_cycles == 0) {
+    refresh_budget(bus, ppu);
+    return;
+  }
+  const auto pending = static_cast<std::uint32_t>(g_pending_cycles);
+  g_pending_cycles = 0;
+  g_event_budget = budget_from(step_devices(bus, ppu, pending, true));
+}
+
+}  // namespace
+
+std::uint32_t device_horizon(gba::GbaBus* bus, gba::GbaPpu* ppu) { return budget_from(next_device_event(bus, ppu)); }
+
+void tick_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles) { step_devices(bus, ppu, cycles, false); }
+
+namespace {
+
+std::uint32_t step_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles, bool want_horizon) {
   const bool saved_in_tick = g_in_device_tick;
   g_in_device_tick = true;
   ++g_idle_disturb_epoch;
   gba::GbaIo& io = bus->io;
+  std::uint32_t next_event = cycles != 0 || want_horizon ? next_device_event(bus, ppu) : 0;
   while (cycles != 0) {
-    std::uint32_t step = std::min({cycles, bus->audio.cycles_until_next_sample(), io.cycles_until_next_timer_event(),
-                                   io.cycles_until_next_sio_event(), ppu->cycles_until_next_event()});
+    std::uint32_t step = std::min(cycles, next_event);
     if (step == 0) step = 1;
     // Sound first: a timer overflow in this step feeds the FIFOs at the sample it belongs to.
     bus->audio.tick(step);
-    io.tick_timers(step);
+    io.defer_timers(step);
     io.tick_sio(step);
     const auto vcount_compare = static_cast<std::uint16_t>(io.dispstat() >> kDispstatCompareShift);
     const gba::PpuTickResult r = ppu->tick(step, vcount_compare);
@@ -163,11 +191,15 @@ void tick_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles) {
     if (r.hblank_entered && (dispstat & kDispstatHblankIrq)) io.request_irq(kIrqHblank);
     if (r.vcount_matched && (dispstat & kDispstatVcountIrq)) io.request_irq(kIrqVcount);
     cycles -= step;
+    if (cycles != 0 || want_horizon) next_event = next_device_event(bus, ppu);
   }
   g_in_device_tick = saved_in_tick;
   // DMA run by this catch-up charged cycles the next tick must take: no inline count before it.
   if (io.dma_stolen_cycles != 0) g_runtime_tick_plain = false;
+  return next_event;
 }
+
+}  // namespace
 
 void catch_up_pending(gba::GbaBus* bus, gba::GbaPpu* ppu) {
   if (g_pending_cycles == 0) return;
@@ -230,10 +262,7 @@ inline void count_cycles(std::uint32_t cycles) {
 // budget is spent, DMA-stolen cycles, and entering a pending enabled interrupt.
 [[gnu::noinline]] void tick_after_count(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles) {
   if (cycles == 0) return;  // a tick of 0 does nothing at all, not even the interrupt check
-  if (g_event_budget <= 0) {
-    catch_up_pending(bus, ppu);
-    refresh_budget(bus, ppu);
-  }
+  if (g_event_budget <= 0) catch_up_and_refresh_budget(bus, ppu);
   if (bus->io.dma_stolen_cycles != 0) absorb_dma_stolen(bus, ppu);
 
   if (bus->io.halted) {

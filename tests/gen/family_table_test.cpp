@@ -116,6 +116,7 @@ TEST(DefaultFamily, ExpectedDigestsAreThoseOfTheTranslatedImages) {
   EXPECT_EQ(d.rom_sha1, gba::sha1(rom.data(), rom.size()).hex());
   EXPECT_EQ(d.rom_crc32, gba::crc32(rom.data(), rom.size()));
   EXPECT_EQ(d.bios_sha1, gba::sha1(bios.data(), bios.size()).hex());
+  EXPECT_EQ(d.rom_size, rom.size()) << "the start-up check requires the translated image's size";
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ set_target_properties(gbavantro_test_host PROPERTIES
   OUTPUT_NAME gbavantro-test-host
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/host)
 
-gbavantro_add_gtest(NAME test_host_e2e_test LABEL touch
+gbavantro_add_gtest(NAME test_host_e2e_test SERIAL LABEL touch
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_host_e2e_test.cpp
           ${PROJECT_SOURCE_DIR}/tests/runner_e2e/support/run_program.cpp
   DEPENDS gbavantro_test_host cart_demo bios_vantro_bios)
@@ -43,7 +43,7 @@ gbavantro_add_gtest(NAME test_host_e2e_test LABEL touch
 # Under a private X server with mouse touch emulation: the pad over the picture, the test host's
 # provider, the toggle and config.ini. Fingers come from XTEST clicks through SDL's mouse touch
 # device; the density is pinned at 96 dpi.
-gbavantro_add_gtest(NAME window_touch_e2e_test LABEL touch
+gbavantro_add_gtest(NAME window_touch_e2e_test SERIAL LABEL touch
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_touch_e2e_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/support/x_session.cpp
           ${PROJECT_SOURCE_DIR}/tests/runner_e2e/support/run_program.cpp

@@ -258,8 +258,6 @@ TEST_F(GameRun, LauncherPathRefusesWhatTheStartUpCheckRefuses) {
   const Case cases[] = {
       {{}, "[velocaria] Retail BIOS required: select it in the launcher or pass --bios."},
       {{"--dev"}, "[velocaria] Retail BIOS required: select it in the launcher or pass --bios."},
-      {{"--launcher", "--bios", kBios, "--rom", kRom},
-       "[velocaria] Expected the 16 MiB USA BQVE ROM; select it in the launcher or pass --rom."},
   };
   for (const Case& c : cases) {
     const ProgramResult r = run(c.args);
@@ -267,6 +265,22 @@ TEST_F(GameRun, LauncherPathRefusesWhatTheStartUpCheckRefuses) {
     EXPECT_TRUE(has(r.err, c.line)) << r.err;
   }
   EXPECT_TRUE(fs::is_directory(dir.path() / "saves"));  // made beside the executable
+}
+
+// The start-up check requires the image the build translated, so the demo passes it and the
+// game starts (a "--window" run is quiet: its evidence is the backend line and the final state).
+TEST_F(GameRun, LauncherPathStartsTheTranslatedImage) {
+  // SDL's dummy drivers: the "--window" run opens its window and audio without a desktop.
+  const std::vector<std::pair<std::string, std::string>> env{{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+  const ProgramResult r = run({"--launcher", "--bios", kBios, "--rom", kRom}, env, [](pid_t pid, const fs::path&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(pid, SIGTERM);
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(has(r.err, "[velocaria]")) << r.err;
+  EXPECT_TRUE(has(r.err, "cpu_backend=static-recompiled")) << r.err;
+  EXPECT_FALSE(has(r.err, "running fully interpreted")) << r.err;
+  EXPECT_TRUE(has(r.out, "final_pc=0x")) << r.out;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "launcher/game_boot.h"
@@ -37,7 +38,9 @@ Check check(std::vector<std::string> args) {
   RunOptions options;
   options.expected_rom_sha1 = kRomSha1;
   ::testing::internal::CaptureStderr();
-  const int result = game_validate_inputs(args, options);
+  // The cache files are read beside the program named first, as they are beside the real one.
+  const std::string folder = std::filesystem::path(args.at(0)).parent_path().string();
+  const int result = game_validate_inputs_in(args, options, folder);
   return {result, ::testing::internal::GetCapturedStderr(), args};
 }
 

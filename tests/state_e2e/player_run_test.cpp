@@ -4,12 +4,16 @@
 // written in process after a demo run that missed code, to the paths the presets give.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "overlay/self_heal.h"
@@ -64,15 +68,23 @@ TEST(NullDevicePresets, PlayerRunsLeaveNoFileNamedNul) {
         "--dump-png", "last.png"},
        0,
        "\nfinal_pc=0x"},
-      // The launcher path works in the executable's folder; it refuses the demo before any window.
-      {"launcher", {"--launcher", "--bios", kBios, "--rom", kRom}, 1, "[velocaria] Expected the 16 MiB USA BQVE ROM"},
+      // The launcher path works in the executable's folder; the run is ended by a signal.
+      {"launcher", {"--launcher", "--bios", kBios, "--rom", kRom}, 0, "final_pc=0x"},
   };
   for (const PlayerRun& run : runs) {
     SCOPED_TRACE(run.name);
     // The presets apply only where the switches are not set at all, so the run starts without them.
     std::vector<std::string> args{"-u", "GBAVANTRO_MISS_FRAG", "-u", "GBAVANTRO_COVERAGE_JSON", exe.string()};
     args.insert(args.end(), run.args.begin(), run.args.end());
-    const ProgramResult r = run_program(ProgramRun{kEnvProgram, args, work, {}, {}});
+    // A launcher run shows the game until it is told to end.
+    const auto end_launcher_run = [&run](pid_t pid, const fs::path&) {
+      if (std::string_view(run.name) != "launcher") return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      kill(pid, SIGTERM);
+    };
+    // SDL's dummy drivers let the launcher run's window and audio open without a desktop.
+    const ProgramResult r = run_program(ProgramRun{
+        kEnvProgram, args, work, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}}, end_launcher_run});
     EXPECT_EQ(r.exit_code, run.exit_code) << r.err;
     EXPECT_TRUE(has(r.out + r.err, run.expected_output)) << r.out << r.err;
     EXPECT_EQ(null_device_files(work), std::vector<std::string>{});

@@ -78,7 +78,7 @@ std::string render_expected_digests(const ImageDigests& d) {
   out += "#include \"runner/expected_digests.h\"\n\nnamespace gbavantro {\n\n";
   out += "const ExpectedDigests& expected_digests() {\n";
   out += "  static const ExpectedDigests kTranslated{\"" + d.rom_sha1 + "\", " + hex32(d.rom_crc32) + ", \"" +
-         d.bios_sha1 + "\"};\n";
+         d.bios_sha1 + "\", " + std::to_string(d.rom_size) + "u};\n";
   out += "  return kTranslated;\n}\n\n}  // namespace gbavantro\n";
   return out;
 }

@@ -18,6 +18,7 @@ struct ImageDigests {
   std::string rom_sha1;  // 40 lower-case hex digits
   std::uint32_t rom_crc32 = 0;
   std::string bios_sha1;  // empty without a BIOS
+  std::uint64_t rom_size = 0;
 };
 
 // File name (with extension) -> contents. Fails when a dispatch table breaks its invariants.

@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   ImageDigests digests;
   digests.rom_sha1 = gba::sha1(rom.bytes.data(), rom.bytes.size()).hex();
   digests.rom_crc32 = gba::crc32(rom.bytes.data(), rom.bytes.size());
+  digests.rom_size = rom.bytes.size();  // the start-up check requires exactly this size
   if (has_bios) digests.bios_sha1 = gba::sha1(bios.bytes.data(), bios.bytes.size()).hex();
 
   Family family;
