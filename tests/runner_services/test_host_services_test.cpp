@@ -117,7 +117,7 @@ TEST_F(HostServices, DiagnosticsKeepTheEightNewestAndReportAFailure) {
   fs::create_directory(dir.file("diagnostics"));
   dir.write("diagnostics/notes.txt", "not a session file\n");
   for (int i = 1; i <= 10; ++i) {
-    const ProgramResult r = run({"--diagnostics", i == 10 ? "silent" : "{\"laps\":3}"},
+    const ProgramResult r = run({"--diagnostics", "{\"laps\":3}"},
                                 {"--no-window", "--frames", std::to_string(i)}, {{"GBAVANTRO_SESSION_DIAGNOSTICS", "1"}});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     ASSERT_TRUE(has(r.err, "[gbavantro:runtime] session diagnostics (exit): diagnostics/session-")) << r.err;
@@ -128,7 +128,6 @@ TEST_F(HostServices, DiagnosticsKeepTheEightNewestAndReportAFailure) {
   }
   EXPECT_EQ(files.size(), 8u);
   EXPECT_TRUE(fs::exists(dir.file("diagnostics/notes.txt")));
-  bool saw_null = false;
   for (const fs::path& f : files) {
     int code = -1;
     const std::string check = "python3 -m json.tool '" + f.string() + "' > /dev/null 2>&1; echo $?";
@@ -140,9 +139,17 @@ TEST_F(HostServices, DiagnosticsKeepTheEightNewestAndReportAFailure) {
     EXPECT_EQ(code, 0) << read_all(f.string());
     const std::string text = read_all(f.string());
     EXPECT_TRUE(has(text, "{\"reason\":\"exit\",\"unix_time\":")) << text;
-    if (has(text, ",\"game\":null}")) saw_null = true;
+    EXPECT_TRUE(has(text, ",\"game\":{\"laps\":3}}\n")) << text;
   }
-  EXPECT_TRUE(saw_null);
+
+  // A callback that writes nothing: the game is null.
+  const ProgramResult silent = run({"--diagnostics", "silent"}, {"--no-window", "--frames", "11"},
+                                   {{"GBAVANTRO_SESSION_DIAGNOSTICS", "1"}});
+  const std::string marker = "session diagnostics (exit): ";
+  const std::size_t at = silent.err.find(marker);
+  ASSERT_NE(at, std::string::npos) << silent.err;
+  const std::string written = silent.err.substr(at + marker.size(), silent.err.find(" (", at + marker.size()) - at - marker.size());
+  EXPECT_TRUE(has(read_all(dir.file(written)), ",\"game\":null}\n")) << written;
 
   // A folder that cannot be written (here a file in its place, which even root cannot write
   // into): the FAILED line, never the written one.
