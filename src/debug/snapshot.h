@@ -68,6 +68,7 @@ struct Span {
 
 // On failure each operation stores the reason in *error (when error is not null) and returns
 // false; on success *error keeps what it held.
+// save_state_bytes replaces *out and reuses its storage (rewind points recycle their buffers).
 bool save_state_bytes(std::vector<std::uint8_t>* out, const SnapshotContext& context, std::string* error);
 bool load_state_bytes(const std::uint8_t* data, std::uint64_t size, const SnapshotContext& context,
                       std::string* error);

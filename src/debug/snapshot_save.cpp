@@ -76,6 +76,8 @@ bool save_state_bytes(std::vector<std::uint8_t>* out, const SnapshotContext& con
   if (with_mods && !context.mod_registry->serialize(mods, error)) return false;
 
   SnapshotWriter w;
+  w.buffer.swap(*out);  // a caller's old buffer (a dropped rewind point) is written over in place
+  w.buffer.clear();
   w.buffer.reserve(kTypicalStateBytes + mods.buffer.size());
   w.bytes(kMagic, kMagicSize);
   w.u32(kSnapshotVersion);

@@ -17,6 +17,7 @@
 #include "runner/battery_save.h"
 #include "runner/frame_dump.h"
 #include "runner/launch_description.h"
+#include "runner/run_services.h"
 
 namespace gbavantro {
 
@@ -60,6 +61,7 @@ struct GameSession {
   std::uint64_t step_limit = kNoStepLimit;
   std::uint64_t sidecar_frame = 0;  // frame of the last widescreen sidecar pass
   FrameDumpSeries dump_series;
+  RunServices services;
 };
 
 // Start-up up to the split into the run modes. False: the run ends with exit code 1 (the line
@@ -83,8 +85,15 @@ inline void flush_battery_save_if_due(GameSession& session) {
   if (session.battery) session.battery->flush_if_due(session.ppu->frame_count);
 }
 
-// Restores a state file into the running machine and resets what a restore resets.
+// Restores a state file into the running machine and resets what a restore resets. Only where
+// no translated frame is live: inside the present hook a load is deferred to the loop
+// (request_unwind, then the loop serves it), as slot and rewind loads are.
 bool load_state_file(GameSession& session, const std::string& path, std::string* error);
+
+// After a state replaced the machine (file, slot or rewind): the runtime's clock and
+// fingerprints restart, the state epoch moves, the run's frame counter follows the picture
+// processor, and the call-return stack empties (no host frame of the old machine is live).
+void after_state_restored(GameSession& session);
 
 // What a state of this run holds and how the runtime's clock is kept level around it.
 debug::SnapshotContext snapshot_context(GameSession& session);

@@ -21,6 +21,7 @@
 #include "runner/file_read.h"
 #include "runner/game_session.h"
 #include "runner/save_config.h"
+#include "runner/solar_light.h"
 #include "runner/text_parse.h"
 #include "runner/touch_input.h"
 #include "runner/view_setup.h"
@@ -206,8 +207,7 @@ void configure_cartridge(GameSession& s, bool solar_on) {
     status(s, "matrix_mapper=active physical_size=%zu aperture=%zu page_size=%zu", s.rom.size(), kMatrixApertureKib,
            kMatrixPageKib);
   }
-  // TODO: the solar provider globals of the hardware model are not there yet; this game has no
-  // solar sensor, so nothing reads them.
+  install_solar_brightness(s);
 }
 
 bool configure_save(GameSession& s) {

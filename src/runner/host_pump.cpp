@@ -4,8 +4,12 @@
 #include <cstdio>
 
 #include "runner/game_session.h"
+#include "runner/input_trace.h"
 #include "runner/pump_rules.h"
+#include "runner/run_services.h"
+#include "runner/slot_states.h"
 #include "runner/window_run.h"
+#include "runtime/runtime_arm.h"
 
 namespace gbavantro {
 namespace {
@@ -61,25 +65,28 @@ void pump_host(GameSession& s) {
   if (s.window_run == nullptr) return;
   WindowRun& w = *s.window_run;
   const RunOptions& o = s.options;
-  // TODO: rewind capture runs first once the rewind ring exists.
+  const bool assist_ok = assist_allowed(o.assist_offered, w.window.assist_tools_enabled());
+  if (assist_ok) rewind_capture(s);
   HostInput in = w.window.pump();
-  // TODO: a state loaded inside the present-in-place hook must unwind the live translated
-  // frames back to the run loop; until that unwind exists a queued load waits in the slot for
-  // a pump on the loop's side.
-  if (w.observe) w.observe->serve(!w.presenting_in_place);
+  // A state loaded inside the present-in-place hook would run under the live translated frames:
+  // the load waits in the slot, the frames unwind, and the loop serves it right after.
+  if (w.observe && w.observe->serve(!w.presenting_in_place)) {
+    w.observe_load_waiting = true;
+    if (!g_runtime_unwind_request) request_unwind();
+  }
   play_assist_script(w, in);
   const bool fast_request = in.fast_forward || w.script_fast;
-  // TODO: while an input replay runs the host keys do not reach the machine.
-  s.bus->io.set_keyinput(in.keyinput);
+  if (!s.services.replay.active) s.bus->io.set_keyinput(in.keyinput);  // a replay owns the keys
   if (s.bus->gyro.active) {
     s.bus->gyro.set_sample_offset(
         gyro_sample_offset(in.mouse_steer, in.mouse_dx, in.gyro_z, s.args.gyro_sensitivity, o.gyro_calibration));
   }
-  // TODO: the input recording appends a line here when the keys changed.
+  record_input(s);
   if (in.quit) s.quit = true;
-  // TODO: the suspend sequence (flush, diagnostics, suspend state and marker) runs first here.
+  if (in.background || in.terminating) run_suspend_sequence(s, in.terminating);
   if (in.background && !in.terminating) {
     if (w.window.wait_for_foreground()) {
+      clear_suspend_pending(state_save_path(s));
       if (w.pacer) w.pacer->reset();
     } else {
       s.quit = true;
@@ -89,7 +96,10 @@ void pump_host(GameSession& s) {
   w.fast_forward_multiplier = clamp_fast_forward_multiplier(w.window.fast_forward_multiplier());
   w.fast_forward = fast_request && assist_allowed(o.assist_offered, w.window.assist_tools_enabled());
   apply_window_hotkeys(s, w, in);
-  // TODO: slot saves and loads, then the rewind pulse, run here behind the same assist gate.
+  if (!assist_allowed(o.assist_offered, w.window.assist_tools_enabled())) return;
+  if (in.save_slot != 0) save_slot_state(s, in.save_slot);
+  if (in.load_slot != 0) load_slot_state(s, in.load_slot);
+  if (in.rewind) rewind_restore(s);
 }
 
 }  // namespace gbavantro

@@ -91,8 +91,8 @@ bool ObserveServer::with_machine(const std::function<void()>& body) {
   return slot_.submit(request, error);
 }
 
-void ObserveServer::serve(bool loads_allowed) {
-  slot_.serve(loads_allowed, [this](ObserveSlot::Request& request) { run_request(request); });
+bool ObserveServer::serve(bool loads_allowed) {
+  return slot_.serve(loads_allowed, [this](ObserveSlot::Request& request) { run_request(request); });
 }
 
 void ObserveServer::run_request(ObserveSlot::Request& request) {

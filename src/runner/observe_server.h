@@ -27,7 +27,8 @@ class ObserveServer {
   void start(int port);
   // The pump's step: serves the request in the slot, if any. A load waits while loads_allowed
   // is false (inside the present-in-place hook); every other request is served at once.
-  void serve(bool loads_allowed);
+  // True when a load is waiting.
+  bool serve(bool loads_allowed);
   // Waiting requests get "shutting down", the server stops, its thread is joined. Idempotent.
   void stop();
 

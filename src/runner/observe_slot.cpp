@@ -38,16 +38,17 @@ bool ObserveSlot::submit(Request& request, std::string& error) {
   return request.ok;
 }
 
-void ObserveSlot::serve(bool loads_allowed, const std::function<void(Request&)>& run) {
+bool ObserveSlot::serve(bool loads_allowed, const std::function<void(Request&)>& run) {
   std::lock_guard lock(mutex_);
-  if (slot_ == nullptr || slot_->done || shutting_down_) return;
-  if (slot_->kind == Kind::kLoad && !loads_allowed) return;
+  if (slot_ == nullptr || slot_->done || shutting_down_) return false;
+  if (slot_->kind == Kind::kLoad && !loads_allowed) return true;
   t_serving = true;
   run(*slot_);
   t_serving = false;
   slot_->done = true;
   slot_ = nullptr;
   changed_.notify_all();
+  return false;
 }
 
 void ObserveSlot::shut_down() {

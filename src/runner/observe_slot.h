@@ -28,7 +28,8 @@ class ObserveSlot {
   bool submit(Request& request, std::string& error);
   // Game thread: runs `run` on the waiting request, under the slot's lock. A load is held back
   // while loads_allowed is false.
-  void serve(bool loads_allowed, const std::function<void(Request&)>& run);
+  // True when a load was left waiting because loads are not allowed now.
+  bool serve(bool loads_allowed, const std::function<void(Request&)>& run);
   // Every later or waiting request gets "shutting down".
   void shut_down();
   // True on the game's thread while it serves a request: a body asking for the machine again

@@ -5,18 +5,25 @@
 find_package(Threads REQUIRED)
 add_library(gbavantro_game_runner STATIC
   ${CMAKE_CURRENT_LIST_DIR}/command_hook.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dev_records.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/exit_reports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_dump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game_startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/guest_slice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/guest_stack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_pump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/input_trace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/observe_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/observe_slot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process_entry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resize_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_end.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_game.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_loop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_services.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shutdown.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/slot_states.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/solar_light.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stop_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_worker.cpp

@@ -11,8 +11,11 @@
 #include "overlay/overlay_loader.h"
 #include "platform/env_switch.h"
 #include "runner/frame_limit.h"
+#include "runner/dev_records.h"
 #include "runner/game_session.h"
+#include "runner/input_trace.h"
 #include "runner/run_end.h"
+#include "runner/slot_states.h"
 #include "runner/stop_signals.h"
 #include "runner/window_run.h"
 #include "runtime/runtime_arm.h"
@@ -26,6 +29,7 @@ namespace {
 // Reaching the limit sets the quit flag: the hook decides where the run ends, not the loop.
 bool stop_at_frame_limit(GameSession& s) {
   flush_battery_save_if_due(s);
+  wram_trace_pass_if_new_frame(s);
   const std::uint64_t ran = s.ppu->frame_count - s.start_frame;  // unsigned on purpose
   if (frame_limit_reached(s.args.frames, ran)) s.quit = true;
   return s.quit || stop_requested();
@@ -73,7 +77,9 @@ void main_loop(GameSession& s, bool present_hook) {
     if (s.window_run != nullptr && !window_wait_while_paused(s)) return;
     const SliceMarks before = slice_marks(s);
     run_guest_slice(s);
-    // TODO: input replay and the WRAM trace pass join here with their tooling issues.
+    serve_unwind(s);  // the frames are gone: a deferred load or a pause acts now
+    apply_input_replay(s);
+    wram_trace_pass_if_new_frame(s);
     sidecar_pass(s);
     if (s.window_run != nullptr) window_after_slice(s);
     flush_battery_save_if_due(s);
@@ -101,12 +107,17 @@ debug::SnapshotContext snapshot_context(GameSession& s) {
   return context;
 }
 
-bool load_state_file(GameSession& s, const std::string& path, std::string* error) {
-  if (!debug::load_state(path.c_str(), snapshot_context(s), error)) return false;
+void after_state_restored(GameSession& s) {
   g_runtime_cycles = 0;
   runtime_fp_reset();
   ++g_runtime_state_epoch;
   s.counters.frame = s.ppu->frame_count;
+  if (g_call_return_floor == 0) runtime_call_stack_restore(nullptr, 0);
+}
+
+bool load_state_file(GameSession& s, const std::string& path, std::string* error) {
+  if (!debug::load_state(path.c_str(), snapshot_context(s), error)) return false;
+  after_state_restored(s);
   s.last_presented_frame = s.counters.frame - 1;  // the restored frame is presented again
   gba_mod_audio_on_savestate_load();
   return true;
@@ -124,7 +135,8 @@ int run_frames_mode(GameSession& s) {
     }
     s.window_run = &window;
   }
-  if (!load_assist_script(s, window.script)) {
+  if (!load_assist_script(s, window.script) || !start_input_replay(s)) {
+    if (args.window) close_window_run(s);
     runtime_shutdown();
     return 1;
   }
@@ -155,7 +167,20 @@ int run_frames_mode(GameSession& s) {
     std::printf("savestate_loaded path=\"%s\" pc=0x%08x frame=%" PRIu64 "\n", args.load_state.c_str(), g_cpu.R[15],
                 s.counters.frame);
     std::fflush(stdout);
+  } else {
+    try_suspend_resume(s);
   }
+  // Opened only now: a refused run must not have truncated an earlier recording.
+  if (!start_input_recording(s)) {
+    if (args.window) close_window_run(s);
+    overlay_loader_shutdown();
+    runtime_shutdown();
+    return 1;
+  }
+  start_dev_records(s);
+  start_rewind(s);
+  install_frame_start_hook(s);
+  apply_input_replay(s);
   s.start_frame = s.counters.frame;
   s.sidecar_frame = s.counters.frame;
   s.battery->start(s.start_frame);

@@ -13,8 +13,12 @@
 #include "overlay/overlay_loader.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
+#include "runner/dev_records.h"
+#include "runner/exit_reports.h"
 #include "runner/frame_dump.h"
 #include "runner/game_session.h"
+#include "runner/input_trace.h"
+#include "runner/slot_states.h"
 #include "runner/window_run.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_hooks.h"
@@ -125,17 +129,21 @@ void write_probe_reports() {
 int shut_down(GameSession& s) {
   runtime_set_frame_present_hook({});
   runtime_set_host_service_hook({});
-  // TODO: the frame-phase record is written here once it exists.
+  write_frame_phase(s);
+  stop_input_recording(s);
   const std::optional<std::string> mmio_path = env::value("GBAVANTRO_MMIO_DUMP");  // plain value
   if (mmio_path && !mmio_path->empty()) write_mmio_record(*mmio_path);
   close_window_run(s);
 
   const bool flushed = s.battery->flush();
-  // TODO: suspend marker, run diagnostics and exit reports join with their issues.
+  // A terminate event whose suspend state was written leaves its marker for the next launch.
+  if (!s.services.suspend_on_terminate) clear_suspend_pending(state_save_path(s));
+  write_session_diagnostics(s, "exit", s.ppu->frame_count);
   const bool dumped = write_last_frame(s);
   print_final_status(s);
   write_probe_reports();
   overlay_loader_shutdown();
+  write_exit_reports(s);
   const bool faulted = runtime_guest_fault_pending();  // its one line went out when it happened
   runtime_shutdown();
   return flushed && dumped && !faulted ? 0 : 1;

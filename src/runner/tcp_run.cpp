@@ -8,6 +8,8 @@
 #include "overlay/overlay_loader.h"
 #include "overlay/self_heal.h"
 #include "runner/command_hook.h"
+#include "runner/dev_records.h"
+#include "runner/exit_reports.h"
 #include "runner/game_session.h"
 #include "runner/tcp_worker.h"
 #include "runtime/runtime_arm.h"
@@ -54,6 +56,8 @@ debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& wo
 int run_debug_server_mode(GameSession& s) {
   s.counters.frame = s.ppu->frame_count;
   s.battery->start(s.counters.frame);
+  start_dev_records(s);
+  install_frame_start_hook(s);
   bool served = false;
   {
     TcpGuestWorker worker(s);
@@ -66,8 +70,9 @@ int run_debug_server_mode(GameSession& s) {
     worker.quit_and_join();
   }
   const bool flushed = s.battery->flush();
-  // TODO: the exit's session diagnostics and exit reports join here with the run services.
+  write_session_diagnostics(s, "exit", s.ppu->frame_count);
   overlay_loader_shutdown();
+  write_exit_reports(s);
   runtime_shutdown();
   return served && flushed ? 0 : 1;
 }

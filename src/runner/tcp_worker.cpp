@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "runner/dev_records.h"
 #include "runner/game_session.h"
 #include "runner/guest_stack.h"
 #include "runtime/runtime_arm.h"
@@ -67,7 +68,7 @@ void TcpGuestWorker::loop() {
     if (command == kPause) continue;
 
     const bool reached_vblank = run_to_vblank();
-    // TODO: the WRAM-trace pass of each finished frame joins here with the run services.
+    if (reached_vblank) wram_trace_pass_if_new_frame(session_);
     lock.lock();
     if (command == kStep) {
       step_reached_vblank_ = reached_vblank;

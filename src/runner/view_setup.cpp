@@ -112,8 +112,8 @@ void apply_extended_view(GameSession& session, const ExtendedViewPlan& plan) {
   session.args.view_width = static_cast<std::int32_t>(g_ws_view_width);
   g_ws_active = ppu.has_margins() ? 1 : 0;
   if (g_ws_active == 0) return;
-  // TODO: the resize-driven view reads a margins-reported flag set here once it exists.
   if (session.options.view_margins_changed != nullptr) {
+    session.services.margins_reported = true;  // the resize-driven view does not tell it again
     session.options.view_margins_changed(g_ws_extra_left);
     if (!ppu.has_margins()) return;
   }

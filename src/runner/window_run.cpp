@@ -13,8 +13,11 @@
 #include "platform/env_switch.h"
 #include "platform/exe_path.h"
 #include "platform/null_device.h"
+#include "runner/dev_records.h"
 #include "runner/frame_dump.h"
 #include "runner/game_session.h"
+#include "runner/input_trace.h"
+#include "runner/resize_view.h"
 #include "runner/stop_signals.h"
 #include "runner/touch_input.h"
 #include "runtime/runtime_arm.h"
@@ -55,46 +58,59 @@ void write_numbered_dump(GameSession& s) {
   if (series.finished()) s.quit = true;
 }
 
-// One new guest frame: image, dump, sound, host input, then the frame count and the pacer.
+// One new guest frame: image, dump, sound, host input, then the frame count and the pacer. The
+// phase marks feed the frame-phase record when it is on.
 void present_sequence(GameSession& s, bool in_place) {
   WindowRun& w = *s.window_run;
+  FramePhaseRing* phases = s.services.frame_phase.get();
+  const std::uint64_t t1 = phases != nullptr ? phase_clock_ns() : 0;
   const std::uint64_t frame = s.counters.frame;
   const bool skipped = w.fast_forward && frame % static_cast<std::uint64_t>(w.fast_forward_multiplier) != 0;
+  std::uint64_t t2 = t1;
   if (!skipped) {
-    // TODO: the resize-driven view follows the drawable here.
+    update_resize_view(s);
     fill_frame_buffer(s, w.frame_buffer);
+    if (phases != nullptr) t2 = phase_clock_ns();
     w.window.present(w.frame_buffer.data());
   }
+  const std::uint64_t t3 = phases != nullptr ? phase_clock_ns() : 0;
   if (!in_place) write_numbered_dump(s);
   const std::uint64_t drained = s.bus->audio.drain_samples(w.audio_block.data(), w.audio_block.size());
   if (drained > 0 && !w.fast_forward) {
     gba_mod_audio_mix(w.audio_block.data(), static_cast<std::size_t>(drained));
     w.window.push_audio_samples(w.audio_block.data(), static_cast<std::size_t>(drained));
   }
+  const std::uint64_t t4 = phases != nullptr ? phase_clock_ns() : 0;
   pump_host(s);
-  // TODO: input replay applies here inside the hook.
+  const std::uint64_t t5 = phases != nullptr ? phase_clock_ns() : 0;
+  if (in_place) apply_input_replay(s);
   s.last_presented_frame = frame;
-  if (skipped) return;
-  ++s.frames_presented;
-  if (s.args.frames >= 0 && s.frames_presented >= s.args.frames) s.quit = true;
-  if (w.pacer) w.pacer->wait_for_next_frame();
+  if (!skipped) {
+    ++s.frames_presented;
+    if (s.args.frames >= 0 && s.frames_presented >= s.args.frames) s.quit = true;
+    if (w.pacer) w.pacer->wait_for_next_frame();
+  }
+  if (phases != nullptr) {
+    phases->record(frame, t1, t2, t3, t4, t5, phase_clock_ns(), overlay_game_thread_compile_ns());
+  }
 }
 
-bool wait_while_paused(GameSession& s);
-
 // The frame-present hook: the guest presents at its VBlank yield and goes on without unwinding;
-// the result asks the runtime to unwind so the loop can end. A true result stays latched until
-// the hook is replaced, so a pause is served right here instead: the guest stands still inside
-// its VBlank while the pause loop runs.
+// a true result asks the runtime to unwind so the loop can end. A load or a pause asked for in
+// this pump must not run under the live translated frames: it raises the runtime's unwind
+// request instead, and the loop serves it once the frames are gone (the pause loop included).
 bool present_in_place(GameSession& s) {
   WindowRun& w = *s.window_run;
   w.presenting_in_place = true;
   s.counters.frame = s.ppu->frame_count;
+  s.services.in_present_hook = true;
   if (s.counters.frame != s.last_presented_frame) present_sequence(s, true);
+  s.services.in_present_hook = false;
+  wram_trace_pass_if_new_frame(s);
   flush_battery_save_if_due(s);  // a game that never returns to the loop still reaches the disk
-  const bool go_on = wait_while_paused(s);
+  if (w.paused && !g_runtime_unwind_request) request_unwind();
   w.presenting_in_place = false;
-  return !go_on;
+  return ending(s);
 }
 
 // Pump, present the last image again, sleep 10 ms, until un-paused. False when the run is to end.
@@ -168,6 +184,7 @@ bool open_window_run(GameSession& s, WindowRun& w) {
 }
 
 void start_window_loop(GameSession& s, bool in_place) {
+  update_resize_view(s);
   runtime_set_host_service_hook([&s] { s.window_run->window.service_events(); });
   if (in_place) {
     std::fprintf(stderr,
@@ -180,6 +197,10 @@ void start_window_loop(GameSession& s, bool in_place) {
 
 void window_after_slice(GameSession& s) {
   WindowRun& w = *s.window_run;
+  if (w.observe_load_waiting && w.observe) {
+    w.observe_load_waiting = false;
+    w.observe->serve(true);
+  }
   if (++w.pump_countdown > kPumpEverySlices) {
     pump_host(s);
     w.pump_countdown = 0;

@@ -34,6 +34,7 @@ struct WindowRun {
   std::vector<AssistScriptEvent> script;
   std::size_t next_script_event = 0;
   bool script_fast = false;
+  bool observe_load_waiting = false;  // a queued observe load waits for the loop
   bool presenting_in_place = false;  // inside the present-in-place hook: translated frames are live
   // Declared last: destroyed first, so its thread is gone before the window closes.
   std::unique_ptr<ObserveServer> observe;

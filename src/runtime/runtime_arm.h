@@ -260,6 +260,13 @@ extern uint64_t g_runtime_state_epoch;
 extern const char* g_tick_ctx;
 extern uint32_t g_runtime_break_pc;
 extern bool g_frame_present_quit;
+/* Set by the game runner inside the present hook when the machine is about to be replaced or
+ * paused: every yield check answers yes until the run loop has control again and clears it, so
+ * the live translated frames and bridged stretches return without running another guest
+ * instruction. Counted with the call-return depth at the last request (tests read them). */
+extern bool g_runtime_unwind_request;
+extern uint64_t g_runtime_requested_unwinds;
+extern uint32_t g_runtime_unwind_request_depth;
 extern int (*g_runtime_bus_read_override)(uint32_t pc, uint32_t address, uint32_t width,
                                           uint32_t value, uint32_t* result);
 /* Supplies the operand of listed Thumb ALU immediates at run time; null in this program. */

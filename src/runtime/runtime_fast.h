@@ -96,7 +96,7 @@ RUNTIME_FAST_INLINE bool runtime_fast_should_yield(void) {
   const uint32_t pc = g_cpu.R[15];
   if (__builtin_expect(pc > RUNTIME_BIOS_LAST && pc != g_runtime_break_pc && !*g_runtime_halt_flag &&
                            g_runtime_vblank_starts == g_runtime_yielded_vblank_start &&
-                           !g_runtime_session_execution && !g_frame_present_quit &&
+                           !g_runtime_session_execution && !g_frame_present_quit && !g_runtime_unwind_request &&
                            g_runtime_force_interp_hook == 0 && !g_runtime_watchdog_checks,
                        1)) {
     return false;

@@ -33,6 +33,9 @@ uint32_t g_runtime_shadow_tick = 0;
 uint64_t g_idle_disturb_epoch = 0;
 uint32_t g_runtime_break_pc = 0;
 bool g_frame_present_quit = false;
+bool g_runtime_unwind_request = false;
+uint64_t g_runtime_requested_unwinds = 0;
+uint32_t g_runtime_unwind_request_depth = 0;
 
 namespace gbavantro::fast_state {
 

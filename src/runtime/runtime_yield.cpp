@@ -55,6 +55,7 @@ bool is_power_of_two(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
     g_frame_present_quit = true;
     return 1;
   }
+  if (g_runtime_unwind_request) return 1;
   const uint32_t depth = runtime_call_stack_depth();
   const uint32_t limit = present_in_place_call_depth_limit();
   if (depth < limit) return 0;
@@ -108,7 +109,7 @@ namespace {
       g_runtime_force_interp_hook(pc & ~1u, (g_cpu.cpsr & CPSR_T_BIT) ? 1 : 0) != 0) {
     return true;
   }
-  if (g_frame_present_quit) return true;
+  if (g_frame_present_quit || g_runtime_unwind_request) return true;
   bool result = bus != nullptr && bus->io.halted;
   if (g_runtime_vblank_starts != g_runtime_yielded_vblank_start && g_irq_nest_depth == 0 &&
       ((kYieldModeMask >> (g_cpu.cpsr & CPSR_MODE_MASK)) & 1u) != 0 && yield_on_vblank()) {
@@ -137,7 +138,7 @@ namespace {
 inline bool needs_full_check(const gba::GbaBus* bus, uint32_t pc) {
   return pc <= kBiosLast || pc == g_runtime_break_pc || bus == nullptr || bus->io.halted ||
          (g_runtime_vblank_starts != g_runtime_yielded_vblank_start && g_vblank_yield_maybe_on) ||
-         gbavantro::machine::g_session_execution || g_frame_present_quit || g_runtime_force_interp_hook != nullptr ||
+         gbavantro::machine::g_session_execution || g_frame_present_quit || g_runtime_unwind_request || g_runtime_force_interp_hook != nullptr ||
          gbavantro::g_hang_watchdog_wants_checks;
 }
 

@@ -24,11 +24,13 @@ gbavantro_add_gtest(NAME touch_pad_test LABEL touch
 
 # The test host: the game runner with the tests' own launch description (here its touch
 # provider, claims and pad default), built where the end-to-end tests expect it.
+find_package(SDL2 REQUIRED)
 add_executable(gbavantro_test_host
   ${CMAKE_CURRENT_LIST_DIR}/test_host/test_host_main.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_host/test_host_touch.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/test_host/test_host_touch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_host/test_host_services.cpp)
 gbavantro_target_defaults(gbavantro_test_host)
-target_link_libraries(gbavantro_test_host PRIVATE gbavantro_family_default gbavantro_game_runner gbavantro_touch)
+target_link_libraries(gbavantro_test_host PRIVATE gbavantro_family_default gbavantro_game_runner gbavantro_touch SDL2::SDL2)
 set_target_properties(gbavantro_test_host PROPERTIES
   OUTPUT_NAME gbavantro-test-host
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/host)

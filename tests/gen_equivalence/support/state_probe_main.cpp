@@ -103,6 +103,8 @@ void print_state(const gbavantro::GameSession& s) {
   }
   std::printf("info.cart_misses=%zu\n", cart_misses);
   std::printf("info.backend=%s\n", g_force_interp == 1 ? "interpreter" : "translated");
+  std::printf("info.unwind_requests=%" PRIu64 "\n", g_runtime_requested_unwinds);
+  std::printf("info.unwind_depth=%" PRIu32 "\n", g_runtime_unwind_request_depth);
   std::fflush(stdout);
 }
 

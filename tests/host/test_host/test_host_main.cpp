@@ -3,6 +3,7 @@
 //   --touch-log PATH        log every frame the provider sees to PATH
 //   --touch-claims N        gestures the game claims (decimal or 0x hex)
 //   --touch-pad-default N   the on-screen pad's default visibility (above 0: shown)
+//   run-service options: see parse_service_option in test_host.h
 // The game arguments go to run_game as its command line, after the program name.
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,8 @@ int parse_host_options(int argc, char** argv, HostOptions* host, RunOptions* opt
     } else if (std::strcmp(arg, "--touch-pad-default") == 0 && has_value && parse_number(argv[i + 1], &number)) {
       options->touch_pad_default = static_cast<std::int32_t>(number);
       ++i;
+    } else if (const int taken = gbavantro::test_host::parse_service_option(argc, argv, i, options); taken > 0) {
+      i += taken - 1;
     } else {
       std::fprintf(stderr, "gbavantro-test-host: unknown or incomplete option %s\n", arg);
       return -1;
