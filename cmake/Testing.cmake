@@ -32,7 +32,8 @@ function(gbavantro_add_gtest)
     GBAVANTRO_BUILD_DIR="${CMAKE_BINARY_DIR}"
     GBAVANTRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gbavantro_label_targets(${T_NAME} ${T_LABEL})
-  set(props LABELS "${T_LABEL}")
+  list(GET T_LABEL 0 first_label)
+  set(props LABELS ${first_label})
   if(T_ENV)
     # ENVIRONMENT does not survive gtest_discover_tests as a list, so the variables reach every
     # discovered case through env(1) as the test launcher instead.
@@ -43,6 +44,18 @@ function(gbavantro_add_gtest)
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/scratch
     PROPERTIES ${props})
+  # Further labels: the discovery script splits its property list on every ';', so a list of
+  # labels cannot pass through it. ctest reads this file after the discovered cases, whose names
+  # the discovery leaves in <exe>_TESTS.
+  list(LENGTH T_LABEL label_count)
+  if(label_count GREATER 1)
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+    file(WRITE ${labels_file}
+      "if(DEFINED ${T_NAME}_TESTS)\n"
+      "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABEL}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
 endfunction()
 
 # gbavantro_label_targets(target label...): records target under each label (the target's own
