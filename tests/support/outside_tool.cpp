@@ -15,9 +15,10 @@ std::string find_outside_tool(const std::string& name) {
   std::string_view rest = path != nullptr ? path : "";
   while (true) {
     const std::size_t colon = rest.find(':');
-    std::string folder(rest.substr(0, colon));
-    if (folder.empty()) folder = ".";
-    const std::string candidate = folder + "/" + name;
+    // An empty entry is the working folder, as for the shell.
+    std::string candidate = colon == 0 || rest.empty() ? std::string(".") : std::string(rest.substr(0, colon));
+    candidate += '/';
+    candidate += name;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
     if (colon == std::string_view::npos) return {};
     rest.remove_prefix(colon + 1);
