@@ -1,16 +1,25 @@
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
-# gbavantro_add_gtest(NAME exe LABEL label SOURCES ... [LIBS ...] [ENV VAR=value ...]
+# gbavantro_add_gtest(NAME exe LABEL label... SOURCES ... [LIBS ...] [ENV VAR=value ...]
 #                     [DEPENDS target ...] [SERIAL])
+# LABEL takes several labels: the first names the test's area; "fuzz" (reads outside input) and
+# "threads" (threaded paths) choose the tests the sanitizer builds run. Each label also gets a
+# build target, tests_<label>, that builds only the executables carrying it and what they need.
 # SERIAL: the cases run alone (ctest RUN_SERIAL), for tests that hold a real window, a real
 # clock or a real audio device to wall-clock timing that a loaded machine would stretch.
 # One process per test case: much of the runtime is process-wide state (the CPU record,
 # hooks, cached environment switches), so cases must not see each other's leftovers.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests/scratch)
 
+# Prefix for a test command that needs an outside tool: ${GBAVANTRO_NEED_TOOL} tcc tcc tcc -c ...
+# Without the tool the test exits 77, which GBAVANTRO_SKIP_CODE makes a skip for ctest (a failure
+# when CI=true); give such tests the property SKIP_RETURN_CODE ${GBAVANTRO_SKIP_CODE}.
+set(GBAVANTRO_NEED_TOOL ${PROJECT_SOURCE_DIR}/tests/support/need_tool.sh)
+set(GBAVANTRO_SKIP_CODE 77)
+
 function(gbavantro_add_gtest)
-  cmake_parse_arguments(T "SERIAL" "NAME;LABEL" "SOURCES;LIBS;ENV;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME" "LABEL;SOURCES;LIBS;ENV;DEPENDS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   gbavantro_target_defaults(${T_NAME})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -24,7 +33,9 @@ function(gbavantro_add_gtest)
     GBAVANTRO_FIRMWARE_DIR="${GBAVANTRO_FIRMWARE_DIR}"
     GBAVANTRO_BUILD_DIR="${CMAKE_BINARY_DIR}"
     GBAVANTRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(props LABELS ${T_LABEL})
+  gbavantro_label_targets(${T_NAME} ${T_LABEL})
+  list(GET T_LABEL 0 first_label)
+  set(props LABELS ${first_label})
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
@@ -38,6 +49,39 @@ function(gbavantro_add_gtest)
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/scratch
     PROPERTIES ${props})
+  # Further labels: the discovery script splits its property list on every ';', so a list of
+  # labels cannot pass through it. ctest reads this file after the discovered cases, whose names
+  # the discovery leaves in <exe>_TESTS.
+  list(LENGTH T_LABEL label_count)
+  if(label_count GREATER 1)
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+    file(WRITE ${labels_file}
+      "if(DEFINED ${T_NAME}_TESTS)\n"
+      "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABEL}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
+endfunction()
+
+# gbavantro_label_targets(target label...): records target under each label (the target's own
+# add_dependencies bring what it spawns or reads along); gbavantro_label_build_targets(), called
+# once every test is declared, turns the records into tests_<label> targets.
+function(gbavantro_label_targets target)
+  foreach(label ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY GBAVANTRO_LABEL_TARGETS_${label} ${target})
+    set_property(GLOBAL APPEND PROPERTY GBAVANTRO_LABELS ${label})
+  endforeach()
+endfunction()
+
+function(gbavantro_label_build_targets)
+  get_property(labels GLOBAL PROPERTY GBAVANTRO_LABELS)
+  list(REMOVE_DUPLICATES labels)
+  foreach(label ${labels})
+    get_property(targets GLOBAL PROPERTY GBAVANTRO_LABEL_TARGETS_${label})
+    list(REMOVE_DUPLICATES targets)
+    add_custom_target(tests_${label})
+    add_dependencies(tests_${label} ${targets})
+  endforeach()
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt.

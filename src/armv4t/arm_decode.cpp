@@ -25,11 +25,13 @@ constexpr std::uint32_t kRorZeroPattern = 0x60u;
 // Bits 4-7 of multiplies, swaps and halfword transfers.
 constexpr std::uint32_t kMulSwapNibble = 0x9u;
 
-// Data-processing op values, in ARM opcode order: the opcode plus one.
-constexpr std::array<std::uint16_t, 16> dp_ops = {1, 2, 3, 4, 5, 6, 7, 8,
-                                                  9, 10, 11, 12, 13, 14, 15, 16};
-// Ops that write Rd (all but tst, teq, cmp and cmn), as a mask over the op value.
-constexpr std::uint32_t kDpWritesRdMask = 0x1E1FEu;
+// Data-processing operations in ARM opcode order (bits 21-24).
+constexpr std::array<IrOp, 16> dp_ops = {IrOp::AND, IrOp::EOR, IrOp::SUB, IrOp::RSB, IrOp::ADD, IrOp::ADC,
+                                         IrOp::SBC, IrOp::RSC, IrOp::TST, IrOp::TEQ, IrOp::CMP, IrOp::CMN,
+                                         IrOp::ORR, IrOp::MOV, IrOp::BIC, IrOp::MVN};
+constexpr std::uint32_t op_bit(IrOp op) { return 1u << static_cast<std::uint16_t>(op); }
+// The data-processing operations that leave Rd alone.
+constexpr std::uint32_t kDpTestOps = op_bit(IrOp::TST) | op_bit(IrOp::TEQ) | op_bit(IrOp::CMP) | op_bit(IrOp::CMN);
 
 constexpr std::uint8_t kSignedHalfSh = 3, kSignedByteSh = 2, kHalfSh = 1;
 
@@ -111,12 +113,12 @@ Instr ArmDecoder::decode(std::uint32_t word, std::uint32_t address) {
 
 Instr ArmDecoder::decode_data_processing(std::uint32_t word, std::uint32_t address) {
   Instr r = common(word, address);
-  r.op = static_cast<IrOp>(dp_ops[bits(word, 21, 4)]);
+  r.op = dp_ops[bits(word, 21, 4)];
   r.set_flags = bit(word, 20);
   r.rd = reg(word, 12);
   r.rn = reg(word, 16);
   r.op2 = decode_op2(word);
-  if (r.rd == kPc && ((kDpWritesRdMask >> static_cast<std::uint16_t>(r.op)) & 1u) != 0) {
+  if (r.rd == kPc && (op_bit(r.op) & kDpTestOps) == 0) {
     r.is_branch = true;
     r.is_indirect = true;
     r.pc_dest = true;

@@ -31,13 +31,18 @@ constexpr std::uint16_t kPushPopMask = 0x1600, kPushPopPattern = 0x1400;
 constexpr std::uint16_t kAddSpMask = 0x1F00, kAddSpPattern = 0x1000;
 
 // Format 3 operations by bits 11-12.
-constexpr std::array<std::uint16_t, 4> kFmt3Ops = {14, 11, 5, 3};  // mov cmp add sub
-// Format 4 operations by bits 6-9: and eor lsl lsr asr adc sbc ror tst neg cmp cmn orr mul bic mvn.
-constexpr std::array<std::uint16_t, 16> kFmt4Ops = {1, 2, 14, 14, 14, 6, 7, 14,
-                                                   9, 4, 11, 12, 13, 35, 15, 16};
+constexpr std::array<IrOp, 4> kFmt3Ops = {IrOp::MOV, IrOp::CMP, IrOp::ADD, IrOp::SUB};
+// Format 4 operations by bits 6-9. The shifts (lsl lsr asr ror) are register-shifted MOVs, NEG
+// is RSB from zero.
+constexpr std::array<IrOp, 16> kFmt4Ops = {
+    IrOp::AND, IrOp::EOR, IrOp::MOV /* lsl */, IrOp::MOV /* lsr */,
+    IrOp::MOV /* asr */, IrOp::ADC, IrOp::SBC, IrOp::MOV /* ror */,
+    IrOp::TST, IrOp::RSB /* neg */, IrOp::CMP, IrOp::CMN,
+    IrOp::ORR, IrOp::MUL, IrOp::BIC, IrOp::MVN};
 constexpr std::uint32_t kFmt4Lsl = 2, kFmt4Lsr = 3, kFmt4Ror = 7, kFmt4Neg = 9, kFmt4Mul = 13;
 // Shift type of format 4's LSR, ASR, (adc, sbc,) ROR, indexed from LSR.
-constexpr std::array<std::uint8_t, 5> kFmt4Shift = {1, 2, 0, 0, 3};
+constexpr std::array<ShiftType, 5> kFmt4Shift = {ShiftType::LSR, ShiftType::ASR, ShiftType::LSL, ShiftType::LSL,
+                                                 ShiftType::ROR};
 
 Instr common(std::uint16_t half, std::uint32_t address) {
   Instr r{};
@@ -139,7 +144,7 @@ Instr ThumbDecoder::fmt2_add_sub(std::uint16_t half, std::uint32_t address) {
 
 Instr ThumbDecoder::fmt3_alu_imm(std::uint16_t half, std::uint32_t address) {
   Instr r = common(half, address);
-  r.op = static_cast<IrOp>(kFmt3Ops[bits(half, 11, 2)]);
+  r.op = kFmt3Ops[bits(half, 11, 2)];
   r.set_flags = true;
   r.rd = r.rn = low_reg(half, 8);
   r.op2 = imm_operand(bits(half, 0, 8));
@@ -151,7 +156,7 @@ Instr ThumbDecoder::fmt4_alu_reg(std::uint16_t half, std::uint32_t address) {
   const std::uint32_t index = bits(half, 6, 4);
   const std::uint8_t rd = low_reg(half, 0);
   const std::uint8_t rs = low_reg(half, 3);
-  r.op = static_cast<IrOp>(kFmt4Ops[index]);
+  r.op = kFmt4Ops[index];
   r.set_flags = true;
   r.rd = r.rn = rd;
   if (index == kFmt4Mul) {
@@ -166,7 +171,7 @@ Instr ThumbDecoder::fmt4_alu_reg(std::uint16_t half, std::uint32_t address) {
     r.op2.shift_by_reg = true;
     r.op2.shift_amount = rs;
     r.op2.shift_type = index == kFmt4Lsl ? ShiftType::LSL
-                                         : static_cast<ShiftType>(kFmt4Shift[index - kFmt4Lsr]);
+                                         : kFmt4Shift[index - kFmt4Lsr];
   } else {
     r.op2 = reg_operand(rs);
   }

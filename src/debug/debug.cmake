@@ -11,6 +11,6 @@ add_library(gbavantro_debug STATIC
   ${_dbg}/snapshot_load.cpp
   ${_dbg}/snapshot_save.cpp)
 gbavantro_target_defaults(gbavantro_debug)
-target_link_libraries(gbavantro_debug PUBLIC gbavantro_snapshot_io gbavantro_gba gbavantro_runtime_core
+target_link_libraries(gbavantro_debug PUBLIC gbavantro_snapshot_io gbavantro_digest gbavantro_gba gbavantro_runtime_core
                                       PRIVATE gbavantro_platform)
 unset(_dbg)

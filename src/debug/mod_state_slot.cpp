@@ -1,13 +1,14 @@
-// Slot keys, and the generation dance of writing and reading a slot: the new generation goes to
-// key.tmp and onto the storage device first, the current one becomes key.bak, then key.tmp takes
-// its place. A reader that finds key.mods missing or damaged falls back to key.bak.
-#include <fcntl.h>
-#include <unistd.h>
-
+// Slot keys, and the generation dance of writing and reading a slot: the current generation is
+// copied to key.bak, then the new one replaces key.mods, both through the atomic writer, so
+// neither file is ever half-written. A reader that finds key.mods missing or damaged falls back to
+// key.bak.
 #include <fstream>
+#include <iterator>
+#include <span>
 #include <system_error>
 
 #include "debug/mod_state_slot.h"
+#include "platform/atomic_file.h"
 
 namespace gbavantro::debug {
 
@@ -25,27 +26,23 @@ bool is_lower_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c
 struct SlotFiles {
   fs::path current;  // key.mods
   fs::path backup;   // key.bak
-  fs::path pending;  // key.tmp
 };
 
 SlotFiles slot_files(const fs::path& directory, const std::string& key) {
-  return {directory / (key + ".mods"), directory / (key + ".bak"), directory / (key + ".tmp")};
+  return {directory / (key + ".mods"), directory / (key + ".bak")};
 }
 
-// Puts the written bytes on the storage device before anything is renamed over them.
-bool flush_to_device(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool flushed = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && flushed;
-}
-
-bool write_image(const fs::path& file, const std::vector<std::uint8_t>& image) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  out.close();
-  return !out.fail();
+// The bytes of the current generation, for the backup. A file larger than any slot image is no
+// generation a reader would accept: it is not copied (false), and the older backup stays.
+bool read_generation(const fs::path& file, std::vector<std::uint8_t>* bytes) {
+  constexpr std::uintmax_t kMaxImage = std::uintmax_t{kModSlotHeaderSize} + kMaxModSlotIdentity + kMaxModSlotPayload;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec || size > kMaxImage) return false;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad() && bytes->size() == size;
 }
 
 // Key and folder checks shared by writing and reading.
@@ -85,23 +82,26 @@ bool write_mod_state_slot(const fs::path& directory, const std::string& key, con
   if (ec) return refuse(error, "mod state: cannot create sidecar directory");
 
   const SlotFiles files = slot_files(directory, canonical);
-  if (!write_image(files.pending, build_sidecar_image(identity, payload))) {
-    return refuse(error, "mod state: temporary sidecar write failed");
-  }
-  if (!flush_to_device(files.pending)) {
-    fs::remove(files.pending, ec);
-    return refuse(error, "mod state: temporary sidecar flush failed");
-  }
   if (fs::exists(files.current, ec)) {
-    fs::remove(files.backup, ec);  // a stale backup that cannot go is replaced by the rename below
-    fs::rename(files.current, files.backup, ec);
-    if (ec) {
-      fs::remove(files.pending, ec);
+    std::vector<std::uint8_t> previous;
+    if (read_generation(files.current, &previous) &&
+        !platform::write_file_atomic(files.backup.string(), std::span<const std::uint8_t>(previous), nullptr)) {
       return refuse(error, "mod state: cannot make sidecar backup");
     }
   }
-  fs::rename(files.pending, files.current, ec);
-  if (ec) return refuse(error, "mod state: atomic sidecar replacement failed (backup retained)");
+  platform::AtomicWriteFailure failure;
+  const std::vector<std::uint8_t> image = build_sidecar_image(identity, payload);
+  if (!platform::write_file_atomic(files.current.string(), std::span<const std::uint8_t>(image), failure)) {
+    switch (failure.stage) {
+      case platform::AtomicWriteStage::check:
+      case platform::AtomicWriteStage::not_regular:
+        return refuse(error, "mod state: sidecar slot is not a regular file");
+      case platform::AtomicWriteStage::replace:
+        return refuse(error, "mod state: atomic sidecar replacement failed (backup retained)");
+      default:
+        return refuse(error, "mod state: temporary sidecar write failed");
+    }
+  }
   return true;
 }
 

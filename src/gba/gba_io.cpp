@@ -57,7 +57,7 @@ std::uint16_t GbaIo::read16_live(std::uint32_t offset) {
     std::uint16_t live = 0;
     if (ppu->line > io::kLastVisibleLine && ppu->line <= io::kLastVblankFlagLine) live |= kDispstatVblank;
     if (ppu->dot > io::kLastDrawDot) live |= kDispstatHblank;
-    if ((stored >> 8) == ppu->vcount) live |= kDispstatVcountMatch;
+    if ((stored >> kDispstatVcountShift) == ppu->vcount) live |= kDispstatVcountMatch;
     return static_cast<std::uint16_t>((stored & ~kDispstatLiveMask) | live);
   }
   if (offset == VCOUNT) return ppu != nullptr ? ppu->vcount : 0;

@@ -67,7 +67,8 @@ inline constexpr std::uint16_t kBgcntScreenBaseMask = 0x1F;
 inline constexpr std::uint16_t kBgcntAffineWrap = 1u << 13;
 inline constexpr std::uint16_t kBgcntWideMap = 1u << 14;
 inline constexpr std::uint16_t kBgcntTallMap = 1u << 15;
-inline constexpr unsigned kBgcntSizeShift = 14;
+inline constexpr unsigned kBgcntSizeShift = 14;         // bits 14-15: map size, 256x256 to 512x512
+inline constexpr std::uint16_t kBgcntSizeMask = 0x3;
 inline constexpr std::uint32_t kCharBlockBytes = 16384;
 inline constexpr std::uint32_t kScreenBlockBytes = 2048;
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "gba/gba_bus.h"
+#include "gba/gba_io_regs.h"
+#include "gba/gba_ppu_regs.h"
 #include "gba/ws_guest.h"
 #include "gba/ws_provenance.h"
 #include "gba/ws_provenance_state.h"
@@ -18,9 +20,6 @@ using gba::ws_guest::read16;
 using gba::ws_guest::read32;
 using gba::ws_guest::Reach;
 
-constexpr std::uint32_t kDispcnt = 0x00;
-constexpr std::uint32_t kBg0Hofs = 0x10;  // BGnHOFS at + 4 n, BGnVOFS 2 further
-constexpr std::uint32_t kModeMask = 0x7;
 constexpr std::uint32_t kThumbBit = 1;
 constexpr std::uint32_t kCallbackOffset = 4;
 constexpr std::uint32_t kCameraHalfwords = 12;
@@ -39,11 +38,11 @@ void write_header(std::FILE* f, const gba::GbaBus& bus, int extra_px) {
   std::fprintf(f, "# widescreen tilemap-provenance report\n");
   std::fprintf(f, "metatile routine=0x%08X  draws_recorded=%llu  extra_px=%d\n", s.dm_pc,
                static_cast<unsigned long long>(s.draws), extra_px);
-  const std::uint16_t dispcnt = io16(bus, kDispcnt);
-  std::fprintf(f, "DISPCNT=0x%04X  mode=%u\n", dispcnt, dispcnt & kModeMask);
+  const std::uint16_t dispcnt = io16(bus, gba::io::DISPCNT);
+  std::fprintf(f, "DISPCNT=0x%04X  mode=%u\n", dispcnt, dispcnt & gba::video::kDispcntModeMask);
   for (std::uint32_t n = 0; n < 4; ++n) {
-    const std::uint32_t hofs = io16(bus, kBg0Hofs + 4 * n);
-    const std::uint32_t vofs = io16(bus, kBg0Hofs + 4 * n + 2);
+    const std::uint32_t hofs = io16(bus, gba::video::bg_hofs(n));
+    const std::uint32_t vofs = io16(bus, gba::video::bg_vofs(n));
     std::fprintf(f, "BG%d HOFS=%u VOFS=%u (tilecol=%u tilerow=%u)\n", n, hofs, vofs,
                  (hofs >> kTileShift) % kBufferSide, (vofs >> kTileShift) % kBufferSide);
   }
@@ -178,7 +177,7 @@ bool ws_provenance_dump(const char* path, int extra_px) {
   write_header(f, *bus, extra_px);
   write_coherence(f);
   const std::int32_t extra_tiles = (extra_px + kTileSide - 1) / kTileSide;
-  const AliasCounts n = write_alias_map(f, io16(*bus, kBg0Hofs + 4), io16(*bus, kBg0Hofs + 6), extra_tiles);
+  const AliasCounts n = write_alias_map(f, io16(*bus, gba::video::bg_hofs(1)), io16(*bus, gba::video::bg_vofs(1)), extra_tiles);
   std::fprintf(f, "\nSUMMARY: span=%d tiles  green=%d  alias=%d  wrong=%d  untracked=%d\n",
                kScreenTiles + 2 * extra_tiles, n.green, n.alias, n.wrong, n.untracked);
   std::fprintf(f, "  central(30 tiles): correct=%d incorrect=%d   margins(%d tiles): seam(alias|wrong|untracked)=%d\n",

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "gba/gba_bus.h"
+#include "gba/gba_io_regs.h"
+#include "gba/gba_ppu_regs.h"
 #include "gba/gba_ppu_wide.h"
 #include "gba/ws_guest.h"
 #include "gba/ws_sidecar.h"
@@ -19,21 +21,8 @@ namespace {
 using namespace ws_sidecar_internal;
 using gba::ws_guest::floor_div;
 using gba::ws_guest::floor_mod;
+namespace video = gba::video;
 
-constexpr std::uint32_t kDispcnt = 0x00;
-constexpr std::uint32_t kBg0Cnt = 0x08;
-constexpr std::uint32_t kBg1Hofs = 0x14;
-constexpr std::uint32_t kBg1Vofs = 0x16;
-constexpr std::uint32_t kModeMask = 0x7;
-constexpr std::uint32_t kCharBlockBytes = 16384;
-constexpr std::uint32_t kPriorityMask = 0x3;
-constexpr unsigned kCharBlockShift = 2;
-constexpr std::uint32_t kCharBlockMask = 0x3;
-constexpr unsigned kScreenBlockShift = 8;
-constexpr std::uint32_t kScreenBlockMask = 0x1F;
-constexpr unsigned kSizeShift = 14;
-constexpr std::uint32_t kSizeMask = 0x3;
-constexpr std::uint32_t kScreenBlockBytes = 2048;
 constexpr unsigned kTileShift = 3;
 constexpr std::int32_t kTileSide = 8;
 constexpr std::int32_t kScreenTiles = 30;     // tile columns of the 240-pixel screen
@@ -83,16 +72,16 @@ Origin scan_origin(std::int32_t h1, std::int32_t v1) {
 }
 
 void write_registers(std::FILE* f, const gba::GbaBus& bus) {
-  const std::uint16_t dispcnt = io16(bus, kDispcnt);
-  std::fprintf(f, "DISPCNT=0x%04X mode=%d\n", dispcnt, dispcnt & kModeMask);
+  const std::uint16_t dispcnt = io16(bus, gba::io::DISPCNT);
+  std::fprintf(f, "DISPCNT=0x%04X mode=%d\n", dispcnt, dispcnt & video::kDispcntModeMask);
   for (std::uint32_t n = 0; n < 4; ++n) {
-    const std::uint16_t cnt = io16(bus, kBg0Cnt + 2 * n);
-    const std::uint32_t char_block = (cnt >> kCharBlockShift) & kCharBlockMask;
-    const std::uint32_t screen_block = (cnt >> kScreenBlockShift) & kScreenBlockMask;
-    const std::uint32_t size = (cnt >> kSizeShift) & kSizeMask;
+    const std::uint16_t cnt = io16(bus, video::bg_cnt(n));
+    const std::uint32_t char_block = (cnt >> video::kBgcntCharBaseShift) & video::kBgcntCharBaseMask;
+    const std::uint32_t screen_block = (cnt >> video::kBgcntScreenBaseShift) & video::kBgcntScreenBaseMask;
+    const std::uint32_t size = (cnt >> video::kBgcntSizeShift) & video::kBgcntSizeMask;
     std::fprintf(f, "BG%dCNT=0x%04X prio=%d charBase=%d(0x%05X) scrBase=%d(0x%05X) size=%d(%s)\n",
-                 n, cnt, cnt & kPriorityMask, char_block, char_block * kCharBlockBytes, screen_block,
-                 screen_block * kScreenBlockBytes, size, kSizeNames[size]);
+                 n, cnt, cnt & video::kBgcntPriorityMask, char_block, char_block * video::kCharBlockBytes, screen_block,
+                 screen_block * video::kScreenBlockBytes, size, kSizeNames[size]);
   }
 }
 
@@ -114,8 +103,8 @@ bool ws_sidecar_dump(const char* path, int extra_px) {
   if (f == nullptr) {
     return false;
   }
-  const std::int32_t h1 = io16(*bus, kBg1Hofs);
-  const std::int32_t v1 = io16(*bus, kBg1Vofs);
+  const std::int32_t h1 = io16(*bus, video::bg_hofs(1));
+  const std::int32_t v1 = io16(*bus, video::bg_vofs(1));
   const std::uint32_t filled = valid_cache_cells();
   std::fprintf(f, "# widescreen sidecar verify report\n");
   std::fprintf(f, "draws=%llu syncs=%llu active_calls=%llu cache_filled=%d/%d extra_px=%d\n",

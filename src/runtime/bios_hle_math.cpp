@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "gba/gba_io_regs.h"
+#include "gba/gba_memory.h"
 #include "runtime/bios_hle_calls.h"
 #include "runtime/runtime_arm.h"
 
@@ -27,7 +29,7 @@ constexpr std::uint32_t kArcTan2R3 = 0x170;
 constexpr std::uint32_t kBiosChecksum = 0xBAAE187F;
 constexpr std::uint32_t kBiosChecksumR1 = 1;
 constexpr std::uint32_t kBiosChecksumR3 = 0x4000;
-constexpr std::uint32_t kSoundBiasAddress = 0x04000088;
+constexpr std::uint32_t kSoundBiasAddress = gba::kIoBase + gba::io::SOUNDBIAS;
 constexpr std::uint32_t kSoundBiasLevel = 0x200;
 constexpr std::uint32_t kAngleMask = 0xFFFF;
 constexpr std::uint32_t kQuarterTurn = 0x4000;

@@ -139,6 +139,18 @@ class FunctionFinder {
   // Image offset of a guest address for reading: through the first containing copy when that
   // lands in the image, else the address itself.
   std::uint64_t read_offset(std::uint32_t addr) const;
+
+  // The steps of run(), in order.
+  using KeyFlags = std::unordered_map<std::uint64_t, std::uint8_t>;  // how each key was reached
+  std::size_t gather_seeds();
+  KeyFlags walk_worklist(std::uint64_t max_functions);
+  std::vector<FunctionSeed> children_of(const Function& fn, bool speculative_parent);
+  void drop_excluded_functions();
+  void truncate_at_next_function();
+  void absorb_explicit_entry_points();
+  void resume_at_every_instruction();
+  void count_functions(const KeyFlags& key_flags);
+  bool is_explicit(const Function& fn) const;
 };
 
 // Environment switches of the finder, read once each (presence rule: any value, even empty or

@@ -31,10 +31,21 @@ Group group_of(const Function& fn) { return {fn.mode, fn.source - fn.start}; }
 }  // namespace
 
 void FunctionFinder::run(std::uint64_t max_functions) {
-  std::unordered_set<std::uint64_t> initial_keys;
-  for (const FunctionSeed& seed : seeds) {
-    initial_keys.insert(function_key(seed.addr, seed.mode));
+  const KeyFlags key_flags = walk_worklist(max_functions);
+  drop_excluded_functions();
+  std::sort(functions.begin(), functions.end(), [](const Function& a, const Function& b) {
+    return a.start != b.start ? a.start < b.start : a.mode < b.mode;
+  });
+  truncate_at_next_function();
+  absorb_explicit_entry_points();
+  if (resume_every_instruction) {
+    resume_at_every_instruction();
   }
+  count_functions(key_flags);
+}
+
+// Seeds: the given ones, then those of the code copies. Returns how many were given.
+std::size_t FunctionFinder::gather_seeds() {
   const std::size_t initial_count = seeds.size();
   given_seeds = initial_count;
   std::vector<FunctionSeed> copy_seeds = collect_code_copy_seeds();
@@ -46,10 +57,21 @@ void FunctionFinder::run(std::uint64_t max_functions) {
       record_collision(seed.addr, 0, seed.name, "seed");
     }
   }
+  return initial_count;
+}
+
+// The depth-first worklist over the seeds and everything their discoveries report. Returns
+// how each function's key was reached (given seed, discovery, or both).
+FunctionFinder::KeyFlags FunctionFinder::walk_worklist(std::uint64_t max_functions) {
+  std::unordered_set<std::uint64_t> initial_keys;
+  for (const FunctionSeed& seed : seeds) {
+    initial_keys.insert(function_key(seed.addr, seed.mode));
+  }
+  const std::size_t initial_count = gather_seeds();
 
   std::unordered_map<std::uint64_t, std::size_t> seed_map;  // key -> first seed with it
   std::unordered_set<std::uint64_t> queued;
-  std::unordered_map<std::uint64_t, std::uint8_t> key_flags;
+  KeyFlags key_flags;
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     const std::uint64_t key = function_key(seeds[i].addr, seeds[i].mode);
     seed_map.emplace(key, i);
@@ -121,23 +143,8 @@ void FunctionFinder::run(std::uint64_t max_functions) {
         children.push_back(QueuedSeed{std::move(child), children_given});
       }
     };
-    for (const std::uint32_t target : fn.targets) {
-      std::uint32_t source = 0;
-      if (fn.source != fn.start) {
-        // Code running from a copy: its targets are read from the same copy.
-        const std::int64_t mapped = static_cast<std::int64_t>(target) - fn.start + fn.source;
-        if (mapped >= static_cast<std::int64_t>(base) &&
-            static_cast<std::uint64_t>(mapped - base) < image_size) {
-          source = static_cast<std::uint32_t>(mapped);
-        }
-      }
-      consider(FunctionSeed{target, fn.mode, {}, source, entry.seed.speculative, false});
-    }
-    for (std::vector<FunctionSeed>* list : {&pending_seeds, &pointer_seeds, &table_seeds}) {
-      for (FunctionSeed& seed : *list) {
-        consider(std::move(seed));
-      }
-      list->clear();
+    for (FunctionSeed& child : children_of(fn, entry.seed.speculative)) {
+      consider(std::move(child));
     }
     if (children_given) {
       untaken_given += children.size();
@@ -150,93 +157,123 @@ void FunctionFinder::run(std::uint64_t max_functions) {
       key_flags[fn_key] |= kKeyReached;
     }
   }
+  return key_flags;
+}
 
-  // Exclusions.
-  if (!excluded_starts.empty()) {
-    const std::size_t total = functions.size();
-    std::erase_if(functions, [this](const Function& fn) { return excluded_starts.count(fn.start) != 0; });
-    excluded_functions = total - functions.size();
-  }
-
-  std::sort(functions.begin(), functions.end(), [](const Function& a, const Function& b) {
-    return a.start != b.start ? a.start < b.start : a.mode < b.mode;
-  });
-
-  auto is_explicit = [this](const Function& fn) {
-    return explicit_keys.count(function_key(fn.start, fn.mode)) != 0;
-  };
-
-  // Truncation: a function ends where the next non-explicit function of its group begins.
-  {
-    std::map<Group, std::size_t> next_in_group;
-    for (std::size_t i = functions.size(); i-- > 0;) {
-      Function& fn = functions[i];
-      if (is_explicit(fn)) {
-        continue;
-      }
-      const Group group = group_of(fn);
-      if (auto it = next_in_group.find(group); it != next_in_group.end()) {
-        const Function& next = functions[it->second];
-        if (fn.start < next.start) {
-          fn.end = std::min(fn.end, next.start);
-        }
-      }
-      next_in_group[group] = i;
-    }
-  }
-
-  // Absorption: an explicit entry point inside another function becomes a resume point of the
-  // innermost one. After truncation the non-explicit functions of a group no longer overlap,
-  // so the candidate is the latest one of the group that starts below the entry point.
-  if (!explicit_keys.empty()) {
-    std::map<Group, std::size_t> last_in_group;
-    std::size_t absorbed_count = 0;
-    for (std::size_t k = 0; k < functions.size(); ++k) {
-      Function& fn = functions[k];
-      const Group group = group_of(fn);
-      if (!is_explicit(fn)) {
-        last_in_group[group] = k;
-        continue;
-      }
-      auto it = last_in_group.find(group);
-      if (it == last_in_group.end()) {
-        continue;
-      }
-      Function& outer = functions[it->second];
-      if (outer.start < fn.start && fn.start < outer.end) {
-        outer.resume_points.push_back(fn.start);
-        fn.absorbed = true;
-        ++absorbed_count;
+// What a discovered function reports, in queue order: its branch targets, then the seeds its
+// sweep left in the pending, pointer and table lists (which are emptied).
+std::vector<FunctionSeed> FunctionFinder::children_of(const Function& fn, bool speculative_parent) {
+  std::vector<FunctionSeed> out;
+  for (const std::uint32_t target : fn.targets) {
+    std::uint32_t source = 0;
+    if (fn.source != fn.start) {
+      // Code running from a copy: its targets are read from the same copy.
+      const std::int64_t mapped = static_cast<std::int64_t>(target) - fn.start + fn.source;
+      if (mapped >= static_cast<std::int64_t>(base) &&
+          static_cast<std::uint64_t>(mapped - base) < image_size) {
+        source = static_cast<std::uint32_t>(mapped);
       }
     }
-    std::size_t with_points = 0;
-    for (Function& fn : functions) {
-      std::sort(fn.resume_points.begin(), fn.resume_points.end());
-      with_points += fn.resume_points.empty() ? 0 : 1;
-    }
-    resume_point_count = absorbed_count;
-    functions_with_resume_points = with_points;
-    std::erase_if(functions, [](const Function& fn) { return fn.absorbed; });
+    out.push_back(FunctionSeed{target, fn.mode, {}, source, speculative_parent, false});
   }
+  for (std::vector<FunctionSeed>* list : {&pending_seeds, &pointer_seeds, &table_seeds}) {
+    for (FunctionSeed& seed : *list) {
+      out.push_back(std::move(seed));
+    }
+    list->clear();
+  }
+  return out;
+}
 
-  if (resume_every_instruction) {
-    std::uint64_t points = 0;
-    std::uint64_t with_points = 0;
-    for (Function& fn : functions) {
-      const std::uint32_t step = mode_instr_size(fn.mode);
-      for (std::uint64_t at = static_cast<std::uint64_t>(fn.start) + step; at < fn.end; at += step) {
-        fn.resume_points.push_back(static_cast<std::uint32_t>(at));
+void FunctionFinder::drop_excluded_functions() {
+  if (excluded_starts.empty()) {
+    return;
+  }
+  const std::size_t total = functions.size();
+  std::erase_if(functions, [this](const Function& fn) { return excluded_starts.count(fn.start) != 0; });
+  excluded_functions = total - functions.size();
+}
+
+bool FunctionFinder::is_explicit(const Function& fn) const {
+  return explicit_keys.count(function_key(fn.start, fn.mode)) != 0;
+}
+
+// Truncation: a function ends where the next non-explicit function of its group begins.
+void FunctionFinder::truncate_at_next_function() {
+  std::map<Group, std::size_t> next_in_group;
+  for (std::size_t i = functions.size(); i-- > 0;) {
+    Function& fn = functions[i];
+    if (is_explicit(fn)) {
+      continue;
+    }
+    const Group group = group_of(fn);
+    if (auto it = next_in_group.find(group); it != next_in_group.end()) {
+      const Function& next = functions[it->second];
+      if (fn.start < next.start) {
+        fn.end = std::min(fn.end, next.start);
       }
-      std::sort(fn.resume_points.begin(), fn.resume_points.end());
-      fn.resume_points.erase(std::unique(fn.resume_points.begin(), fn.resume_points.end()),
-                             fn.resume_points.end());
-      points += fn.resume_points.size();
-      with_points += fn.resume_points.empty() ? 0 : 1;
     }
-    resume_point_count = points;
-    functions_with_resume_points = with_points;
+    next_in_group[group] = i;
   }
+}
 
+// Absorption: an explicit entry point inside another function becomes a resume point of the
+// innermost one. After truncation the non-explicit functions of a group no longer overlap,
+// so the candidate is the latest one of the group that starts below the entry point.
+void FunctionFinder::absorb_explicit_entry_points() {
+  if (explicit_keys.empty()) {
+    return;
+  }
+  std::map<Group, std::size_t> last_in_group;
+  std::size_t absorbed_count = 0;
+  for (std::size_t k = 0; k < functions.size(); ++k) {
+    Function& fn = functions[k];
+    const Group group = group_of(fn);
+    if (!is_explicit(fn)) {
+      last_in_group[group] = k;
+      continue;
+    }
+    auto it = last_in_group.find(group);
+    if (it == last_in_group.end()) {
+      continue;
+    }
+    Function& outer = functions[it->second];
+    if (outer.start < fn.start && fn.start < outer.end) {
+      outer.resume_points.push_back(fn.start);
+      fn.absorbed = true;
+      ++absorbed_count;
+    }
+  }
+  std::size_t with_points = 0;
+  for (Function& fn : functions) {
+    std::sort(fn.resume_points.begin(), fn.resume_points.end());
+    with_points += fn.resume_points.empty() ? 0 : 1;
+  }
+  resume_point_count = absorbed_count;
+  functions_with_resume_points = with_points;
+  std::erase_if(functions, [](const Function& fn) { return fn.absorbed; });
+}
+
+void FunctionFinder::resume_at_every_instruction() {
+  std::uint64_t points = 0;
+  std::uint64_t with_points = 0;
+  for (Function& fn : functions) {
+    const std::uint32_t step = mode_instr_size(fn.mode);
+    for (std::uint64_t at = static_cast<std::uint64_t>(fn.start) + step; at < fn.end; at += step) {
+      fn.resume_points.push_back(static_cast<std::uint32_t>(at));
+    }
+    std::sort(fn.resume_points.begin(), fn.resume_points.end());
+    fn.resume_points.erase(std::unique(fn.resume_points.begin(), fn.resume_points.end()),
+                           fn.resume_points.end());
+    points += fn.resume_points.size();
+    with_points += fn.resume_points.empty() ? 0 : 1;
+  }
+  resume_point_count = points;
+  functions_with_resume_points = with_points;
+}
+
+// Statistics of the result: functions per instruction set and by how they were reached.
+void FunctionFinder::count_functions(const KeyFlags& key_flags) {
   functions_total = functions.size();
   arm_functions = 0;
   thumb_functions = 0;

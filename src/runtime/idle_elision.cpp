@@ -11,6 +11,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "gba/gba_io_regs.h"
+#include "gba/gba_memory.h"
 #include "platform/env_switch.h"
 #include "runtime/machine_clock.h"
 #include "runtime/runtime_arm.h"
@@ -24,7 +26,7 @@ namespace {
 using machine::g_event_budget;
 using machine::g_pending_cycles;
 
-constexpr std::uint32_t kVcountAddress = 0x04000006;
+constexpr std::uint32_t kVcountAddress = gba::kIoBase + gba::io::VCOUNT;
 constexpr std::uint32_t kSnapshotRegs = 15;  // R0-R14; R15 is the loop head itself
 constexpr std::uint32_t kMaxRepeats = 0x7FFFFFFF;
 

@@ -12,6 +12,7 @@
 
 #include "armv4t/arm_ir.h"
 #include "gba/gba_bus.h"
+#include "gba/gba_io_regs.h"
 #include "gba/gba_ppu.h"
 #include "platform/env_switch.h"
 #include "runtime/machine_clock.h"
@@ -36,17 +37,16 @@ constexpr std::uint32_t kWakeFromHaltCycles = 7;  // HALT exit before the interr
 constexpr std::uint32_t kServiceTickMask = 0x3FFF;  // the service hook is considered every 16,384 ticks
 constexpr std::chrono::nanoseconds kServiceInterval{8'000'000};
 
-// DISPSTAT interrupt enables and the IF bits the display raises.
-constexpr std::uint16_t kDispstatVblankIrq = 1u << 3;
-constexpr std::uint16_t kDispstatHblankIrq = 1u << 4;
-constexpr std::uint16_t kDispstatVcountIrq = 1u << 5;
-constexpr std::uint32_t kDispstatCompareShift = 8;
-constexpr std::uint16_t kIrqVblank = 1u << 0;
-constexpr std::uint16_t kIrqHblank = 1u << 1;
-constexpr std::uint16_t kIrqVcount = 1u << 2;
-constexpr int kTimedDmaVblank = 1;
-constexpr int kTimedDmaHblank = 2;
-constexpr std::uint32_t kDispcntOffset = 0;
+// DISPSTAT interrupt enables, the IF bits the display raises and the timed DMA starts.
+using gba::io::kDispstatHblankIrq;
+using gba::io::kDispstatVblankIrq;
+using gba::io::kDispstatVcountIrq;
+using gba::io::kIrqHblank;
+using gba::io::kIrqVblank;
+using gba::io::kIrqVcount;
+using gba::io::kDispstatVcountShift;
+using gba::io::kDmaTimingHblank;
+using gba::io::kDmaTimingVblank;
 
 // Cycle probe window from GBAVANTRO_CYC_LO/HI, read at the first probe. `armed` stays set
 // until the window is read and afterwards only while it is open (hi non-zero), so the tick's
@@ -87,7 +87,7 @@ void render_visible_lines(gba::GbaBus* bus, gba::GbaPpu* ppu, const gba::PpuTick
   const std::uint32_t first = count > r.hblank_line + 1 ? 0 : r.hblank_line + 1 - count;
   gba::GbaIo& io = bus->io;
   for (std::uint32_t line = first; line <= r.hblank_line; ++line) {
-    ppu->render_scanline(line, io.read16(kDispcntOffset), io.regs.data(), bus->vram.data(), bus->oam.data(),
+    ppu->render_scanline(line, io.read16(gba::io::DISPCNT), io.regs.data(), bus->vram.data(), bus->oam.data(),
                          bus->palette.data());
   }
 }
@@ -163,7 +163,7 @@ std::uint32_t step_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cyc
     bus->audio.tick(step);
     io.defer_timers(step);
     io.tick_sio(step);
-    const auto vcount_compare = static_cast<std::uint16_t>(io.dispstat() >> kDispstatCompareShift);
+    const auto vcount_compare = static_cast<std::uint16_t>(io.dispstat() >> kDispstatVcountShift);
     const gba::PpuTickResult r = ppu->tick(step, vcount_compare);
     const std::uint16_t dispstat = io.dispstat();
 
@@ -176,12 +176,12 @@ std::uint32_t step_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cyc
       } else {
         render_visible_lines(bus, ppu, r);
       }
-      io.run_timed_dma(kTimedDmaHblank);
+      io.run_timed_dma(kDmaTimingHblank);
     }
     if (r.vblank_started) {
       ppu->mark_framebuffer_latched();
       ++g_runtime_vblank_starts;
-      io.run_timed_dma(kTimedDmaVblank);
+      io.run_timed_dma(kDmaTimingVblank);
       if (!g_session_execution && g_vblank_input_hook) g_vblank_input_hook();
       call_frame_start_hook(r);
       if (dispstat & kDispstatVblankIrq) io.request_irq(kIrqVblank);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gba/gba_io_regs.h"
+#include "gba/gba_memory.h"
 #include "platform/env_switch.h"
 #include "runtime/cpu_banks.h"
 #include "runtime/exception_logs.h"
@@ -33,8 +35,8 @@ constexpr uint32_t kCpsrEntryIrq = 0x92;         // IRQ mode, I set, T clear
 constexpr uint32_t kCpsrEntryUndefined = 0x9B;   // Undefined mode, I set, T clear
 constexpr uint32_t kCpsrControlByte = 0xFF;
 constexpr uint32_t kBiosIrqFlagsWord = 0x03007FF8;  // where the BIOS keeps its interrupt-check flags
-constexpr uint32_t kRegIe = 0x04000200;
-constexpr uint32_t kRegIf = 0x04000202;
+constexpr uint32_t kRegIe = gba::kIoBase + gba::io::IE;
+constexpr uint32_t kRegIf = gba::kIoBase + gba::io::IF;
 constexpr uint32_t kSwiNumberShiftArm = 16;  // ARM comment fields carry the number in bits 23-16
 constexpr uint32_t kSwiNumberMask = 0xFF;
 constexpr uint32_t kMaxHandlerDispatches = 4'000'000;

@@ -14,6 +14,7 @@
 #include "armv4t_oracle/support/block_record.h"
 #include "armv4t_oracle/support/child_capture.h"
 #include "armv4t_oracle/support/user_mode_run.h"
+#include "support/outside_tool.h"
 
 namespace armv4t::oracle {
 namespace {
@@ -48,11 +49,8 @@ std::string block_name(const testing::FlatBus& bus, std::uint32_t address) {
 class OracleTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(OracleTest, InterpreterMatchesQemuAfterEveryBlock) {
+  GBAVANTRO_NEED_TOOL("qemu-arm", "qemu-user");
   const std::string qemu = find_on_path("qemu-arm");
-  if (qemu.empty()) {
-    GTEST_SKIP() << "qemu-arm is not on PATH (Debian package qemu-user, installed by "
-                    "scripts/setup): the independent oracle cannot run";
-  }
   const std::string base = std::string(ORACLE_PROGRAM_DIR) + "/" + GetParam();
 
   const ChildOutput reference = run_captured(qemu, {"-cpu", kQemuCpu, base + ".elf"},

@@ -8,7 +8,7 @@ gbavantro_add_gtest(NAME touch_hub_test LABEL touch
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/touch_hub_test.cpp ${CMAKE_CURRENT_LIST_DIR}/touch_hub_script_test.cpp
   LIBS gbavantro_touch)
 
-gbavantro_add_gtest(NAME touch_hub_thread_test LABEL touch
+gbavantro_add_gtest(NAME touch_hub_thread_test LABEL touch threads
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/touch_hub_thread_test.cpp
   LIBS gbavantro_touch)
 

@@ -18,6 +18,7 @@
 #include "host/host_window.h"
 #include "host/support/x_session.h"
 #include "support/temp_dir.h"
+#include "support/outside_tool.h"
 
 namespace {
 std::atomic<long> g_news{0};
@@ -40,6 +41,7 @@ namespace {
 class WindowInProcess : public ::testing::Test {
  protected:
   void SetUp() override {
+    GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
     setenv("DISPLAY", x.display().c_str(), 1);
     setenv("GBAVANTRO_PRESENT_CADENCE", "1", 1);

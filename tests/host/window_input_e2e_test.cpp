@@ -9,6 +9,7 @@
 #include "host/support/x_session.h"
 #include "runner_e2e/support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/outside_tool.h"
 
 namespace gbavantro {
 namespace {
@@ -48,7 +49,11 @@ bool logged(const std::vector<std::uint16_t>& keys, std::uint16_t value) {
 
 class WindowInput : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(x.ok()) << "Xvfb did not start"; }
+  void SetUp() override {
+    GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
+    GBAVANTRO_NEED_TOOL("xdotool", "xdotool");
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  }
 
   // A window run of rom; act gets the window once it is up and must end the run.
   ProgramResult run_window(const std::string& rom, const std::function<void(std::uint64_t)>& act) {

@@ -10,6 +10,7 @@
 #include "runner_e2e/support/image_decode.h"
 #include "runner_e2e/support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/outside_tool.h"
 
 namespace gbavantro {
 namespace {
@@ -29,7 +30,11 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 
 class WindowPresent : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(x.ok()) << "Xvfb did not start"; }
+  void SetUp() override {
+    GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
+    GBAVANTRO_NEED_TOOL("xdotool", "xdotool");
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  }
 
   std::vector<std::string> demo(std::vector<std::string> extra) {
     std::vector<std::string> args = {"--rom", kRom, "--bios", kBios, "--save", dir.file("s.sav")};

@@ -10,6 +10,7 @@
 #include "runner_e2e/support/image_decode.h"
 #include "runner_e2e/support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/outside_tool.h"
 
 namespace gbavantro {
 namespace {
@@ -48,6 +49,8 @@ class WindowRuns : public ::testing::Test {
 };
 
 TEST_F(WindowRuns, FrameLimitCountsPresentedImages) {
+  GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
+  GBAVANTRO_NEED_TOOL("xdotool", "xdotool");
   need_display();
   const ProgramResult r = run({"--window", "--frames", "5"}, {});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -63,6 +66,8 @@ TEST_F(WindowRuns, AssistScriptAnnouncedInHeadlessRuns) {
 }
 
 TEST_F(WindowRuns, ScriptedFastForwardSkipsFramesWithoutCountingThem) {
+  GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
+  GBAVANTRO_NEED_TOOL("xdotool", "xdotool");
   need_display();
   const ProgramResult r = run({"--window", "--frames", "20"}, {{"GBAVANTRO_ASSIST_SCRIPT", "1:fast_on"}});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -72,6 +77,8 @@ TEST_F(WindowRuns, ScriptedFastForwardSkipsFramesWithoutCountingThem) {
 }
 
 TEST_F(WindowRuns, NumberedDumpsWithoutPresentInPlace) {
+  GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
+  GBAVANTRO_NEED_TOOL("xdotool", "xdotool");
   need_display();
   fs::create_directory(dir.file("d"));
   const ProgramResult r = run({"--window"}, {{"GBAVANTRO_PRESENT_IN_PLACE", "0"},
@@ -92,6 +99,8 @@ TEST_F(WindowRuns, NumberedDumpsWithoutPresentInPlace) {
 }
 
 TEST_F(WindowRuns, SigtermEndsThroughShutdown) {
+  GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
+  GBAVANTRO_NEED_TOOL("xdotool", "xdotool");
   need_display();
   const ProgramResult r = run({"--window"}, {}, true, [&](pid_t pid, const fs::path&) {
     x->find_window("Velocaria");
@@ -105,6 +114,8 @@ TEST_F(WindowRuns, SigtermEndsThroughShutdown) {
 }
 
 TEST_F(WindowRuns, CloseButtonEndsTheRun) {
+  GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
+  GBAVANTRO_NEED_TOOL("xdotool", "xdotool");
   need_display();
   bool sent = false;
   const ProgramResult r = run({"--window"}, {}, true, [&](pid_t pid, const fs::path&) {
@@ -120,6 +131,8 @@ TEST_F(WindowRuns, CloseButtonEndsTheRun) {
 }
 
 TEST_F(WindowRuns, OversizedScaleOpensAtEight) {
+  GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
+  GBAVANTRO_NEED_TOOL("xdotool", "xdotool");
   need_display();
   const ProgramResult r = run({"--window", "--scale", "100", "--frames", "3"}, {});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -128,6 +141,8 @@ TEST_F(WindowRuns, OversizedScaleOpensAtEight) {
 
 // Values that cannot be read keep their fallbacks and say so once each.
 TEST_F(WindowRuns, UnreadableSettingsAreNamedOnce) {
+  GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
+  GBAVANTRO_NEED_TOOL("xdotool", "xdotool");
   need_display();
   std::ofstream(dir.file("keybinds.ini")) << "[player1]\na = Bogus Key\n";
   const ProgramResult r = run({"--window", "--frames", "2"}, {{"GBAVANTRO_SCREEN", "Unlit"},
@@ -148,6 +163,7 @@ TEST_F(WindowRuns, UnreadableSettingsAreNamedOnce) {
 }
 
 TEST_F(WindowRuns, InvalidAssistEventsRefuseEveryRun) {
+  GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
   const char* scripts[] = {"0:fast_on", "5:save11", "10:fast_on;5:fast_off", " 5:fast_on",
                            "99999999999999999999:fast_on"};
   for (const char* script : scripts) {

@@ -17,6 +17,7 @@
 #include "host/touch_pad.h"
 #include "runner_e2e/support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/outside_tool.h"
 
 namespace gbavantro {
 namespace {
@@ -104,7 +105,11 @@ bool on_pad_shape(const PadLayout& l, int px, int py) {
 
 class WindowTouch : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(x.ok()) << "Xvfb did not start"; }
+  void SetUp() override {
+    GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
+    GBAVANTRO_NEED_TOOL("xdotool", "xdotool");
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  }
 
   // A window run of the key-logging cartridge; act gets the window once it is up and ends the run.
   ProgramResult run_window(const fs::path& exe, std::vector<std::string> host_args, const fs::path& save,

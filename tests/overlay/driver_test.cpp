@@ -17,6 +17,7 @@
 #include "runtime/overlay_runtime_arm.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/outside_tool.h"
 
 namespace gbavantro {
 namespace {
@@ -86,6 +87,7 @@ TEST(OverlayDriver, RefusesRequestsItCannotServe) {
 }
 
 TEST(OverlayDriver, TccCompileFillsTheCacheAndIsReused) {
+  GBAVANTRO_NEED_TOOL("tcc", "tcc");
   TempDir dir;
   ScopedEnv backend("GBAVANTRO_HEAL_TCC", nullptr);
   const std::string cache = dir.file("base/rom/tcc/linux-x64/abi5-ram3");
@@ -112,6 +114,7 @@ TEST(OverlayDriver, TccCompileFillsTheCacheAndIsReused) {
 
 // Libraries of another interface version are deleted even with a valid sidecar.
 TEST(OverlayDriver, OtherInterfaceVersionsAreDeleted) {
+  GBAVANTRO_NEED_TOOL("tcc", "tcc");
   TempDir dir;
   ScopedEnv backend("GBAVANTRO_HEAL_TCC", nullptr);
   const std::string cache = dir.file("base/rom/tcc/linux-x64/abi5-ram3");

@@ -18,6 +18,7 @@
 #include "overlay/overlay_compile.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/outside_tool.h"
 
 // The stand-in machine has no interrupt entry and no break address; an overlay of these
 // functions uses neither.
@@ -124,6 +125,7 @@ class OverlayEquivalence : public ::testing::TestWithParam<HealBackend> {
 };
 
 TEST_P(OverlayEquivalence, CartridgeFunctionsMatchTheInterpreter) {
+  if (GetParam() == HealBackend::tcc) GBAVANTRO_NEED_TOOL("tcc", "tcc");
   GuestFunction functions[] = {
       {"fold_table", true}, {"arm_fold.constprop.0", false}, {"copy_words.constprop.0", true},
       {"insertion_sort.constprop.0", true}, {"fib", true},
@@ -156,6 +158,7 @@ std::uint32_t counting_read_u32(std::uint32_t address) {
 
 // Each library keeps the table it was handed, whatever another library was handed later.
 TEST_P(OverlayEquivalence, TwoOverlaysKeepTheirOwnTable) {
+  if (GetParam() == HealBackend::tcc) GBAVANTRO_NEED_TOOL("tcc", "tcc");
   GbaOverlayCallbacks counting = table;
   counting.bus_read_u32 = counting_read_u32;
   GuestFunction plain{"fold_table", true, symbol_address("fold_table")};

@@ -18,6 +18,7 @@
 #include "bridge/support/spawn_capture.h"
 #include "gen_equivalence/support/probe_run.h"
 #include "support/temp_dir.h"
+#include "support/outside_tool.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ class HealedDemo : public ::testing::TestWithParam<HealCase> {};
 
 TEST_P(HealedDemo, EndsAsTranslatedAndWarmLoadsEverythingNextRun) {
   const HealCase c = GetParam();
+  if (std::string(c.backend) == "tcc") GBAVANTRO_NEED_TOOL("tcc", "tcc");
   TempDir dir;
   const std::string cache = dir.file("cache");
   const GameEnd first = run_game(kGame, heal_env(cache, c.backend, c.sync));
@@ -179,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, HealedDemo,
 class HealedProbe : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HealedProbe, RegistersMemoryPictureAndSaveMatchTranslatedAndInterpreted) {
+  if (std::string(GetParam()) == "tcc") GBAVANTRO_NEED_TOOL("tcc", "tcc");
   using gbavantro::testing::run_probe;
   TempDir dir;
   const std::vector<std::string> args = {"--rom", GBAVANTRO_CART_DIR "/demo.gba", "--bios",
@@ -200,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, HealedProbe, ::testing::Values("tcc", "gcc"),
 // A flipped byte, a missing sidecar and then a folder others may write: refused and rebuilt (or,
 // for the unsafe folder, nothing loaded), with the same end each time.
 TEST(OverlayCache, DamagedOrUnsafeEntriesAreRefused) {
+  GBAVANTRO_NEED_TOOL("tcc", "tcc");
   TempDir dir;
   const std::string cache = dir.file("cache");
   const auto env = heal_env(cache, "tcc", true);

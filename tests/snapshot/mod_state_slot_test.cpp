@@ -92,6 +92,10 @@ TEST(ModSlotFile, GenerationsMoveToTheBackupOnEveryWrite) {
   EXPECT_EQ(read_bytes(folder / "best.bak"), debug::build_sidecar_image(kIdentity, Bytes{1}));
   EXPECT_EQ(read_slot(folder, "best"), (Bytes{2, 2}));
   EXPECT_FALSE(fs::exists(folder / "best.tmp"));
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "best.mods" || name == "best.bak") << "left behind: " << name;
+  }
 }
 
 TEST(ModSlotFile, DamagedCurrentGenerationFallsBackToTheBackup) {
@@ -162,9 +166,16 @@ TEST(ModSlotFile, EmptySlotAndUnwritableFolder) {
   EXPECT_FALSE(write_mod_state_slot(dir.path() / "file" / "sub", "k", kIdentity, Bytes{}, &error));
   EXPECT_EQ(error, "mod state: cannot create sidecar directory");
 
-  fs::create_directory(dir.path() / "k.tmp");  // the temporary file cannot be created
+  // A link to a folder that does not exist: no temporary file can be made beside its target.
+  fs::create_symlink(dir.path() / "gone" / "k.mods", dir.path() / "k.mods");
   EXPECT_FALSE(write_mod_state_slot(dir.path(), "k", kIdentity, Bytes{}, &error));
   EXPECT_EQ(error, "mod state: temporary sidecar write failed");
+
+  fs::create_directory(dir.path() / "d.mods");  // never replaced, never moved to the backup
+  EXPECT_FALSE(write_mod_state_slot(dir.path(), "d", kIdentity, Bytes{}, &error));
+  EXPECT_EQ(error, "mod state: sidecar slot is not a regular file");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "d.mods"));
+  EXPECT_FALSE(fs::exists(dir.path() / "d.bak"));
 }
 
 }  // namespace
