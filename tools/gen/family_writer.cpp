@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <cstdio>
+#include <optional>
+#include <sstream>
 #include <tuple>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct CodeFile {
   std::string stem;
   std::string text;
   std::size_t instructions = 0;
+  std::size_t guest_bytes = 0;
+  std::optional<std::uint32_t> rom_offset;
 };
 
 std::string function_text(const FamilyFunction& f, const Family& family) {
@@ -49,7 +52,10 @@ std::vector<CodeFile> render_code_files(const Family& family, const ImageDigests
         file.text = file_banner(digests) + "#include \"family.h\"\n\n";
       }
       file.text += function_text(f, family);
-      file.instructions += emitted_addresses(f, f.bios ? family.bios : family.rom).size();
+      const std::size_t count = emitted_addresses(f, f.bios ? family.bios : family.rom).size();
+      file.instructions += count;
+      file.guest_bytes += count * (f.fn.mode == CpuMode::THUMB ? 2 : 4);
+      file.rom_offset = f.rom_file_offset;
     }
   }
   std::vector<CodeFile> out;
@@ -57,22 +63,11 @@ std::vector<CodeFile> render_code_files(const Family& family, const ImageDigests
   return out;
 }
 
-// Spreads the code files over the shards, largest first into the lightest shard, so the host
-// compiler's work is balanced; ties go by name, which keeps the result deterministic.
-std::vector<std::vector<std::string>> assign_shards(const std::vector<CodeFile>& code, unsigned shards) {
-  std::vector<const CodeFile*> order;
-  for (const CodeFile& f : code) order.push_back(&f);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const CodeFile* a, const CodeFile* b) { return a->instructions > b->instructions; });
-  std::vector<std::vector<std::string>> members(shards);
-  std::vector<std::size_t> load(shards, 0);
-  for (const CodeFile* f : order) {
-    const auto lightest = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
-    members[lightest].push_back(f->stem);
-    load[lightest] += f->instructions + 1;
-  }
-  for (auto& m : members) std::sort(m.begin(), m.end());
-  return members;
+// Two digits at least, as the build spells them.
+std::string shard_file_name(unsigned index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "shard_%02u.c", index);
+  return name;
 }
 
 std::string shard_text(unsigned index, const std::vector<std::string>& stems, const ImageDigests& digests) {
@@ -101,10 +96,14 @@ std::string manifest(const Family& family, const ImageDigests& d, std::size_t ca
 
 }  // namespace
 
-bool render_family(const Family& family, const ImageDigests& digests, unsigned shards,
-                   std::map<std::string, std::string>* files, std::string* error) {
-  if (shards == 0 || shards > kMaxShards) {
+bool render_family(const Family& family, const ImageDigests& digests, const ShardLayout& layout,
+                   std::map<std::string, std::string>* files, std::string* error, ShardReport* report) {
+  if (layout.shards == 0 || layout.shards > kMaxShards) {
     *error = "the shard count must lie in 1.." + std::to_string(kMaxShards);
+    return false;
+  }
+  if (layout.unit_bytes == 0 || layout.unit_bytes % kRomFileSpan != 0) {
+    *error = "the unit size must be a positive multiple of " + std::to_string(kRomFileSpan >> 10) + " KiB";
     return false;
   }
   const std::vector<DispatchRow> cart_rows = build_dispatch_rows(family.cart, family.rom);
@@ -128,11 +127,16 @@ bool render_family(const Family& family, const ImageDigests& digests, unsigned s
   (*files)["expected_digests.cpp"] = render_expected_digests(digests);
 
   const std::vector<CodeFile> code = render_code_files(family, digests);
-  const std::vector<std::vector<std::string>> members = assign_shards(code, shards);
-  for (unsigned i = 0; i < shards; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "shard_%02u.c", i);
-    (*files)[name] = shard_text(i, members[i], digests);
+  std::vector<CodeFileLoad> loads;
+  for (const CodeFile& f : code) loads.push_back({f.stem, f.guest_bytes, f.rom_offset});
+  const ShardPlan plan = plan_shards(loads, layout);
+  for (unsigned i = 0; i < layout.shards; ++i) {
+    const std::string name = shard_file_name(i);
+    (*files)[name] = shard_text(i, plan.members[i], digests);
+    if (report && plan.guest_bytes[i] > report->largest_guest_bytes) {
+      report->largest_guest_bytes = plan.guest_bytes[i];
+      report->largest = name;
+    }
   }
   for (const CodeFile& f : code) (*files)[f.stem + ".c"] = f.text;
   (*files)["family.txt"] = manifest(family, digests, cart_rows.size(), bios_rows.size(), code);
