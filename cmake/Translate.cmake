@@ -9,20 +9,22 @@
 # and interrupts; tests leave it out and bring stand-ins) and the runtime core. Files land in
 # <build>/generated/<name>/.
 #
-# The generator writes one file per 32 KiB of ROM, a number nobody knows before the ROM exists,
-# so the library compiles shard files that include them, one per GBAVANTRO_TRANSLATE_UNIT_KIB of
-# the image: ROM_SIZE (an image that exists at configure time: gbavantro_image_size) gives their
-# number, plus one for code outside the ROM. A compile of one shard then stays well under a
-# gigabyte and about a minute, whatever the size of the cartridge, and a change inside one
-# function recompiles its shard only. SHARDS gives the number instead, for small images built
-# during the build. The family is regenerated when an image, a configuration file or the
-# generator (the translator kit) changes; the generator leaves unchanged files alone, so only
-# what changed recompiles.
+# The generator writes one file per 32 KiB of ROM (cut smaller where a range is dense with code),
+# a number nobody knows before the ROM exists, so the library compiles shard files that include
+# them, one per GBAVANTRO_TRANSLATE_UNIT_KIB of the image. ROM_SIZE (for an image that exists at
+# configure time: gbavantro_image_size) gives their number, with one more for code outside the
+# ROM and one per four units for the parts cut from dense ranges. A compile of one shard then
+# stays well under a gigabyte and a minute whatever the size of the cartridge, so the build
+# keeps every core busy to the end; a change inside one function recompiles its shard only.
+# Shards of ranges without code are a line each. SHARDS gives the number instead, for small
+# images built during the build. The family is regenerated when an image, a configuration file
+# or the generator (the translator kit) changes; the generator leaves unchanged files alone, so
+# only what changed recompiles.
 #
 # Generated code is always optimised with sibling calls: every exit of a translated function is
 # a final call of the next one, and without tail calls a long guest loop overflows the host stack.
 set(GBAVANTRO_TRANSLATE_DEFAULT_SHARDS 8)
-set(GBAVANTRO_TRANSLATE_UNIT_KIB 64 CACHE STRING "KiB of ROM per compile unit of translated code (a multiple of 32)")
+set(GBAVANTRO_TRANSLATE_UNIT_KIB 32 CACHE STRING "KiB of ROM per compile unit of translated code (a multiple of 32)")
 
 # Shard compiles run in a Ninja pool sized by memory as well as cores: at -O2 one unit takes up
 # to GBAVANTRO_GENERATED_COMPILE_MIB of memory, and the rest of the machine keeps a reserve.
@@ -68,7 +70,10 @@ function(gbavantro_translate)
   math(EXPR unit_bytes "${GBAVANTRO_TRANSLATE_UNIT_KIB} * 1024")
   if(T_SHARDS)
   elseif(T_ROM_SIZE)
-    math(EXPR T_SHARDS "(${T_ROM_SIZE} + ${unit_bytes} - 1) / ${unit_bytes} + 1")
+    # One per unit of the image, one for code outside the ROM, and one per four units for the
+    # parts the generator cuts from ranges dense with code.
+    math(EXPR units "(${T_ROM_SIZE} + ${unit_bytes} - 1) / ${unit_bytes}")
+    math(EXPR T_SHARDS "${units} + 1 + (${units} + 3) / 4")
   else()
     set(T_SHARDS ${GBAVANTRO_TRANSLATE_DEFAULT_SHARDS})
   endif()

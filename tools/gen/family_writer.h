@@ -25,6 +25,7 @@ struct ImageDigests {
 // The heaviest compile unit of a rendered family, for the build's log.
 struct ShardReport {
   std::string largest;  // file name
+  std::size_t largest_text_bytes = 0;  // the generated C it compiles
   std::size_t largest_guest_bytes = 0;
 };
 

@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
   std::printf("gbavantro-gen: %zu cartridge and %zu BIOS functions, %zu collisions, %zu jump tables -> %s\n",
               family.cart.size(), family.bios_functions.size(), family.cart_collisions + family.bios_collisions,
               family.jump_tables, opt.out.c_str());
-  std::printf("gbavantro-gen: %u shards, the largest %s with %zu KiB of guest code\n", opt.layout.shards,
-              shards.largest.c_str(), shards.largest_guest_bytes >> 10);
+  std::printf("gbavantro-gen: %u shards, the largest %s with %zu KiB of C from %zu KiB of guest code\n",
+              opt.layout.shards, shards.largest.c_str(), shards.largest_text_bytes >> 10,
+              shards.largest_guest_bytes >> 10);
   // A unit holds one unit of the ROM plus its share of the code outside it; twice that means the
   // build planned too few shards for this image, and one compile may take gigabytes.
   if (shards.largest_guest_bytes > 2 * std::size_t{opt.layout.unit_bytes}) {

@@ -7,6 +7,7 @@ namespace gbavantro::gen {
 ShardPlan plan_shards(const std::vector<CodeFileLoad>& files, const ShardLayout& layout) {
   ShardPlan plan;
   plan.members.resize(layout.shards);
+  plan.text_bytes.resize(layout.shards, 0);
   plan.guest_bytes.resize(layout.shards, 0);
   std::vector<const CodeFileLoad*> floating;
   for (const CodeFileLoad& f : files) {
@@ -16,15 +17,17 @@ ShardPlan plan_shards(const std::vector<CodeFileLoad>& files, const ShardLayout&
     }
     const std::size_t shard = (*f.rom_offset / layout.unit_bytes) % layout.shards;
     plan.members[shard].push_back(f.stem);
+    plan.text_bytes[shard] += f.text_bytes;
     plan.guest_bytes[shard] += f.guest_bytes;
   }
   std::sort(floating.begin(), floating.end(), [](const CodeFileLoad* a, const CodeFileLoad* b) {
-    return a->guest_bytes != b->guest_bytes ? a->guest_bytes > b->guest_bytes : a->stem < b->stem;
+    return a->text_bytes != b->text_bytes ? a->text_bytes > b->text_bytes : a->stem < b->stem;
   });
   for (const CodeFileLoad* f : floating) {
     const auto lightest = static_cast<std::size_t>(
-        std::min_element(plan.guest_bytes.begin(), plan.guest_bytes.end()) - plan.guest_bytes.begin());
+        std::min_element(plan.text_bytes.begin(), plan.text_bytes.end()) - plan.text_bytes.begin());
     plan.members[lightest].push_back(f->stem);
+    plan.text_bytes[lightest] += f->text_bytes;
     plan.guest_bytes[lightest] += f->guest_bytes;
   }
   for (auto& m : plan.members) std::sort(m.begin(), m.end());
