@@ -25,6 +25,14 @@
 # a final call of the next one, and without tail calls a long guest loop overflows the host stack.
 set(GBAVANTRO_TRANSLATE_DEFAULT_SHARDS 8)
 set(GBAVANTRO_TRANSLATE_UNIT_KIB 32 CACHE STRING "KiB of ROM per compile unit of translated code (a multiple of 32)")
+if(NOT GBAVANTRO_TRANSLATE_UNIT_KIB MATCHES "^[1-9][0-9]*$" OR GBAVANTRO_TRANSLATE_UNIT_KIB GREATER 32768)
+  message(FATAL_ERROR "GBAVANTRO_TRANSLATE_UNIT_KIB must be a multiple of 32 up to 32768")
+endif()
+math(EXPR _rest "${GBAVANTRO_TRANSLATE_UNIT_KIB} % 32")
+if(_rest)
+  message(FATAL_ERROR "GBAVANTRO_TRANSLATE_UNIT_KIB must be a multiple of 32 up to 32768")
+endif()
+unset(_rest)
 
 # Shard compiles run in a Ninja pool sized by memory as well as cores: at -O2 one unit takes up
 # to GBAVANTRO_GENERATED_COMPILE_MIB of memory, and the rest of the machine keeps a reserve.

@@ -13,8 +13,9 @@
 namespace gbavantro::gen {
 
 inline constexpr unsigned kDefaultShards = 8;
-// One shard per 32 KiB of the largest image, and one more for code outside the ROM ranges.
-inline constexpr unsigned kMaxShards = static_cast<unsigned>(kMaxRomBytes / kRomFileSpan) + 1;
+// As many as the build plans for the largest image: one per 32 KiB, one for code outside the
+// ROM ranges and one per four ranges for the parts cut from dense ones (cmake/Translate.cmake).
+inline constexpr unsigned kMaxShards = static_cast<unsigned>(kMaxRomBytes / kRomFileSpan) * 5 / 4 + 1;
 
 struct ImageDigests {
   std::string rom_sha1;  // 40 lower-case hex digits
