@@ -202,7 +202,7 @@ TEST(BuildFamily, NamesFilesAndLeavesOutWhatTheConfigurationSays) {
 
   std::map<std::string, std::string> files;
   ImageDigests digests{"0123456789012345678901234567890123456789", 0x1234, ""};
-  ASSERT_TRUE(render_family(family, digests, 4, &files, &error)) << error;
+  ASSERT_TRUE(render_family(family, digests, {4, kDefaultUnitBytes}, &files, &error)) << error;
   EXPECT_EQ(files.count("shard_03.c"), 1u);
   EXPECT_EQ(files.count("shard_04.c"), 0u);
   EXPECT_NE(files["rom_08000000_08007fff.c"].find("runtime_dispatch(0x080000C0u);"), std::string::npos)

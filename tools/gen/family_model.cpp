@@ -11,7 +11,6 @@
 namespace gbavantro::gen {
 namespace {
 
-constexpr std::uint32_t kRomFileSpan = 0x8000;  // one source file per 32 KiB of ROM
 constexpr std::uint32_t kEwramFirst = 0x02000000, kEwramLast = 0x02FFFFFF;
 constexpr std::uint32_t kIwramFirst = 0x03000000, kIwramLast = 0x03FFFFFF;
 constexpr std::uint32_t kRomFirst = kRomBase, kRomLast = 0x0DFFFFFF;
@@ -161,6 +160,9 @@ bool build_family(GuestImage rom, GuestImage bios, bool has_bios, const GenConfi
     f.host_name = "gf_" + fn.name;
     const auto configured = configured_files.find(fn.start);
     f.file = configured != configured_files.end() ? configured->second : cart_file_for(fn.start);
+    if (configured == configured_files.end() && fn.start >= kRomFirst && fn.start <= kRomLast) {
+      f.rom_file_offset = (fn.start & ~(kRomFileSpan - 1)) - kRomBase;
+    }
     f.fn = std::move(fn);
     family->cart.push_back(std::move(f));
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace gbavantro::gen {
 inline constexpr std::uint32_t kRomBase = 0x08000000;
 inline constexpr std::uint64_t kMaxRomBytes = 32ull << 20;
 inline constexpr std::uint64_t kMaxBiosBytes = kBiosEnd;
+inline constexpr std::uint32_t kRomFileSpan = 0x8000;  // one source file per 32 KiB of ROM
 
 struct GuestImage {
   std::vector<std::uint8_t> bytes;
@@ -26,6 +28,7 @@ struct FamilyFunction {
   Function fn;            // start, source, mode, end and resume points as the emitter reads them
   std::string host_name;  // C linkage name of the host function
   std::string file;       // stem of the source file that holds it
+  std::optional<std::uint32_t> rom_file_offset;  // where its ROM range file starts in the image
   bool bios = false;
 };
 

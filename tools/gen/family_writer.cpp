@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <tuple>
 #include <vector>
 
@@ -25,7 +27,23 @@ struct CodeFile {
   std::string stem;
   std::string text;
   std::size_t instructions = 0;
+  std::size_t guest_bytes = 0;
+  std::optional<std::uint32_t> rom_offset;  // set where the file keeps its place in the image
 };
+
+struct RenderedFunction {
+  std::uint32_t start = 0;
+  std::string text;
+  std::size_t instructions = 0;
+  std::size_t guest_bytes = 0;
+};
+
+struct FileGroup {
+  std::optional<std::uint32_t> rom_offset;
+  std::vector<RenderedFunction> functions;  // in address order
+};
+
+constexpr std::uint32_t kMinSplitSpan = 0x1000;
 
 std::string function_text(const FamilyFunction& f, const Family& family) {
   const GuestImage& image = f.bios ? family.bios : family.rom;
@@ -38,41 +56,80 @@ std::string function_text(const FamilyFunction& f, const Family& family) {
          "}\n\n";
 }
 
-// Code files by stem, in stem order; functions in each in address order.
-std::vector<CodeFile> render_code_files(const Family& family, const ImageDigests& digests) {
-  std::map<std::string, CodeFile> by_stem;
+std::string range_stem(std::uint32_t first, std::uint32_t span) {
+  char stem[40];
+  std::snprintf(stem, sizeof stem, "rom_%08x_%08x", first, first + span - 1);
+  return stem;
+}
+
+CodeFile make_file(std::string stem, const std::vector<RenderedFunction>& functions,
+                   std::optional<std::uint32_t> rom_offset, const ImageDigests& digests) {
+  CodeFile file{std::move(stem), file_banner(digests) + "#include \"family.h\"\n\n", 0, 0, rom_offset};
+  for (const RenderedFunction& f : functions) {
+    file.text += f.text;
+    file.instructions += f.instructions;
+    file.guest_bytes += f.guest_bytes;
+  }
+  return file;
+}
+
+std::size_t text_size(const std::vector<RenderedFunction>& functions) {
+  std::size_t size = 0;
+  for (const RenderedFunction& f : functions) size += f.text.size();
+  return size;
+}
+
+// The part that holds the range's first byte keeps the range's place among the shards; the
+// other parts are placed by weight.
+void split_range(std::vector<RenderedFunction> functions, std::uint32_t first, std::uint32_t span,
+                 std::optional<std::uint32_t> rom_offset, std::size_t split_text_bytes, const ImageDigests& digests,
+                 std::vector<CodeFile>* out) {
+  if (functions.empty()) return;
+  if (span <= kMinSplitSpan || text_size(functions) <= split_text_bytes) {
+    out->push_back(make_file(range_stem(first, span), functions, rom_offset, digests));
+    return;
+  }
+  const std::uint32_t half = span / 2;
+  const auto middle = std::partition_point(functions.begin(), functions.end(),
+                                           [&](const RenderedFunction& f) { return f.start < first + half; });
+  std::vector<RenderedFunction> upper(std::make_move_iterator(middle), std::make_move_iterator(functions.end()));
+  functions.erase(middle, functions.end());
+  split_range(std::move(functions), first, half, rom_offset, split_text_bytes, digests, out);
+  split_range(std::move(upper), first + half, half, std::nullopt, split_text_bytes, digests, out);
+}
+
+// Code files in stem order (which is address order for the ROM ranges and their parts);
+// functions in each in address order.
+std::vector<CodeFile> render_code_files(const Family& family, const ImageDigests& digests,
+                                       std::size_t split_text_bytes) {
+  std::map<std::string, FileGroup> by_stem;
   for (const auto* list : {&family.cart, &family.bios_functions}) {
     for (const FamilyFunction& f : *list) {
-      CodeFile& file = by_stem[f.file];
-      if (file.text.empty()) {
-        file.stem = f.file;
-        file.text = file_banner(digests) + "#include \"family.h\"\n\n";
-      }
-      file.text += function_text(f, family);
-      file.instructions += emitted_addresses(f, f.bios ? family.bios : family.rom).size();
+      FileGroup& group = by_stem[f.file];
+      const std::size_t count = emitted_addresses(f, f.bios ? family.bios : family.rom).size();
+      group.functions.push_back({f.fn.start, function_text(f, family), count,
+                                 count * (f.fn.mode == CpuMode::THUMB ? 2 : 4)});
+      group.rom_offset = f.rom_file_offset;
     }
   }
   std::vector<CodeFile> out;
-  for (auto& [stem, file] : by_stem) out.push_back(std::move(file));
+  for (auto& [stem, group] : by_stem) {
+    if (group.rom_offset) {
+      split_range(std::move(group.functions), kRomBase + *group.rom_offset, kRomFileSpan, group.rom_offset,
+                  split_text_bytes, digests, &out);
+    } else {
+      out.push_back(make_file(stem, group.functions, std::nullopt, digests));
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const CodeFile& a, const CodeFile& b) { return a.stem < b.stem; });
   return out;
 }
 
-// Spreads the code files over the shards, largest first into the lightest shard, so the host
-// compiler's work is balanced; ties go by name, which keeps the result deterministic.
-std::vector<std::vector<std::string>> assign_shards(const std::vector<CodeFile>& code, unsigned shards) {
-  std::vector<const CodeFile*> order;
-  for (const CodeFile& f : code) order.push_back(&f);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const CodeFile* a, const CodeFile* b) { return a->instructions > b->instructions; });
-  std::vector<std::vector<std::string>> members(shards);
-  std::vector<std::size_t> load(shards, 0);
-  for (const CodeFile* f : order) {
-    const auto lightest = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
-    members[lightest].push_back(f->stem);
-    load[lightest] += f->instructions + 1;
-  }
-  for (auto& m : members) std::sort(m.begin(), m.end());
-  return members;
+// Two digits at least, as the build spells them.
+std::string shard_file_name(unsigned index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "shard_%02u.c", index);
+  return name;
 }
 
 std::string shard_text(unsigned index, const std::vector<std::string>& stems, const ImageDigests& digests) {
@@ -101,10 +158,14 @@ std::string manifest(const Family& family, const ImageDigests& d, std::size_t ca
 
 }  // namespace
 
-bool render_family(const Family& family, const ImageDigests& digests, unsigned shards,
-                   std::map<std::string, std::string>* files, std::string* error) {
-  if (shards == 0 || shards > kMaxShards) {
+bool render_family(const Family& family, const ImageDigests& digests, const ShardLayout& layout,
+                   std::map<std::string, std::string>* files, std::string* error, ShardReport* report) {
+  if (layout.shards == 0 || layout.shards > kMaxShards) {
     *error = "the shard count must lie in 1.." + std::to_string(kMaxShards);
+    return false;
+  }
+  if (layout.unit_bytes == 0 || layout.unit_bytes % kRomFileSpan != 0) {
+    *error = "the unit size must be a positive multiple of " + std::to_string(kRomFileSpan >> 10) + " KiB";
     return false;
   }
   const std::vector<DispatchRow> cart_rows = build_dispatch_rows(family.cart, family.rom);
@@ -127,12 +188,18 @@ bool render_family(const Family& family, const ImageDigests& digests, unsigned s
   (*files)["cartridge_symbols.c"] = render_cartridge_symbols(family, digests);
   (*files)["expected_digests.cpp"] = render_expected_digests(digests);
 
-  const std::vector<CodeFile> code = render_code_files(family, digests);
-  const std::vector<std::vector<std::string>> members = assign_shards(code, shards);
-  for (unsigned i = 0; i < shards; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "shard_%02u.c", i);
-    (*files)[name] = shard_text(i, members[i], digests);
+  const std::vector<CodeFile> code = render_code_files(family, digests, layout.split_text_bytes);
+  std::vector<CodeFileLoad> loads;
+  for (const CodeFile& f : code) loads.push_back({f.stem, f.text.size(), f.guest_bytes, f.rom_offset});
+  const ShardPlan plan = plan_shards(loads, layout);
+  for (unsigned i = 0; i < layout.shards; ++i) {
+    const std::string name = shard_file_name(i);
+    (*files)[name] = shard_text(i, plan.members[i], digests);
+    if (report && plan.text_bytes[i] > report->largest_text_bytes) {
+      report->largest = name;
+      report->largest_text_bytes = plan.text_bytes[i];
+      report->largest_guest_bytes = plan.guest_bytes[i];
+    }
   }
   for (const CodeFile& f : code) (*files)[f.stem + ".c"] = f.text;
   (*files)["family.txt"] = manifest(family, digests, cart_rows.size(), bios_rows.size(), code);

@@ -1,6 +1,8 @@
 // gbavantro-gen --rom <cartridge> [--bios <bios>] [--config <file>]... --out <folder> [--shards <n>]
+//               [--unit-kib <k>]
 // Translates the images into the source files of one translated family (see gen_config.h for
 // the configuration; several files add up, so a BIOS and a cartridge can each bring their own).
+// The code is compiled as <n> shards, each k KiB of the ROM (see shard_plan.h).
 // Exit code 0 on success, 1 on a failure, 2 on a usage error.
 #include <charconv>
 #include <cstdio>
@@ -21,14 +23,20 @@ namespace {
 using namespace gbavantro::gen;
 
 constexpr const char* kUsage =
-    "usage: gbavantro-gen --rom <cartridge> [--bios <bios>] [--config <file>]... --out <folder> [--shards <n>]\n";
+    "usage: gbavantro-gen --rom <cartridge> [--bios <bios>] [--config <file>]... --out <folder> [--shards <n>]\n"
+    "                     [--unit-kib <k>]\n";
 constexpr std::uint64_t kMaxConfigBytes = 16u << 20;
 
 struct Options {
   std::string rom, bios, out;
   std::vector<std::string> configs;
-  unsigned shards = kDefaultShards;
+  ShardLayout layout{kDefaultShards, kDefaultUnitBytes};
 };
+
+bool parse_unsigned(const char* text, unsigned* value) {
+  const auto r = std::from_chars(text, text + std::strlen(text), *value);
+  return r.ec == std::errc() && *r.ptr == '\0';
+}
 
 bool parse_args(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
@@ -40,8 +48,11 @@ bool parse_args(int argc, char** argv, Options* o) {
     else if (arg == "--config") o->configs.push_back(value);
     else if (arg == "--out") o->out = value;
     else if (arg == "--shards") {
-      const auto r = std::from_chars(value, value + std::strlen(value), o->shards);
-      if (r.ec != std::errc() || *r.ptr != '\0') return false;
+      if (!parse_unsigned(value, &o->layout.shards)) return false;
+    } else if (arg == "--unit-kib") {
+      unsigned kib = 0;
+      if (!parse_unsigned(value, &kib) || kib > (kMaxRomBytes >> 10)) return false;
+      o->layout.unit_bytes = kib << 10;
     } else {
       return false;
     }
@@ -91,10 +102,22 @@ int main(int argc, char** argv) {
   Family family;
   if (!build_family(std::move(rom), std::move(bios), has_bios, config, &family, &error)) return fail(error);
   std::map<std::string, std::string> files;
-  if (!render_family(family, digests, opt.shards, &files, &error)) return fail(error);
+  ShardReport shards;
+  if (!render_family(family, digests, opt.layout, &files, &error, &shards)) return fail(error);
   if (!write_family_files(opt.out, files, &error)) return fail(error);
   std::printf("gbavantro-gen: %zu cartridge and %zu BIOS functions, %zu collisions, %zu jump tables -> %s\n",
               family.cart.size(), family.bios_functions.size(), family.cart_collisions + family.bios_collisions,
               family.jump_tables, opt.out.c_str());
+  std::printf("gbavantro-gen: %u shards, the largest %s with %zu KiB of C from %zu KiB of guest code\n",
+              opt.layout.shards, shards.largest.c_str(), shards.largest_text_bytes >> 10,
+              shards.largest_guest_bytes >> 10);
+  // A unit holds one unit of the ROM plus its share of the code outside it; twice that means the
+  // build planned too few shards for this image, and one compile may take gigabytes.
+  if (shards.largest_guest_bytes > 2 * std::size_t{opt.layout.unit_bytes}) {
+    std::fprintf(stderr,
+                 "gbavantro-gen: warning: %s holds %zu KiB of guest code, more than twice the unit of %u KiB; "
+                 "give the build the image's size (ROM_SIZE of gbavantro_translate) so it plans enough shards\n",
+                 shards.largest.c_str(), shards.largest_guest_bytes >> 10, opt.layout.unit_bytes >> 10);
+  }
   return 0;
 }
