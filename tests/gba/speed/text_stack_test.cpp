@@ -3,7 +3,8 @@
 // held here to pictures drawn another way: the extended view's own passes, and the windowed form
 // under one window that covers the whole screen and enables everything, which must give the very
 // same bytes. Scenes are random (four text layers of random size, colour depth, priority and
-// scroll, sprites on top) and the registers change between lines.
+// scroll, sprites on top) and the registers change between lines. Dense scenes have no
+// transparent texel, so whole sprite blocks are opaque and overlap.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,13 +49,16 @@ void randomize_layer_registers(Scene& s, Lcg& rng) {
   }
 }
 
-Scene random_scene(std::uint32_t seed, std::uint16_t bldcnt) {
+Scene random_scene(std::uint32_t seed, std::uint16_t bldcnt, bool dense) {
   Scene s;
   Lcg rng{seed};
   for (std::uint32_t i = 0; i < 0x200; ++i) s.bg_color(i, static_cast<std::uint16_t>(rng.next()));
   for (std::uint32_t i = 0; i < 0x18000; ++i) {
     // About half the texels transparent, so layers show through each other.
     s.vram[i] = (rng.next() % 2 == 0) ? static_cast<std::uint8_t>(rng.next()) : 0;
+    if (dense) {
+      s.vram[i] |= 0x11;
+    }
   }
   for (int n = 0; n < 128; ++n) {
     // Regular sprites only (bit 9 clear unless hidden), some semi-transparent.
@@ -106,24 +110,27 @@ void expect_all_forms_agree(Scene& s, Between between) {
 struct StackCase {
   const char* name;
   std::uint16_t bldcnt;
+  bool dense;
 };
 void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
 
-//                        name              BLDCNT
+//                        name              BLDCNT  dense
 const StackCase kCases[] = {
-    {"NoEffects",         0x0000},
-    {"AlphaBg0OverAll",   0x3E41},
-    {"AlphaAllOverAll",   0x3F5F},
-    {"BrightenBg1Bg2",    0x0086},
-    {"DarkenEverything",  0x00FF},
-    {"SemiSpritesOnly",   0x3F00},
+    {"NoEffects",         0x0000, false},
+    {"AlphaBg0OverAll",   0x3E41, false},
+    {"AlphaAllOverAll",   0x3F5F, false},
+    {"BrightenBg1Bg2",    0x0086, false},
+    {"DarkenEverything",  0x00FF, false},
+    {"SemiSpritesOnly",   0x3F00, false},
+    {"DenseNoEffects",    0x0000, true},
+    {"DenseSpritesAlpha", 0x3F50, true},
 };
 
 class TextStack : public ::testing::TestWithParam<StackCase> {};
 
 TEST_P(TextStack, FormsAgreeOnRandomScenes) {
   for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-    Scene s = random_scene(seed * 104729, GetParam().bldcnt);
+    Scene s = random_scene(seed * 104729, GetParam().bldcnt, GetParam().dense);
     expect_all_forms_agree(s, [](std::uint32_t, Scene&, Lcg&) {});
     if (HasFatalFailure()) {
       FAIL() << "seed " << seed;
@@ -132,7 +139,7 @@ TEST_P(TextStack, FormsAgreeOnRandomScenes) {
 }
 
 TEST_P(TextStack, FormsAgreeWhenRegistersChangeBetweenLines) {
-  Scene s = random_scene(31337, GetParam().bldcnt);
+  Scene s = random_scene(31337, GetParam().bldcnt, GetParam().dense);
   expect_all_forms_agree(s, [](std::uint32_t y, Scene& scene, Lcg& rng) {
     if (y % 7 == 3) {
       randomize_layer_registers(scene, rng);
