@@ -123,6 +123,18 @@ struct PaintContext {
     std::uint32_t* rank = row.rank + x;
     std::uint16_t* color = row.color + x;
     const std::uint32_t r = rank_by_effects[1];
+    // A block with no transparent texel is plain stores: reading back the entries an earlier,
+    // overlapping block has just stored would wait for those stores.
+    constexpr std::uint64_t kAllOpaque = 0x0101010101010101;
+    std::uint64_t flags;
+    std::memcpy(&flags, opaque, sizeof flags);
+    if (flags == kAllOpaque) {
+      for (std::uint32_t k = 0; k < kBlockSide; ++k) {
+        rank[k] = r;
+        color[k] = colors[k];
+      }
+      return;
+    }
     for (std::uint32_t k = 0; k < kBlockSide; ++k) {
       const bool shown = opaque[k] != 0;
       rank[k] = shown ? r : rank[k];

@@ -138,8 +138,10 @@ constexpr std::uint16_t kMetaWithoutFirst =
 // kLayers rows, back to front, over the backdrop. Without kUnder the under entries are left
 // empty and only the top ones are worked out: outside alpha mode only a semi-transparent sprite
 // blends, and a sprite that ends on top takes the previous top entry as its under one, so what
-// the backgrounds left under the top is never read.
-template <std::uint32_t kLayers, bool kUnder>
+// the backgrounds left under the top is never read. Without kWindows no window is enabled and
+// every control byte is kWinAllEnabled: each layer shows where opaque and keeps its first-target
+// flag, so the control row need not be read.
+template <std::uint32_t kLayers, bool kUnder, bool kWindows>
 [[gnu::always_inline]] inline void stack_rows(const StackLayer* layers, std::uint16_t backdrop,
                                               std::uint16_t backdrop_meta, LineLayers& out) {
   const std::uint16_t* color[kLayers > 0 ? kLayers : 1];
@@ -158,7 +160,7 @@ template <std::uint32_t kLayers, bool kUnder>
   }
   const std::uint16_t empty_meta = layer_meta(kLayerBackdrop, 0);
   for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
-    const std::uint8_t control = out.control[x];
+    const std::uint8_t control = kWindows ? out.control[x] : video::kWinAllEnabled;
     auto top_key = static_cast<std::uint16_t>(kBackdropKey);
     std::uint16_t top_meta = backdrop_meta;
     std::uint16_t top_color = backdrop;
@@ -168,8 +170,9 @@ template <std::uint32_t kLayers, bool kUnder>
 #pragma GCC unroll 4
     for (std::uint32_t s = 0; s < kLayers; ++s) {
       // All ones where the layer shows at x: the selects below are masks, not branches.
-      const auto shown = static_cast<std::uint16_t>(
-          0u - (opaque[s][x] & static_cast<std::uint32_t>((control & enable_bit[s]) != 0)));
+      const std::uint32_t enabled =
+          kWindows ? static_cast<std::uint32_t>((control & enable_bit[s]) != 0) : 1u;
+      const auto shown = static_cast<std::uint16_t>(0u - (opaque[s][x] & enabled));
       if constexpr (kUnder) {
         under_key = static_cast<std::uint16_t>((top_key & shown) | (under_key & ~shown));
         under_meta = static_cast<std::uint16_t>((top_meta & shown) | (under_meta & ~shown));
@@ -179,7 +182,8 @@ template <std::uint32_t kLayers, bool kUnder>
       top_meta = static_cast<std::uint16_t>((meta[s] & shown) | (top_meta & ~shown));
       top_color = static_cast<std::uint16_t>((color[s][x] & shown) | (top_color & ~shown));
     }
-    const std::uint16_t keep = (control & video::kWinEffects) != 0 ? 0xFFFF : kMetaWithoutFirst;
+    const std::uint16_t keep =
+        !kWindows || (control & video::kWinEffects) != 0 ? 0xFFFF : kMetaWithoutFirst;
     out.top_rank[x] = layer_rank(top_key, static_cast<std::uint16_t>(top_meta & keep));
     out.top_color[x] = top_color;
     out.under_rank[x] = layer_rank(under_key, static_cast<std::uint16_t>(under_meta & keep));
@@ -187,26 +191,33 @@ template <std::uint32_t kLayers, bool kUnder>
   }
 }
 
-template <bool kUnder>
+template <bool kUnder, bool kWindows>
 [[gnu::always_inline]] inline void stack_any(const StackLayer* layers, std::uint32_t count,
                                              std::uint16_t backdrop, std::uint16_t backdrop_meta,
                                              LineLayers& out) {
   switch (count) {
-    case 0: stack_rows<0, kUnder>(layers, backdrop, backdrop_meta, out); break;
-    case 1: stack_rows<1, kUnder>(layers, backdrop, backdrop_meta, out); break;
-    case 2: stack_rows<2, kUnder>(layers, backdrop, backdrop_meta, out); break;
-    case 3: stack_rows<3, kUnder>(layers, backdrop, backdrop_meta, out); break;
-    default: stack_rows<kBgCount, kUnder>(layers, backdrop, backdrop_meta, out); break;
+    case 0: stack_rows<0, kUnder, kWindows>(layers, backdrop, backdrop_meta, out); break;
+    case 1: stack_rows<1, kUnder, kWindows>(layers, backdrop, backdrop_meta, out); break;
+    case 2: stack_rows<2, kUnder, kWindows>(layers, backdrop, backdrop_meta, out); break;
+    case 3: stack_rows<3, kUnder, kWindows>(layers, backdrop, backdrop_meta, out); break;
+    default: stack_rows<kBgCount, kUnder, kWindows>(layers, backdrop, backdrop_meta, out); break;
   }
 }
 
 GBA_SIMD_CLONES
 void stack_layers(const StackLayer* layers, std::uint32_t count, std::uint16_t backdrop,
-                  std::uint16_t backdrop_meta, bool with_under, LineLayers& out) {
+                  std::uint16_t backdrop_meta, bool with_under, bool windows,
+                  LineLayers& out) {
   if (with_under) {
-    stack_any<true>(layers, count, backdrop, backdrop_meta, out);
+    if (windows) {
+      stack_any<true, true>(layers, count, backdrop, backdrop_meta, out);
+    } else {
+      stack_any<true, false>(layers, count, backdrop, backdrop_meta, out);
+    }
+  } else if (windows) {
+    stack_any<false, true>(layers, count, backdrop, backdrop_meta, out);
   } else {
-    stack_any<false>(layers, count, backdrop, backdrop_meta, out);
+    stack_any<false, false>(layers, count, backdrop, backdrop_meta, out);
   }
 }
 
@@ -225,7 +236,7 @@ void stack_text_bgs(const LineInput& in, const std::uint32_t* bgs, std::uint32_t
       video::kBldcntSecondShift + video::kBldcntBackdropBit);
   stack_layers(stack, count, in.bg_color(0),
                layer_meta(kLayerBackdrop, backdrop_flags.by_effects[1]), in.alpha_mode(),
-               layers);
+               (in.dispcnt & video::kDispcntAnyWindow) != 0, layers);
 }
 
 }  // namespace gba::ppu_line
