@@ -12,8 +12,8 @@
 #include "gba/gba_io_regs.h"
 #include "gba/gba_ppu.h"
 #include "gba/gba_ppu_regs.h"
+#include "runtime/machine_assembly.h"
 #include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
 #include "runtime/runtime_hooks.h"
 
 namespace {
@@ -24,15 +24,12 @@ constexpr std::uint32_t kThumbInstructionBytes = 2;
 constexpr std::uint32_t kCyclesPerInstruction = 1;
 
 void BM_InstructionFraming(benchmark::State& state) {
-  auto bus = std::make_unique<gba::GbaBus>();
-  auto ppu = std::make_unique<gba::GbaPpu>();
-  bus->io.ppu = ppu.get();
-  bus->io.bus = bus.get();
+  gbavantro::Machine machine = gbavantro::make_machine();
+  gba::GbaBus* bus = machine.bus.get();
   bus->io.store16(gba::io::DISPCNT, gba::video::kDispcntForcedBlank);
   g_cpu = ArmCpuState{};
   g_cpu.cpsr = ARM_MODE_SYSTEM | CPSR_T_BIT;
-  gbavantro::set_active_bus(bus.get());
-  gbavantro::set_active_ppu(ppu.get());
+  gbavantro::connect_clock(machine);
   runtime_set_frame_present_hook([] { return false; });
 
   std::uint64_t yields = 0;
@@ -48,8 +45,7 @@ void BM_InstructionFraming(benchmark::State& state) {
   state.counters["yields"] = static_cast<double>(yields);
 
   runtime_set_frame_present_hook({});
-  gbavantro::set_active_bus(nullptr);
-  gbavantro::set_active_ppu(nullptr);
+  gbavantro::disconnect_clock();
 }
 
 }  // namespace

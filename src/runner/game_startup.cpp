@@ -26,6 +26,7 @@
 #include "runner/touch_input.h"
 #include "runner/view_setup.h"
 #include "runtime/bios_hle.h"
+#include "runtime/machine_assembly.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"
 
@@ -180,19 +181,14 @@ bool choose_cpu_backend(GameSession& s) {
 }
 
 void build_machine(GameSession& s) {
-  s.bus = std::make_unique<gba::GbaBus>();
-  s.ppu = std::make_unique<gba::GbaPpu>();
-  gba::GbaBus& bus = *s.bus;
-  bus.bios = &s.bios;
-  bus.io.bus = &bus;
-  bus.io.ppu = s.ppu.get();
+  Machine machine = make_machine(&s.bios);
+  s.bus = std::move(machine.bus);
+  s.ppu = std::move(machine.ppu);
 }
 
 void configure_cartridge(GameSession& s, bool solar_on) {
   gba::GbaBus& bus = *s.bus;
-  bus.rom = s.rom.data();
-  bus.rom_size = s.rom.size();
-  bus.matrix.configure(s.rom.data(), s.rom.size());
+  attach_rom(bus, s.rom.data(), s.rom.size());
   bus.rtc.configure(s.rom.data(), s.rom.size());
   bus.gpio.attach(&bus.rtc);
   bus.gyro.configure(s.rom.data(), s.rom.size());
@@ -236,9 +232,7 @@ bool configure_save(GameSession& s) {
 }
 
 void boot(GameSession& s) {
-  set_active_bus(s.bus.get());
-  set_active_ppu(s.ppu.get());
-  runtime_init(s.bus.get());
+  connect_clock(*s.bus, *s.ppu);
   runtime_trace_reset();
   reset_cpu();
   self_heal_reset();

@@ -11,6 +11,7 @@ add_library(gbavantro_runtime STATIC
   ${_rt}/bios_hle_lz77.cpp
   ${_rt}/exception_logs.cpp
   ${_rt}/idle_elision.cpp
+  ${_rt}/machine_assembly.cpp
   ${_rt}/runtime_bus_bridge.cpp
   ${_rt}/runtime_clock.cpp
   ${_rt}/runtime_interrupts.cpp

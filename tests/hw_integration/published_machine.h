@@ -9,8 +9,8 @@
 
 #include "gba/gba_bus.h"
 #include "gba/gba_ppu.h"
+#include "runtime/machine_assembly.h"
 #include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
 
 namespace gbavantro::testing {
 
@@ -19,22 +19,17 @@ class PublishedMachine : public ::testing::Test {
   void SetUp() override {
     g_cpu = ArmCpuState{};
     g_cpu.cpsr = ARM_MODE_SYSTEM | CPSR_I_BIT;  // no interrupt is ever entered here
-    bus_->io.bus = bus_.get();
-    bus_->io.ppu = ppu_.get();
-    runtime_init(bus_.get());
-    set_active_bus(bus_.get());
-    set_active_ppu(ppu_.get());
+    connect_clock(machine_);
     g_runtime_cycles = 0;
     g_runtime_vblank_starts = 0;
   }
   void TearDown() override {
-    set_active_bus(nullptr);
-    set_active_ppu(nullptr);
-    runtime_shutdown();
+    disconnect_clock();
   }
 
-  std::unique_ptr<gba::GbaBus> bus_ = std::make_unique<gba::GbaBus>();
-  std::unique_ptr<gba::GbaPpu> ppu_ = std::make_unique<gba::GbaPpu>();
+  Machine machine_ = make_machine();
+  std::unique_ptr<gba::GbaBus>& bus_ = machine_.bus;
+  std::unique_ptr<gba::GbaPpu>& ppu_ = machine_.ppu;
 };
 
 }  // namespace gbavantro::testing

@@ -30,10 +30,8 @@ class FastPathsTest : public MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     for (std::size_t i = 0; i < rom_.size(); ++i) rom_[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
-    bus_->rom = rom_.data();
-    bus_->rom_size = rom_.size();
-    bus_->matrix.configure(rom_.data(), rom_.size());
-    set_active_bus(bus_.get());
+    attach_rom(*bus_, rom_.data(), rom_.size());
+    connect_clock(machine_);
     g_cpu.R[15] = kCodePc;
     sync_bios_access();
   }
@@ -159,12 +157,8 @@ ClockState clock_state(const gba::GbaPpu& ppu) {
 TEST_F(FastPathsTest, InlineTicksLeaveTheClockWhereOutOfLineTicksDo) {
   const auto run = [this](bool inline_ticks) {
     // A fresh machine each time: every device starts from reset.
-    bus_ = std::make_unique<gba::GbaBus>();
-    ppu_ = std::make_unique<gba::GbaPpu>();
-    bus_->io.ppu = ppu_.get();
-    bus_->io.bus = bus_.get();
-    set_active_bus(bus_.get());
-    set_active_ppu(ppu_.get());
+    machine_ = make_machine();
+    connect_clock(machine_);
     g_runtime_cycles = 0;
     runtime_discard_device_lag();
     std::vector<ClockState> seen;

@@ -9,6 +9,7 @@
 #include "gba/gba_ppu.h"
 #include "runtime/execution_session.h"
 #include "runtime/idle_elision.h"
+#include "runtime/machine_assembly.h"
 #include "runtime/machine_clock.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"
@@ -28,11 +29,8 @@ constexpr std::uint16_t kIrqVblank = 1;
 
 class Session : public ::testing::Test {
  protected:
-  Session() : bus_(std::make_unique<gba::GbaBus>()), ppu_(std::make_unique<gba::GbaPpu>()) {
-    bus_->io.ppu = ppu_.get();
-    bus_->io.bus = bus_.get();
-    set_active_bus(bus_.get());
-    set_active_ppu(ppu_.get());
+  Session() : machine_(make_machine()) {
+    connect_clock(machine_);
     g_cpu = ArmCpuState{};
     g_cpu.cpsr = ARM_MODE_SYSTEM;
     g_cpu.R[1] = kIoBase;
@@ -43,8 +41,7 @@ class Session : public ::testing::Test {
   ~Session() override {
     runtime_session_execution(false);
     runtime_set_resumable_context(nullptr);
-    set_active_bus(nullptr);
-    set_active_ppu(nullptr);
+    disconnect_clock();
   }
 
   void code(std::initializer_list<std::uint32_t> words) {
@@ -59,8 +56,9 @@ class Session : public ::testing::Test {
     runtime_tick(cycles);
   }
 
-  std::unique_ptr<gba::GbaBus> bus_;
-  std::unique_ptr<gba::GbaPpu> ppu_;
+  Machine machine_;
+  std::unique_ptr<gba::GbaBus>& bus_ = machine_.bus;
+  std::unique_ptr<gba::GbaPpu>& ppu_ = machine_.ppu;
 };
 
 TEST_F(Session, ASingleInstructionStepRunsExactlyOne) {

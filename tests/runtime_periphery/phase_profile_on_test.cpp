@@ -8,6 +8,7 @@
 #include "gba/gba_bus.h"
 #include "gba/gba_ppu.h"
 #include "gba/gba_ppu_timing.h"
+#include "runtime/machine_assembly.h"
 #include "runtime/phase_profile.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"
@@ -20,18 +21,13 @@ constexpr std::uint64_t kVisibleLines = 160;
 TEST(PhaseProfileOn, AnEmptyValueTurnsItOn) { EXPECT_TRUE(g_phase_prof); }
 
 TEST(PhaseProfileOn, OneFrameIsOneBatchPerVisibleLine) {
-  auto bus = std::make_unique<gba::GbaBus>();
-  auto ppu = std::make_unique<gba::GbaPpu>();
-  bus->io.ppu = ppu.get();
-  bus->io.bus = bus.get();
-  set_active_bus(bus.get());
-  set_active_ppu(ppu.get());
+  Machine machine = make_machine();
+  connect_clock(machine);
   const std::uint64_t before = g_prof_scanline_count;
   runtime_tick(gba::kCyclesPerFrame);
   EXPECT_EQ(g_prof_scanline_count - before, kVisibleLines);
   EXPECT_GT(g_prof_scanline_ns, 0u);
-  set_active_bus(nullptr);
-  set_active_ppu(nullptr);
+  disconnect_clock();
 }
 
 TEST(PhaseProfileOn, TheTotalsAreReportedAtExit) {

@@ -9,18 +9,11 @@
 namespace bridge_test {
 
 BridgeMachine::BridgeMachine()
-    : bus_(std::make_unique<gba::GbaBus>()),
-      ppu_(std::make_unique<gba::GbaPpu>()),
-      bios_(std::make_unique<gba::GbaBios>()),
+    : bios_(std::make_unique<gba::GbaBios>()), machine_(gbavantro::make_machine(bios_.get())),
       rom_(kRomBytes, 0) {
   bios_->loaded = true;
-  bus_->bios = bios_.get();
-  bus_->rom = rom_.data();
-  bus_->rom_size = rom_.size();
-  bus_->matrix.configure(rom_.data(), rom_.size());
-  gbavantro::set_active_bus(bus_.get());
-  gbavantro::set_active_ppu(ppu_.get());
-  runtime_init(bus_.get());
+  gbavantro::attach_rom(*bus_, rom_.data(), rom_.size());
+  gbavantro::connect_clock(machine_);
   gbavantro::self_heal_reset();
 
   std::memset(&g_cpu, 0, sizeof g_cpu);
@@ -30,9 +23,7 @@ BridgeMachine::BridgeMachine()
 }
 
 BridgeMachine::~BridgeMachine() {
-  runtime_shutdown();
-  gbavantro::set_active_bus(nullptr);
-  gbavantro::set_active_ppu(nullptr);
+  gbavantro::disconnect_clock();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "gba/gba_bios.h"
 #include "gba/gba_bus.h"
 #include "gba/gba_ppu.h"
+#include "runtime/machine_assembly.h"
 
 namespace bridge_test {
 
@@ -38,9 +39,10 @@ class BridgeMachine {
   void raise_irq(std::uint16_t mask);
 
  private:
-  std::unique_ptr<gba::GbaBus> bus_;
-  std::unique_ptr<gba::GbaPpu> ppu_;
   std::unique_ptr<gba::GbaBios> bios_;
+  gbavantro::Machine machine_;
+  std::unique_ptr<gba::GbaBus>& bus_ = machine_.bus;
+  std::unique_ptr<gba::GbaPpu>& ppu_ = machine_.ppu;
   std::vector<std::uint8_t> rom_;
 };
 

@@ -22,20 +22,13 @@ constexpr std::uint32_t kNoEvent = 0xFFFFFFFFu;
 }  // namespace
 
 CartRunner::CartRunner(const std::string& rom_path, const std::string& bios_path)
-    : bus_(std::make_unique<gba::GbaBus>()),
-      ppu_(std::make_unique<gba::GbaPpu>()),
-      bios_(std::make_unique<gba::GbaBios>()) {
+    : bios_(std::make_unique<gba::GbaBios>()), machine_(gbavantro::make_machine(bios_.get())) {
   std::ifstream in(rom_path, std::ios::binary);
   rom_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   std::string error;
   loaded_ = !rom_.empty() && bios_->load_from_file(bios_path, "", &error);
-  bus_->bios = bios_.get();
-  bus_->rom = rom_.data();
-  bus_->rom_size = rom_.size();
-  bus_->matrix.configure(rom_.data(), rom_.size());
-  gbavantro::set_active_bus(bus_.get());
-  gbavantro::set_active_ppu(ppu_.get());
-  runtime_init(bus_.get());
+  gbavantro::attach_rom(*bus_, rom_.data(), rom_.size());
+  gbavantro::connect_clock(machine_);
   gbavantro::self_heal_reset();
   gbavantro::self_heal_set_program_identity("IRQ STORM", "ZVTE", "");
   g_force_interp = gbavantro::env::is_on("GBAVANTRO_FORCE_INTERP", gbavantro::env::Rule::kOnWhenSet) ? 1 : 0;
@@ -47,9 +40,7 @@ CartRunner::CartRunner(const std::string& rom_path, const std::string& bios_path
 
 CartRunner::~CartRunner() {
   g_force_interp = 0;
-  runtime_shutdown();
-  gbavantro::set_active_bus(nullptr);
-  gbavantro::set_active_ppu(nullptr);
+  gbavantro::disconnect_clock();
 }
 
 // One halted slice: from device event to device event, stopping when an interrupt has woken

@@ -13,6 +13,7 @@
 #include "gba/gba_bios.h"
 #include "gba/gba_bus.h"
 #include "gba/gba_ppu.h"
+#include "runtime/machine_assembly.h"
 
 namespace bridge_test {
 
@@ -39,9 +40,10 @@ class CartRunner {
   std::uint64_t halted_cycles() const { return halted_cycles_; }
 
  private:
-  std::unique_ptr<gba::GbaBus> bus_;
-  std::unique_ptr<gba::GbaPpu> ppu_;
   std::unique_ptr<gba::GbaBios> bios_;
+  gbavantro::Machine machine_;
+  std::unique_ptr<gba::GbaBus>& bus_ = machine_.bus;
+  std::unique_ptr<gba::GbaPpu>& ppu_ = machine_.ppu;
   std::vector<std::uint8_t> rom_;
   bool loaded_ = false;
   std::uint64_t halted_cycles_ = 0;

@@ -1,6 +1,7 @@
 #include "support/machine_fixture.h"
 
 #include "runtime/bios_hle.h"
+#include "runtime/machine_assembly.h"
 #include "runtime/machine_clock.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"
@@ -11,12 +12,8 @@ namespace gbavantro::testing {
 void MachineTest::SetUp() {
   g_cpu = ArmCpuState{};
   g_cpu.cpsr = ARM_MODE_SYSTEM;
-  bus_->io.ppu = ppu_.get();
-  bus_->io.bus = bus_.get();
   runtime_trace_reset();
-  runtime_init(bus_.get());
-  set_active_bus(bus_.get());
-  set_active_ppu(ppu_.get());
+  connect_clock(machine_);
   g_irq_nest_depth = 0;
   g_irq_iret_depth = 0;
   g_idle_disturb_epoch = 0;
@@ -27,9 +24,7 @@ void MachineTest::SetUp() {
 }
 
 void MachineTest::TearDown() {
-  set_active_bus(nullptr);
-  set_active_ppu(nullptr);
-  runtime_shutdown();
+  disconnect_clock();
   gba::bios_hle_set_mode(gba::BiosHleMode::Lle);
   runtime_set_frame_present_hook({});
   runtime_set_frame_start_hook({});

@@ -10,6 +10,7 @@
 
 #include "gba/gba_bus.h"
 #include "gba/gba_ppu.h"
+#include "runtime/machine_assembly.h"
 
 namespace gbavantro::testing {
 
@@ -28,8 +29,9 @@ class MachineTest : public ::testing::Test {
   // Enables interrupts of `mask` in IE and IME and raises them in IF.
   void raise_irq(std::uint16_t mask);
 
-  std::unique_ptr<gba::GbaBus> bus_ = std::make_unique<gba::GbaBus>();
-  std::unique_ptr<gba::GbaPpu> ppu_ = std::make_unique<gba::GbaPpu>();
+  Machine machine_ = make_machine();
+  std::unique_ptr<gba::GbaBus>& bus_ = machine_.bus;
+  std::unique_ptr<gba::GbaPpu>& ppu_ = machine_.ppu;
 };
 
 }  // namespace gbavantro::testing

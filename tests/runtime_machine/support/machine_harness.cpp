@@ -22,21 +22,14 @@ std::vector<std::uint8_t> read_binary(const std::string& path) {
 }
 
 MachineHarness::MachineHarness(std::vector<std::uint8_t> rom, std::vector<std::uint8_t> bios, BootMode mode)
-    : rom_(std::move(rom)), bus_(std::make_unique<gba::GbaBus>()), ppu_(std::make_unique<gba::GbaPpu>()) {
+    : rom_(std::move(rom)), machine_(make_machine(&bios_)) {
   for (std::size_t i = 0; i < bios.size() && i < bios_.image.size(); ++i) bios_.image[i] = bios[i];
   bios_.loaded = true;
-  bus_->bios = &bios_;
-  bus_->rom = rom_.data();
-  bus_->rom_size = rom_.size();
-  bus_->matrix.configure(rom_.data(), rom_.size());
-  bus_->io.ppu = ppu_.get();
-  bus_->io.bus = bus_.get();
+  attach_rom(*bus_, rom_.data(), rom_.size());
 
   g_cpu = ArmCpuState{};
   runtime_trace_reset();
-  runtime_init(bus_.get());
-  set_active_bus(bus_.get());
-  set_active_ppu(ppu_.get());
+  connect_clock(machine_);
   g_force_interp = 1;
   if (mode == BootMode::kHighLevelSkip) {
     gba::bios_hle_set_mode(gba::BiosHleMode::Hle);
@@ -49,9 +42,7 @@ MachineHarness::MachineHarness(std::vector<std::uint8_t> rom, std::vector<std::u
 }
 
 MachineHarness::~MachineHarness() {
-  set_active_bus(nullptr);
-  set_active_ppu(nullptr);
-  runtime_shutdown();
+  disconnect_clock();
   gba::bios_hle_set_mode(gba::BiosHleMode::Lle);
 }
 

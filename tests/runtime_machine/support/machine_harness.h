@@ -13,6 +13,7 @@
 
 #include "gba/gba_bus.h"
 #include "gba/gba_ppu.h"
+#include "runtime/machine_assembly.h"
 
 namespace gbavantro::testing {
 
@@ -48,8 +49,9 @@ class MachineHarness {
 
   std::vector<std::uint8_t> rom_;
   gba::GbaBios bios_;
-  std::unique_ptr<gba::GbaBus> bus_;
-  std::unique_ptr<gba::GbaPpu> ppu_;
+  Machine machine_;
+  std::unique_ptr<gba::GbaBus>& bus_ = machine_.bus;
+  std::unique_ptr<gba::GbaPpu>& ppu_ = machine_.ppu;
   std::uint64_t instructions_ = 0;
 };
 

@@ -48,12 +48,8 @@ void put_cpu(debug::SnapshotWriter& w) {
 }  // namespace
 
 TestMachine::TestMachine(std::vector<std::uint8_t> rom_image)
-    : bus(std::make_unique<gba::GbaBus>()), ppu(std::make_unique<gba::GbaPpu>()), rom(std::move(rom_image)) {
-  bus->io.bus = bus.get();
-  bus->io.ppu = ppu.get();
-  bus->rom = rom.data();
-  bus->rom_size = rom.size();
-  bus->matrix.configure(rom.data(), rom.size());
+    : Machine(make_machine()), rom(std::move(rom_image)) {
+  attach_rom(*bus, rom.data(), rom.size());
   bus->rtc.configure(rom.data(), rom.size());
 }
 

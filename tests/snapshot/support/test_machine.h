@@ -1,6 +1,6 @@
-// A machine for save-state tests: bus and picture processor on the heap, wired as the game runner
-// wires them, the caller's three run counters, and helpers that fill every component with state
-// worth saving and take a byte-exact fingerprint of everything a load may change.
+// A machine for save-state tests: the machine assembly the game runner uses, the caller's three
+// run counters, and helpers that fill every component with state worth saving and take a
+// byte-exact fingerprint of everything a load may change.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "debug/snapshot.h"
 #include "gba/gba_bus.h"
 #include "gba/gba_ppu.h"
+#include "runtime/machine_assembly.h"
 
 namespace gbavantro::testing {
 
@@ -17,9 +18,7 @@ inline constexpr const char* kTestRomSha1 = "0123456789abcdef0123456789abcdef012
 
 inline constexpr std::size_t kTestRomSize = 64 * 1024;
 
-struct TestMachine {
-  std::unique_ptr<gba::GbaBus> bus;
-  std::unique_ptr<gba::GbaPpu> ppu;
+struct TestMachine : Machine {
   std::vector<std::uint8_t> rom;
   std::uint64_t steps = 0;
   std::uint64_t cycles = 0;
