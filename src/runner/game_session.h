@@ -72,6 +72,12 @@ bool start_game(int argc, char** argv, GameSession& session);
 // the guest yields.
 void run_guest_slice(GameSession& session);
 
+// Up to max_slices (at least one) slices in a row, for a headless loop without input replay:
+// while the guest is forced into the interpreter, slices follow one another for as long as the
+// loop's work between them would do nothing, so the loop sees exactly what one slice at a time
+// would show it. The number of slices run.
+std::uint64_t run_guest_slices(GameSession& session, std::uint64_t max_slices);
+
 // Window and headless runs from set-up to the exit code (shutdown included).
 int run_frames_mode(GameSession& session);
 

@@ -6,10 +6,19 @@
 #include "gba/gba_ppu_timing.h"
 #include "overlay/overlay_loader.h"
 #include "runner/game_session.h"
+#include "runner/run_end.h"
 #include "runtime/runtime_arm.h"
 
 namespace gbavantro {
 namespace {
+
+// A batch of forced-interpreter slices hands control back to the loop at least this often.
+constexpr std::uint64_t kInterpBatchLimit = 4096;
+
+struct BatchMarks {
+  std::uint64_t frame;
+  std::uint64_t yielded_vblank;
+};
 
 constexpr std::uint32_t kNoEvent = 0xFFFFFFFFu;
 // A whole frame of device time: a halted guest costs at most one loop pass per frame.
@@ -54,6 +63,31 @@ void run_guest_slice(GameSession& s) {
   }
   ++s.counters.steps;
   s.counters.frame = s.ppu->frame_count;
+}
+
+namespace {
+
+// Whether the loop's work between slices would be a no-op after the slice just run, so the next
+// forced-interpreter slice may follow at once: no new frame (input replay, traces, sidecar and
+// battery flush act on a new frame only), no VBlank yield (a frame-limit point), no halt (the
+// next slice would fast-forward), no unwind to serve and no reason to end the run.
+bool batch_may_continue(const GameSession& s, const BatchMarks& start) {
+  if (g_force_interp != 1 || s.bus->io.halted) return false;
+  if (s.ppu->frame_count != start.frame || g_runtime_yielded_vblank_start != start.yielded_vblank) return false;
+  return !g_runtime_unwind_request && !run_must_end(s);
+}
+
+}  // namespace
+
+std::uint64_t run_guest_slices(GameSession& s, std::uint64_t max_slices) {
+  const BatchMarks start{s.ppu->frame_count, g_runtime_yielded_vblank_start};
+  const std::uint64_t limit = std::min<std::uint64_t>(max_slices, kInterpBatchLimit);
+  std::uint64_t done = 0;
+  do {
+    run_guest_slice(s);
+    ++done;
+  } while (done < limit && batch_may_continue(s, start));
+  return done;
 }
 
 }  // namespace gbavantro

@@ -76,7 +76,9 @@ void main_loop(GameSession& s, bool present_hook) {
     if (run_must_end(s)) return;
     if (s.window_run != nullptr && !window_wait_while_paused(s)) return;
     const SliceMarks before = slice_marks(s);
-    run_guest_slice(s);
+    // A window or an input replay acts between any two slices: one slice at a time there.
+    const bool batched = s.window_run == nullptr && !s.services.replay.active;
+    slices += batched ? run_guest_slices(s, s.step_limit - slices) : (run_guest_slice(s), 1);
     serve_unwind(s);  // the frames are gone: a deferred load or a pause acts now
     apply_input_replay(s);
     wram_trace_pass_if_new_frame(s);
@@ -87,7 +89,7 @@ void main_loop(GameSession& s, bool present_hook) {
         frame_limit_reached(s.args.frames, s.counters.frame - s.start_frame)) {
       return;
     }
-    if (++slices == s.step_limit) return;
+    if (slices == s.step_limit) return;
   }
 }
 
