@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "gba/gba_bios.h"
-#include "gba/sha1.h"
+#include "gba/cart/gba_bios.h"
+#include "gba/digest/sha1.h"
 #include "launcher/boot_glue.h"
 #include "launcher/game_boot.h"
 #include "launcher/retail_bios.h"

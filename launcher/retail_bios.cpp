@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gba/gba_bios.h"
+#include "gba/cart/gba_bios.h"
 #include "runner/expected_digests.h"
 
 namespace gbavantro_seam {

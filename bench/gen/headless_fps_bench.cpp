@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_ppu.h"
+#include "gba/ppu/gba_ppu.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/self_heal_records.h"
 #include "runner/game_session.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "debug/debug_commands.h"
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 
 namespace gbavantro::debug::cmd {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "armv4t/cpu_state.h"
 #include "debug/debug_commands.h"
-#include "gba/gba_ppu.h"
+#include "gba/ppu/gba_ppu.h"
 
 namespace gbavantro::debug::cmd {
 namespace {

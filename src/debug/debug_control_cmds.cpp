@@ -6,7 +6,7 @@
 #include "armv4t/cpu_state.h"
 #include "debug/debug_commands.h"
 #include "debug/json_escape.h"
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "runtime/symbol_lookup.h"
 
 namespace gbavantro::debug::cmd {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "debug/debug_commands.h"
-#include "gba/gba_bus.h"
-#include "gba/gba_io_regs.h"
-#include "gba/gba_m4a.h"
-#include "gba/gba_memory.h"
-#include "gba/gba_ppu.h"
-#include "gba/gba_ppu_regs.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/io/gba_io_regs.h"
+#include "gba/audio_addons/gba_m4a.h"
+#include "gba/bus/gba_memory.h"
+#include "gba/ppu/gba_ppu.h"
+#include "gba/ppu/gba_ppu_regs.h"
 
 namespace gbavantro::debug::cmd {
 namespace {

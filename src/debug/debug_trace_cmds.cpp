@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "debug/debug_commands.h"
-#include "gba/gba_mmio_capture.h"
+#include "gba/bus/gba_mmio_capture.h"
 
 namespace gbavantro::debug::cmd {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "debug/mod_state_slot.h"
 #include "debug/snapshot_io.h"
-#include "gba/crc32.h"
+#include "gba/digest/crc32.h"
 
 namespace gbavantro::debug {
 

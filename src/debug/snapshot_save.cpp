@@ -4,8 +4,8 @@
 #include "debug/snapshot.h"
 #include "debug/snapshot_io.h"
 #include "debug/snapshot_sections.h"
-#include "gba/gba_bus.h"
-#include "gba/gba_ppu.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/ppu/gba_ppu.h"
 #include "runtime/runtime_arm.h"
 
 namespace gbavantro::debug {

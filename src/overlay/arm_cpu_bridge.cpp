@@ -35,7 +35,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "overlay/arm_cpu_bridge.h"
 #include "overlay/interp_step_common.h"
 #include "overlay/self_heal_records.h"

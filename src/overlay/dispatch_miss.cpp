@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/self_heal_records.h"
 #include "platform/env_switch.h"

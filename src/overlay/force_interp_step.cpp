@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "overlay/arm_cpu_bridge.h"
 #include "overlay/interp_step_common.h"
 #include "runtime/runtime_bus_bridge.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/overlay_loader_state.h"
 #include "platform/env_switch.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <optional>
 
-#include "gba/sha1.h"
+#include "gba/digest/sha1.h"
 #include "platform/env_switch.h"
 #include "platform/exe_path.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "gba/gba_rom_header.h"
+#include "gba/cart/gba_rom_header.h"
 
 namespace gbavantro {
 

@@ -5,8 +5,8 @@
 #include <strings.h>
 #include <system_error>
 
-#include "gba/crc32.h"
-#include "gba/sha1.h"
+#include "gba/digest/crc32.h"
+#include "gba/digest/sha1.h"
 #include "host/host_platform.h"
 #include "platform/atomic_file.h"
 #include "platform/exe_path.h"

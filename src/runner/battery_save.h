@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_save.h"
+#include "gba/cart/gba_save.h"
 #include "platform/lock_file.h"
 #include "runner/save_config.h"
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "gba/crc32.h"
+#include "gba/digest/crc32.h"
 #include "platform/atomic_file.h"
 #include "platform/env_switch.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "debug/snapshot.h"
-#include "gba/gba_bios.h"
-#include "gba/gba_bus.h"
-#include "gba/gba_ppu.h"
-#include "gba/gba_rom_header.h"
+#include "gba/cart/gba_bios.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/ppu/gba_ppu.h"
+#include "gba/cart/gba_rom_header.h"
 #include "runner/args.h"
 #include "runner/battery_save.h"
 #include "runner/frame_dump.h"

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gba/gba_m4a.h"
-#include "gba/gba_ppu_wide.h"
-#include "gba/ws_provenance.h"
-#include "gba/ws_sidecar.h"
-#include "gba/sha1.h"
+#include "gba/audio_addons/gba_m4a.h"
+#include "gba/ppu/wide/gba_ppu_wide.h"
+#include "gba/widescreen/ws_provenance.h"
+#include "gba/widescreen/ws_sidecar.h"
+#include "gba/digest/sha1.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/self_heal.h"
 #include "platform/env_switch.h"

@@ -3,7 +3,7 @@
 // event by event instead, at most one frame per slice, stopping as soon as an interrupt wakes it.
 #include <algorithm>
 
-#include "gba/gba_ppu_timing.h"
+#include "gba/ppu/gba_ppu_timing.h"
 #include "overlay/overlay_loader.h"
 #include "runner/game_session.h"
 #include "runtime/runtime_arm.h"

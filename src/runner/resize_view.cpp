@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "gba/gba_ppu_wide.h"
+#include "gba/ppu/wide/gba_ppu_wide.h"
 #include "runner/game_session.h"
 #include "runner/run_services.h"
 #include "runner/window_run.h"

@@ -5,9 +5,9 @@
 
 #include "debug/mod_state.h"
 #include "debug/snapshot.h"
-#include "gba/gba_ppu_wide.h"
-#include "gba/mod_audio.h"
-#include "gba/ws_sidecar.h"
+#include "gba/ppu/wide/gba_ppu_wide.h"
+#include "gba/audio_addons/mod_audio.h"
+#include "gba/widescreen/ws_sidecar.h"
 #include "overlay/overlay_loader.h"
 #include "platform/env_switch.h"
 #include "runner/frame_limit.h"

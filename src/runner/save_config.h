@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "gba/gba_rom_header.h"
+#include "gba/cart/gba_rom_header.h"
 
 namespace gbavantro {
 

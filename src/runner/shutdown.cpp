@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "gba/gba_mmio_capture.h"
-#include "gba/gba_ppu_wide.h"
-#include "gba/ws_provenance.h"
-#include "gba/ws_sidecar.h"
+#include "gba/bus/gba_mmio_capture.h"
+#include "gba/ppu/wide/gba_ppu_wide.h"
+#include "gba/widescreen/ws_provenance.h"
+#include "gba/widescreen/ws_sidecar.h"
 #include "overlay/overlay_loader.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"

@@ -1,7 +1,7 @@
 // The solar sensor's host brightness function.
 #include "runner/solar_light.h"
 
-#include "gba/gba_solar.h"
+#include "gba/devices/gba_solar.h"
 #include "runner/game_session.h"
 #include "runner/pump_rules.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "gba/gba_io_regs.h"
+#include "gba/io/gba_io_regs.h"
 #include "host/touch_hub.h"
 #include "platform/env_switch.h"
 #include "runner/touch_frame_input.h"

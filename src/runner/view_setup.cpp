@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "gba/gba_ppu.h"
-#include "gba/gba_ppu_wide.h"
+#include "gba/ppu/gba_ppu.h"
+#include "gba/ppu/wide/gba_ppu_wide.h"
 #include "runner/game_session.h"
 #include "runner/text_parse.h"
 

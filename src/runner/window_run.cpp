@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gba/mod_audio.h"
+#include "gba/audio_addons/mod_audio.h"
 #include "overlay/overlay_loader.h"
 #include "platform/env_switch.h"
 #include "platform/exe_path.h"

@@ -1,8 +1,8 @@
 // The mode switch, the dispatcher and the boot that skips the BIOS intro.
 #include "runtime/bios_hle.h"
 
-#include "gba/gba_memory.h"
-#include "gba/gba_ppu_regs.h"
+#include "gba/bus/gba_memory.h"
+#include "gba/ppu/gba_ppu_regs.h"
 
 #include "runtime/bios_hle_calls.h"
 #include "runtime/runtime_arm.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "gba/gba_io_regs.h"
-#include "gba/gba_memory.h"
+#include "gba/io/gba_io_regs.h"
+#include "gba/bus/gba_memory.h"
 #include "runtime/bios_hle_calls.h"
 #include "runtime/runtime_arm.h"
 

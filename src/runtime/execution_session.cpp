@@ -1,6 +1,6 @@
 #include "runtime/execution_session.h"
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "runtime/idle_elision.h"
 #include "runtime/machine_clock.h"
 #include "runtime/multiplayer_slice.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "gba/gba_bus.h"
-#include "gba/gba_m4a.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/audio_addons/gba_m4a.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"
 

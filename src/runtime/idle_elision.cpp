@@ -11,8 +11,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "gba/gba_io_regs.h"
-#include "gba/gba_memory.h"
+#include "gba/io/gba_io_regs.h"
+#include "gba/bus/gba_memory.h"
 #include "platform/env_switch.h"
 #include "runtime/machine_clock.h"
 #include "runtime/runtime_arm.h"

@@ -7,8 +7,8 @@
 #include "armv4t/arm_decode.h"
 #include "armv4t/arm_ir.h"
 #include "armv4t/thumb_decode.h"
-#include "gba/gba_bios.h"
-#include "gba/gba_bus.h"
+#include "gba/cart/gba_bios.h"
+#include "gba/bus/gba_bus.h"
 
 namespace gbavantro {
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "gba/gba_ppu.h"
+#include "gba/ppu/gba_ppu.h"
 #include "platform/env_switch.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"

@@ -5,9 +5,9 @@
 // the last I/O read, the optional read override and tracing of high reads.
 #include "runtime/runtime_bus_bridge.h"
 
-#include "gba/gba_bus.h"
-#include "gba/gba_guest_clock.h"
-#include "gba/gba_ppu.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/bus/gba_guest_clock.h"
+#include "gba/ppu/gba_ppu.h"
 #include "runtime/machine_clock.h"
 #include "runtime/pc_sampler.h"
 #include "runtime/runtime_arm.h"

@@ -11,9 +11,9 @@
 #include <cstdlib>
 
 #include "armv4t/arm_ir.h"
-#include "gba/gba_bus.h"
-#include "gba/gba_io_regs.h"
-#include "gba/gba_ppu.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/io/gba_io_regs.h"
+#include "gba/ppu/gba_ppu.h"
 #include "platform/env_switch.h"
 #include "runtime/machine_clock.h"
 #include "runtime/phase_profile.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "gba/gba_io_regs.h"
-#include "gba/gba_memory.h"
+#include "gba/io/gba_io_regs.h"
+#include "gba/bus/gba_memory.h"
 #include "platform/env_switch.h"
 #include "runtime/cpu_banks.h"
 #include "runtime/exception_logs.h"

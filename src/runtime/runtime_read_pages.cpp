@@ -12,8 +12,8 @@
 #include <array>
 #include <cstring>
 
-#include "gba/gba_bus.h"
-#include "gba/gba_io_regs.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/io/gba_io_regs.h"
 #include "runtime/machine_clock.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "platform/env_switch.h"
 #include "runtime/execution_session.h"
 #include "runtime/hang_watchdog.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "debug/tcp_debug_server.h"
-#include "gba/gba_ppu.h"
+#include "gba/ppu/gba_ppu.h"
 #include "runtime/runtime_arm.h"
 #include "snapshot/support/test_machine.h"
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "gba/crc32.h"
-#include "gba/sha1.h"
+#include "gba/digest/crc32.h"
+#include "gba/digest/sha1.h"
 #include "runner/expected_digests.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/symbol_lookup.h"

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "gba/gba_bus.h"
-#include "gba/gba_ppu.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/ppu/gba_ppu.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"
 

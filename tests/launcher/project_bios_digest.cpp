@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gba/sha1.h"
+#include "gba/digest/sha1.h"
 #include "runner/expected_digests.h"
 
 namespace gbavantro {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "gba/crc32.h"
+#include "gba/digest/crc32.h"
 #include "gen/guest_code.h"
 #include "overlay/overlay_compile.h"
 #include "overlay/overlay_digest.h"

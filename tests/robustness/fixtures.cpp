@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "gba/sha1.h"
+#include "gba/digest/sha1.h"
 #include "runner/guest_stack.h"
 
 namespace gbavantro::testing {

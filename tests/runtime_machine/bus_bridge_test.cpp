@@ -2,7 +2,7 @@
 // read override and high-read tracing.
 #include <gtest/gtest.h>
 
-#include "gba/gba_io_regs.h"
+#include "gba/io/gba_io_regs.h"
 #include "runtime/machine_clock.h"
 #include "runtime/runtime_arm.h"
 #include "support/machine_fixture.h"

@@ -1,7 +1,7 @@
 // The cycle clock and the device catch-up.
 #include <gtest/gtest.h>
 
-#include "gba/gba_io_regs.h"
+#include "gba/io/gba_io_regs.h"
 #include "runtime/machine_clock.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"

@@ -4,7 +4,7 @@
 // diagonals at 1.0.
 #include <gtest/gtest.h>
 
-#include "gba/gba_io_regs.h"
+#include "gba/io/gba_io_regs.h"
 #include "runtime/bios_hle.h"
 #include "runtime/runtime_arm.h"
 #include "support/machine_fixture.h"

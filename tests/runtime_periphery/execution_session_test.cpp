@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "gba/gba_bus.h"
-#include "gba/gba_io_regs.h"
-#include "gba/gba_ppu.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/io/gba_io_regs.h"
+#include "gba/ppu/gba_ppu.h"
 #include "runtime/execution_session.h"
 #include "runtime/idle_elision.h"
 #include "runtime/machine_clock.h"

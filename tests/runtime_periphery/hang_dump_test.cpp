@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "runtime/hang_dump.h"
 #include "runtime/hang_watchdog.h"
 #include "runtime/runtime_arm.h"

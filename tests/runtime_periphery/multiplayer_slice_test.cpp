@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "gba/gba_bios.h"
-#include "gba/gba_bus.h"
+#include "gba/cart/gba_bios.h"
+#include "gba/bus/gba_bus.h"
 #include "runtime/multiplayer_slice.h"
 #include "runtime/runtime_arm.h"
 

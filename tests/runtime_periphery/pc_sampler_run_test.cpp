@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "runtime/pc_sampler.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"

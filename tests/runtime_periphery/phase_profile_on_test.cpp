@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "gba/gba_bus.h"
-#include "gba/gba_ppu.h"
-#include "gba/gba_ppu_timing.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/ppu/gba_ppu.h"
+#include "gba/ppu/gba_ppu_timing.h"
 #include "runtime/phase_profile.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"

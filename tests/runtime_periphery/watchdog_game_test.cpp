@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "gba/sha1.h"
+#include "gba/digest/sha1.h"
 #include "runtime/hang_watchdog.h"
 #include "support/temp_dir.h"
 

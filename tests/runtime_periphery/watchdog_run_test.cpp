@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "carts/hang_spin.h"
-#include "gba/gba_ppu_timing.h"
+#include "gba/ppu/gba_ppu_timing.h"
 #include "runtime/hang_watchdog.h"
 #include "runtime/machine_clock.h"
 #include "runtime/runtime_arm.h"

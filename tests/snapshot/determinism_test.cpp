@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "debug/snapshot.h"
-#include "gba/gba_bios.h"
+#include "gba/cart/gba_bios.h"
 #include "runtime/runtime_arm.h"
 #include "snapshot/support/cart_runner.h"
 #include "snapshot/support/test_machine.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gba/gba_rom_header.h"
+#include "gba/cart/gba_rom_header.h"
 #include "runner/args_build.h"
 #include "runner/launch_description.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "gba/gba_bios.h"
-#include "gba/gba_bus.h"
-#include "gba/gba_ppu.h"
+#include "gba/cart/gba_bios.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/ppu/gba_ppu.h"
 
 namespace bridge_test {
 

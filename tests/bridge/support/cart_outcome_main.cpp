@@ -10,7 +10,7 @@
 
 #include "bridge/support/bios_waits_layout.h"
 #include "bridge/support/cart_runner.h"
-#include "gba/crc32.h"
+#include "gba/digest/crc32.h"
 #include "overlay/self_heal_records.h"
 #include "runtime/runtime_arm.h"
 

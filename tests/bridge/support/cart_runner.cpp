@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "gba/gba_ppu_timing.h"
+#include "gba/ppu/gba_ppu_timing.h"
 
 #include "overlay/self_heal.h"
 #include "platform/env_switch.h"

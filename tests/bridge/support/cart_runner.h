@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_bios.h"
-#include "gba/gba_bus.h"
-#include "gba/gba_ppu.h"
+#include "gba/cart/gba_bios.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/ppu/gba_ppu.h"
 
 namespace bridge_test {
 

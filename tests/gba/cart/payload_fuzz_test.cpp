@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "debug/snapshot_io.h"
-#include "gba/gba_rom_header.h"
-#include "gba/gba_rtc.h"
-#include "gba/gba_save.h"
+#include "gba/cart/gba_rom_header.h"
+#include "gba/devices/gba_rtc.h"
+#include "gba/cart/gba_save.h"
 
 namespace {
 

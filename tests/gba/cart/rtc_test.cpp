@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "debug/snapshot_io.h"
-#include "gba/gba_rtc.h"
+#include "gba/devices/gba_rtc.h"
 #include "support/scoped_env.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "debug/snapshot_io.h"
-#include "gba/gba_save.h"
+#include "gba/cart/gba_save.h"
 
 namespace {
 

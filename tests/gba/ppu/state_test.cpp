@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "debug/snapshot_io.h"
-#include "gba/gba_ppu.h"
-#include "gba/gba_ppu_wide.h"
+#include "gba/ppu/gba_ppu.h"
+#include "gba/ppu/wide/gba_ppu_wide.h"
 
 namespace {
 

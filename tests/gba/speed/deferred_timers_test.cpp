@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "debug/snapshot_io.h"
-#include "gba/gba_io.h"
+#include "gba/io/gba_io.h"
 
 namespace gba {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_bus.h"
-#include "gba/gba_ppu.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/ppu/gba_ppu.h"
 #include "overlay/self_heal_records.h"
 #include "runner/game_session.h"
 #include "runner/guest_stack.h"

@@ -1,7 +1,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "gba/gba_io_regs.h"
+#include "gba/io/gba_io_regs.h"
 #include "host/touch_types.h"
 #include "runner/touch_frame_input.h"
 #include "test_host.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_bus.h"
-#include "gba/gba_ppu.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/ppu/gba_ppu.h"
 
 namespace gbavantro::testing {
 

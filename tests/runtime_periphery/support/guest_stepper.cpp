@@ -6,7 +6,7 @@
 #include "armv4t/arm_decode.h"
 #include "armv4t/interpreter.h"
 #include "armv4t/thumb_decode.h"
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "runtime/runtime_arm.h"
 #include "runtime/runtime_bus_bridge.h"
 #include "support/interp_registers.h"

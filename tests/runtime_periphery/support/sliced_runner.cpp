@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gba/gba_ppu_timing.h"
+#include "gba/ppu/gba_ppu_timing.h"
 #include "runtime/execution_session.h"
 #include "runtime/machine_clock.h"
 #include "runtime/runtime_arm.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "armv4t/cpu_state.h"
-#include "gba/gba_bios.h"
+#include "gba/cart/gba_bios.h"
 #include "snapshot/support/test_machine.h"
 
 namespace gbavantro::testing {

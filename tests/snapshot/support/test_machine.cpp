@@ -4,8 +4,8 @@
 #include <random>
 
 #include "debug/snapshot_io.h"
-#include "gba/gba_audio_regs.h"
-#include "gba/gba_io_regs.h"
+#include "gba/audio/gba_audio_regs.h"
+#include "gba/io/gba_io_regs.h"
 #include "runtime/runtime_arm.h"
 
 namespace gbavantro::testing {
