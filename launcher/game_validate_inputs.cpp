@@ -10,7 +10,7 @@
 #include "launcher/game_boot.h"
 #include "launcher/retail_bios.h"
 #include "launcher/seam_text.h"
-#include "runner/expected_digests.h"
+#include "runner/config/expected_digests.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gba/cart/gba_bios.h"
-#include "runner/expected_digests.h"
+#include "runner/config/expected_digests.h"
 
 namespace gbavantro_seam {
 namespace {

@@ -12,9 +12,9 @@
 #include "gba/io/gba_io_regs.h"
 #include "gba/ppu/gba_ppu.h"
 #include "gba/ppu/gba_ppu_regs.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
-#include "runtime/runtime_hooks.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
+#include "runtime/core/runtime_hooks.h"
 
 namespace {
 

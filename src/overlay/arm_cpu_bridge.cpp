@@ -40,7 +40,7 @@
 #include "overlay/interp_step_common.h"
 #include "overlay/self_heal_records.h"
 #include "platform/env_switch.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
 namespace {

@@ -10,7 +10,7 @@
 #include "armv4t/thumb_decode.h"
 #include "gba/bus/gba_bus.h"
 #include "overlay/decode_cache.h"
-#include "runtime/fatal_dump.h"
+#include "runtime/core/fatal_dump.h"
 
 namespace gbavantro::interp_common {
 

@@ -7,7 +7,7 @@
 #include "overlay/overlay_loader.h"
 #include "overlay/overlay_loader_state.h"
 #include "platform/env_switch.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
 namespace overlay_state {

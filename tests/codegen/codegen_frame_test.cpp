@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "armv4t/arm_codegen.h"
+#include "armv4t/codegen/arm_codegen.h"
 #include "armv4t/arm_decode.h"
 #include "armv4t/thumb_decode.h"
 

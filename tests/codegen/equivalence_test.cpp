@@ -15,7 +15,7 @@
 #include "codegen/support/corpus_table.h"
 #include "codegen/support/guest_state.h"
 #include "codegen/support/machine_stand_in.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace gbavantro::testing {
 namespace {

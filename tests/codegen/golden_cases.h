@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "armv4t/arm_codegen.h"
+#include "armv4t/codegen/arm_codegen.h"
 #include "armv4t/arm_ir.h"
 
 namespace gbavantro::testing {

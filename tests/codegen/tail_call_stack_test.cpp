@@ -6,7 +6,7 @@
 
 #include "codegen/support/machine_stand_in.h"
 #include "codegen/support/scenarios.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace gbavantro::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gba/digest/sha1.h"
-#include "runner/expected_digests.h"
+#include "runner/config/expected_digests.h"
 
 namespace gbavantro {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "gba/digest/sha1.h"
-#include "runner/guest_stack.h"
+#include "runner/loop/guest_stack.h"
 
 namespace gbavantro::testing {
 

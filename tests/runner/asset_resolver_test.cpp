@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "gba/digest/sha1.h"
-#include "runner/asset_resolver.h"
+#include "runner/config/asset_resolver.h"
 #include "runner/support/stand_in_zenity.h"
 #include "support/temp_dir.h"
 

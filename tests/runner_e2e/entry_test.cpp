@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/exe_path.h"
-#include "runner/process_entry.h"
+#include "runner/startup/process_entry.h"
 
 namespace gbavantro {
 namespace {

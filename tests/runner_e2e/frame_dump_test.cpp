@@ -1,4 +1,4 @@
-#include "runner/frame_dump.h"
+#include "runner/debug_modes/frame_dump.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

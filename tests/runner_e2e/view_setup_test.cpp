@@ -1,8 +1,8 @@
-#include "runner/view_setup.h"
+#include "runner/startup/view_setup.h"
 
 #include <gtest/gtest.h>
 
-#include "runner/frame_limit.h"
+#include "runner/loop/frame_limit.h"
 
 namespace gbavantro {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "runner/dev_records.h"
-#include "runner/input_trace.h"
-#include "runner/resize_view.h"
-#include "runner/slot_states.h"
+#include "runner/debug_modes/dev_records.h"
+#include "runner/debug_modes/input_trace.h"
+#include "runner/window/resize_view.h"
+#include "runner/services/slot_states.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {

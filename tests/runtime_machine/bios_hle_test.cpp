@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "runtime/bios_hle.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/bios_hle/bios_hle.h"
+#include "runtime/core/runtime_arm.h"
 #include "support/machine_fixture.h"
 
 namespace gbavantro::testing {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/bios_hle.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/bios_hle/bios_hle.h"
+#include "runtime/core/runtime_arm.h"
 #include "support/machine_fixture.h"
 
 namespace gbavantro::testing {

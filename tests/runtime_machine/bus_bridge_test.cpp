@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "gba/io/gba_io_regs.h"
-#include "runtime/machine_clock.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/machine/machine_clock.h"
+#include "runtime/core/runtime_arm.h"
 #include "support/machine_fixture.h"
 
 namespace gbavantro::testing {

@@ -12,8 +12,8 @@
 
 #define IDLE_POLL_FRAMES 60u  // as the short cartridge is built
 #include "carts/idle_poll.h"
-#include "runtime/idle_elision.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/machine/idle_elision.h"
+#include "runtime/core/runtime_arm.h"
 #include "support/machine_harness.h"
 
 namespace gbavantro::testing {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "gba/io/gba_io_regs.h"
-#include "runtime/machine_clock.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
-#include "runtime/runtime_hooks.h"
+#include "runtime/machine/machine_clock.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
+#include "runtime/core/runtime_hooks.h"
 #include "support/machine_fixture.h"
 #include "support/test_family.h"
 

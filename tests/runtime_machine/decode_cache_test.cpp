@@ -4,7 +4,7 @@
 
 #include "armv4t/thumb_decode.h"
 #include "overlay/decode_cache.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 #include "support/machine_fixture.h"
 
 namespace gbavantro::testing {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 #include "support/machine_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_family.h"

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/machine_clock.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
-#include "runtime/runtime_hooks.h"
+#include "runtime/machine/machine_clock.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
+#include "runtime/core/runtime_hooks.h"
 #include "support/machine_fixture.h"
 
 namespace gbavantro::testing {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "gba/io/gba_io_regs.h"
-#include "runtime/bios_hle.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/bios_hle/bios_hle.h"
+#include "runtime/core/runtime_arm.h"
 #include "support/machine_fixture.h"
 #include "support/test_family.h"
 

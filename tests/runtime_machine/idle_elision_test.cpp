@@ -2,9 +2,9 @@
 // counter are set up as a polling loop would leave them.
 #include <gtest/gtest.h>
 
-#include "runtime/idle_elision.h"
-#include "runtime/machine_clock.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/machine/idle_elision.h"
+#include "runtime/machine/machine_clock.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace gbavantro::testing {
 namespace {

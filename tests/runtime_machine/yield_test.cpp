@@ -1,8 +1,8 @@
 // The yield check: HALT, break address, the VBlank yield and presenting in place.
 #include <gtest/gtest.h>
 
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_hooks.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/runtime_hooks.h"
 #include "support/machine_fixture.h"
 
 namespace gbavantro::testing {

@@ -7,13 +7,13 @@
 #include "gba/bus/gba_bus.h"
 #include "gba/io/gba_io_regs.h"
 #include "gba/ppu/gba_ppu.h"
-#include "runtime/execution_session.h"
-#include "runtime/idle_elision.h"
-#include "runtime/machine_clock.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
-#include "runtime/runtime_context.h"
-#include "runtime/runtime_hooks.h"
+#include "runtime/session/execution_session.h"
+#include "runtime/machine/idle_elision.h"
+#include "runtime/machine/machine_clock.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
+#include "runtime/core/runtime_context.h"
+#include "runtime/core/runtime_hooks.h"
 
 namespace gbavantro {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "gba/bus/gba_bus.h"
-#include "runtime/hang_dump.h"
-#include "runtime/hang_watchdog.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/diagnostics/hang_dump.h"
+#include "runtime/diagnostics/hang_watchdog.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {

@@ -1,7 +1,7 @@
 // The watchdog's progress marks and its one-time trip, on a clock the test moves.
 #include <gtest/gtest.h>
 
-#include "runtime/hang_watchdog.h"
+#include "runtime/diagnostics/hang_watchdog.h"
 
 namespace gbavantro {
 namespace {

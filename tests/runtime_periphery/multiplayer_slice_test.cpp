@@ -6,8 +6,8 @@
 
 #include "gba/cart/gba_bios.h"
 #include "gba/bus/gba_bus.h"
-#include "runtime/multiplayer_slice.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/session/multiplayer_slice.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace gbavantro {
 namespace {

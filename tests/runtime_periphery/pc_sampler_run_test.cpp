@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "gba/bus/gba_bus.h"
-#include "runtime/pc_sampler.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/diagnostics/pc_sampler.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
 namespace {

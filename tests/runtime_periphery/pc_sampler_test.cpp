@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/pc_sampler.h"
-#include "runtime/symbol_lookup.h"
+#include "runtime/diagnostics/pc_sampler.h"
+#include "runtime/core/symbol_lookup.h"
 
 namespace gbavantro {
 namespace {

@@ -8,9 +8,9 @@
 #include "gba/bus/gba_bus.h"
 #include "gba/ppu/gba_ppu.h"
 #include "gba/ppu/gba_ppu_timing.h"
-#include "runtime/phase_profile.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/diagnostics/phase_profile.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
 namespace {

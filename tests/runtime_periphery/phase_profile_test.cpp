@@ -1,7 +1,7 @@
 // The phase profile's exit line, and the switch's default.
 #include <gtest/gtest.h>
 
-#include "runtime/phase_profile.h"
+#include "runtime/diagnostics/phase_profile.h"
 
 namespace gbavantro {
 namespace {

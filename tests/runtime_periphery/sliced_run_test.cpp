@@ -6,7 +6,7 @@
 #include <string>
 
 #include "carts/irq_counts.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 #include "support/machine_harness.h"
 #include "support/sliced_runner.h"
 

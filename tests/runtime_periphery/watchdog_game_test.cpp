@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "gba/digest/sha1.h"
-#include "runtime/hang_watchdog.h"
+#include "runtime/diagnostics/hang_watchdog.h"
 #include "support/temp_dir.h"
 
 extern char** environ;

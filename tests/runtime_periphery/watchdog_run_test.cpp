@@ -15,9 +15,9 @@
 
 #include "carts/hang_spin.h"
 #include "gba/ppu/gba_ppu_timing.h"
-#include "runtime/hang_watchdog.h"
-#include "runtime/machine_clock.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/diagnostics/hang_watchdog.h"
+#include "runtime/machine/machine_clock.h"
+#include "runtime/core/runtime_arm.h"
 #include "support/guest_stepper.h"
 #include "support/machine_harness.h"
 #include "support/temp_dir.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "debug/mod_state.h"
-#include "debug/snapshot.h"
-#include "debug/snapshot_io.h"
-#include "runtime/runtime_arm.h"
+#include "debug/snapshot/mod_state.h"
+#include "debug/snapshot/snapshot.h"
+#include "debug/snapshot/snapshot_io.h"
+#include "runtime/core/runtime_arm.h"
 #include "snapshot/support/container_builder.h"
 #include "snapshot/support/test_machine.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "debug/snapshot.h"
+#include "debug/snapshot/snapshot.h"
 #include "gba/cart/gba_bios.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 #include "snapshot/support/cart_runner.h"
 #include "snapshot/support/test_machine.h"
 #include "support/temp_dir.h"

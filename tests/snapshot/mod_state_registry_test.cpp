@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "debug/mod_state.h"
-#include "debug/snapshot.h"
+#include "debug/snapshot/mod_state.h"
+#include "debug/snapshot/snapshot.h"
 #include "snapshot/support/container_builder.h"
 #include "snapshot/support/test_machine.h"
 #include "snapshot/support/test_provider.h"

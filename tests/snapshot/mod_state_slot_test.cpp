@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/mod_state_slot.h"
+#include "debug/snapshot/mod_state_slot.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro::testing {

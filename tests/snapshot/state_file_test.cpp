@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "debug/mod_state.h"
-#include "debug/snapshot.h"
+#include "debug/snapshot/mod_state.h"
+#include "debug/snapshot/snapshot.h"
 #include "support/temp_dir.h"
 #include "snapshot/support/test_machine.h"
 #include "snapshot/support/test_provider.h"

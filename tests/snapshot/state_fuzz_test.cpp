@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "debug/mod_state.h"
-#include "debug/mod_state_slot.h"
-#include "debug/snapshot.h"
+#include "debug/snapshot/mod_state.h"
+#include "debug/snapshot/mod_state_slot.h"
+#include "debug/snapshot/snapshot.h"
 #include "platform/env_switch.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 #include "snapshot/support/container_builder.h"
 #include "snapshot/support/test_machine.h"
 #include "snapshot/support/test_provider.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "gba/cart/gba_rom_header.h"
-#include "runner/args_build.h"
-#include "runner/launch_description.h"
+#include "runner/config/args_build.h"
+#include "runner/config/launch_description.h"
 
 namespace {
 

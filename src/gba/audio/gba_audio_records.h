@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "debug/snapshot_io.h"
+#include "debug/snapshot/snapshot_io.h"
 #include "gba/audio/gba_audio_channels.h"
 #include "gba/audio/gba_audio_fifo.h"
 

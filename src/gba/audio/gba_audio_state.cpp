@@ -3,7 +3,7 @@
 // trailer existed end after the ring state; they load with channels 3 and 4 at power-on.
 #include <algorithm>
 
-#include "debug/snapshot_io.h"
+#include "debug/snapshot/snapshot_io.h"
 #include "gba/audio/gba_audio.h"
 #include "gba/audio/gba_audio_records.h"
 #include "gba/audio/gba_audio_regs.h"

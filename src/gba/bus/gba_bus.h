@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "armv4t/bus.h"
-#include "debug/snapshot_io.h"
+#include "debug/snapshot/snapshot_io.h"
 #include "gba/audio/gba_audio.h"
 #include "gba/cart/gba_bios.h"
 #include "gba/devices/gba_gpio.h"

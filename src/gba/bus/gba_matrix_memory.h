@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "debug/snapshot_io.h"
+#include "debug/snapshot/snapshot_io.h"
 
 namespace gba {
 

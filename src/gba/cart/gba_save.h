@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "debug/snapshot_io.h"
+#include "debug/snapshot/snapshot_io.h"
 
 namespace gba {
 

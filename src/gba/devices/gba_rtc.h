@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "debug/snapshot_io.h"
+#include "debug/snapshot/snapshot_io.h"
 #include "gba/devices/gba_gpio.h"
 
 namespace gba {

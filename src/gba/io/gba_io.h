@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "debug/snapshot_io.h"
+#include "debug/snapshot/snapshot_io.h"
 #include "gba/io/gba_io_regs.h"
 #include "gba/bus/gba_mmio_capture.h"
 

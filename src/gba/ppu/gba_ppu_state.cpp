@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "debug/snapshot_io.h"
+#include "debug/snapshot/snapshot_io.h"
 #include "gba/ppu/gba_ppu.h"
 #include "gba/ppu/gba_ppu_foreign.h"
 #include "gba/ppu/wide/gba_ppu_wide.h"

@@ -5,7 +5,7 @@
 
 #include "gba/widescreen/ws_guest.h"
 #include "gba/widescreen/ws_provenance_state.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace gbavantro {
 

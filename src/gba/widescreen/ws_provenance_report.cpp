@@ -8,7 +8,7 @@
 #include "gba/widescreen/ws_guest.h"
 #include "gba/widescreen/ws_provenance.h"
 #include "gba/widescreen/ws_provenance_state.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
 

@@ -9,8 +9,8 @@
 #include "gba/ppu/wide/gba_ppu_wide.h"
 #include "gba/widescreen/ws_guest.h"
 #include "gba/widescreen/ws_sidecar_state.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
 

@@ -12,7 +12,7 @@
 #include "gba/widescreen/ws_sidecar.h"
 #include "gba/widescreen/ws_sidecar_state.h"
 #include "platform/env_switch.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
 

@@ -9,8 +9,8 @@
 
 #include "overlay/self_heal.h"
 #include "platform/env_switch.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace bridge_test {
 namespace {

@@ -1,7 +1,7 @@
 #include "codegen/support/machine_stand_in.h"
 
 #include "armv4t/arm_ir.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace gbavantro::testing {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/snapshot_io.h"
+#include "debug/snapshot/snapshot_io.h"
 #include "gba/io/gba_io.h"
 
 namespace gba {

@@ -10,8 +10,8 @@
 #include "gba/bus/gba_bus.h"
 #include "gba/widescreen/ws_provenance.h"
 #include "gba/widescreen/ws_provenance_state.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 #include "support/temp_dir.h"
 
 namespace {

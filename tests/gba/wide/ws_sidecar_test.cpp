@@ -15,8 +15,8 @@
 #include "gba/widescreen/ws_provenance.h"
 #include "gba/widescreen/ws_sidecar.h"
 #include "gba/widescreen/ws_sidecar_state.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 #include "support/temp_dir.h"
 
 namespace {

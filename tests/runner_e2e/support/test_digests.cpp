@@ -1,6 +1,6 @@
 // The digests the launcher-path checks compare against in these tests: a BIOS of 16 KiB of
 // zero bytes and a ROM of 16 MiB of zero bytes, so each test can make a matching file.
-#include "runner/expected_digests.h"
+#include "runner/config/expected_digests.h"
 
 namespace gbavantro {
 

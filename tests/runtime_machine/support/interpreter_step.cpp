@@ -9,8 +9,8 @@
 #include "armv4t/interpreter.h"
 #include "armv4t/thumb_decode.h"
 #include "gba/bus/gba_bus.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 #include "support/interp_registers.h"
 #include "support/machine_harness.h"
 

@@ -1,10 +1,10 @@
 #include "support/machine_fixture.h"
 
-#include "runtime/bios_hle.h"
-#include "runtime/machine_clock.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
-#include "runtime/runtime_hooks.h"
+#include "runtime/bios_hle/bios_hle.h"
+#include "runtime/machine/machine_clock.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
+#include "runtime/core/runtime_hooks.h"
 
 namespace gbavantro::testing {
 

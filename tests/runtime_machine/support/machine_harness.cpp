@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "runtime/bios_hle.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/bios_hle/bios_hle.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro::testing {
 namespace {

@@ -1,6 +1,6 @@
 #include "support/test_family.h"
 
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace gbavantro::testing {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "gba/ppu/gba_ppu_timing.h"
-#include "runtime/execution_session.h"
-#include "runtime/machine_clock.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/session/execution_session.h"
+#include "runtime/machine/machine_clock.h"
+#include "runtime/core/runtime_arm.h"
 #include "support/guest_stepper.h"
 
 namespace gbavantro::testing {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/runtime_context.h"
+#include "runtime/core/runtime_context.h"
 #include "support/machine_harness.h"
 
 namespace gbavantro::testing {

@@ -7,7 +7,7 @@
 #include "armv4t/interpreter.h"
 #include "armv4t/thumb_decode.h"
 #include "gba/io/gba_io_regs.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace gbavantro::testing {
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <random>
 
-#include "debug/snapshot_io.h"
+#include "debug/snapshot/snapshot_io.h"
 #include "gba/audio/gba_audio_regs.h"
 #include "gba/io/gba_io_regs.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace gbavantro::testing {
 

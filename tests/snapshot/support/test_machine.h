@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "debug/snapshot.h"
+#include "debug/snapshot/snapshot.h"
 #include "gba/bus/gba_bus.h"
 #include "gba/ppu/gba_ppu.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "debug/mod_state.h"
+#include "debug/snapshot/mod_state.h"
 
 namespace gbavantro::testing {
 
