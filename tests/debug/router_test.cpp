@@ -9,7 +9,7 @@
 #include "debug/server/tcp_debug_server.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/core/symbol_lookup.h"
-#include "snapshot/support/test_machine.h"
+#include "debug/snapshot/support/test_machine.h"
 
 namespace gbavantro::debug {
 namespace {

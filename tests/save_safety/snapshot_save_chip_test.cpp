@@ -8,7 +8,7 @@
 
 #include "debug/snapshot/snapshot.h"
 #include "runtime/core/runtime_arm.h"
-#include "snapshot/support/test_machine.h"
+#include "debug/snapshot/support/test_machine.h"
 
 namespace gbavantro::testing {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include "codegen/support/machine_stand_in.h"
-#include "codegen/support/scenarios.h"
+#include "armv4t/codegen/support/machine_stand_in.h"
+#include "armv4t/codegen/support/scenarios.h"
 #include "runtime/core/runtime_arm.h"
 
 namespace gbavantro::testing {

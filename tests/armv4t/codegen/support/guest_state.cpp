@@ -1,4 +1,4 @@
-#include "codegen/support/guest_state.h"
+#include "armv4t/codegen/support/guest_state.h"
 
 #include <array>
 #include <cstdio>

@@ -10,8 +10,8 @@
 #include "debug/snapshot/mod_state.h"
 #include "debug/snapshot/snapshot.h"
 #include "support/temp_dir.h"
-#include "snapshot/support/test_machine.h"
-#include "snapshot/support/test_provider.h"
+#include "debug/snapshot/support/test_machine.h"
+#include "debug/snapshot/support/test_provider.h"
 
 namespace gbavantro::testing {
 namespace {

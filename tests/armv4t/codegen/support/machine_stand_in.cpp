@@ -1,4 +1,4 @@
-#include "codegen/support/machine_stand_in.h"
+#include "armv4t/codegen/support/machine_stand_in.h"
 
 #include "armv4t/arm_ir.h"
 #include "runtime/core/runtime_arm.h"

@@ -1,4 +1,4 @@
-#include "codegen/support/scenarios.h"
+#include "armv4t/codegen/support/scenarios.h"
 
 namespace gbavantro::testing {
 

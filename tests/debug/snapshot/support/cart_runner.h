@@ -12,7 +12,7 @@
 
 #include "armv4t/cpu_state.h"
 #include "gba/cart/gba_bios.h"
-#include "snapshot/support/test_machine.h"
+#include "debug/snapshot/support/test_machine.h"
 
 namespace gbavantro::testing {
 

@@ -9,8 +9,8 @@
 #include "debug/snapshot/snapshot.h"
 #include "gba/cart/gba_bios.h"
 #include "runtime/core/runtime_arm.h"
-#include "snapshot/support/cart_runner.h"
-#include "snapshot/support/test_machine.h"
+#include "debug/snapshot/support/cart_runner.h"
+#include "debug/snapshot/support/test_machine.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro::testing {

@@ -1,4 +1,4 @@
-#include "snapshot/support/test_machine.h"
+#include "debug/snapshot/support/test_machine.h"
 
 #include <array>
 #include <random>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "codegen/support/guest_memory.h"
+#include "armv4t/codegen/support/guest_memory.h"
 
 namespace gbavantro::testing {
 

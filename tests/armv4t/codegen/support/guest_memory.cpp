@@ -1,4 +1,4 @@
-#include "codegen/support/guest_memory.h"
+#include "armv4t/codegen/support/guest_memory.h"
 
 namespace gbavantro::testing {
 namespace {

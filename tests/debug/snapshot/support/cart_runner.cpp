@@ -1,4 +1,4 @@
-#include "snapshot/support/cart_runner.h"
+#include "debug/snapshot/support/cart_runner.h"
 
 #include <algorithm>
 #include <cstdio>

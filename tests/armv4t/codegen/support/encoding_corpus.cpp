@@ -1,4 +1,4 @@
-#include "codegen/support/encoding_corpus.h"
+#include "armv4t/codegen/support/encoding_corpus.h"
 
 #include <array>
 #include <random>

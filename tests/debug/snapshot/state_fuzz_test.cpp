@@ -14,9 +14,9 @@
 #include "debug/snapshot/snapshot.h"
 #include "platform/env_switch.h"
 #include "runtime/core/runtime_arm.h"
-#include "snapshot/support/container_builder.h"
-#include "snapshot/support/test_machine.h"
-#include "snapshot/support/test_provider.h"
+#include "debug/snapshot/support/container_builder.h"
+#include "debug/snapshot/support/test_machine.h"
+#include "debug/snapshot/support/test_provider.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro::testing {

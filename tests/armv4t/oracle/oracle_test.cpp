@@ -11,9 +11,9 @@
 
 #include "armv4t/support/flat_bus.h"
 #include "armv4t/support/program_runner.h"
-#include "armv4t_oracle/support/block_record.h"
-#include "armv4t_oracle/support/child_capture.h"
-#include "armv4t_oracle/support/user_mode_run.h"
+#include "armv4t/oracle/support/block_record.h"
+#include "armv4t/oracle/support/child_capture.h"
+#include "armv4t/oracle/support/user_mode_run.h"
 #include "support/outside_tool.h"
 
 namespace armv4t::oracle {

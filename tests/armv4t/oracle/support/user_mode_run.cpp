@@ -1,4 +1,4 @@
-#include "armv4t_oracle/support/user_mode_run.h"
+#include "armv4t/oracle/support/user_mode_run.h"
 
 #include <cstdio>
 

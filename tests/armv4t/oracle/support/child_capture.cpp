@@ -1,4 +1,4 @@
-#include "armv4t_oracle/support/child_capture.h"
+#include "armv4t/oracle/support/child_capture.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -12,9 +12,9 @@
 #include "armv4t/interpreter.h"
 #include "armv4t/ir_format.h"
 #include "armv4t/thumb_decode.h"
-#include "codegen/support/corpus_table.h"
-#include "codegen/support/guest_state.h"
-#include "codegen/support/machine_stand_in.h"
+#include "armv4t/codegen/support/corpus_table.h"
+#include "armv4t/codegen/support/guest_state.h"
+#include "armv4t/codegen/support/machine_stand_in.h"
 #include "runtime/core/runtime_arm.h"
 
 namespace gbavantro::testing {

@@ -8,9 +8,9 @@
 
 #include "debug/snapshot/mod_state.h"
 #include "debug/snapshot/snapshot.h"
-#include "snapshot/support/container_builder.h"
-#include "snapshot/support/test_machine.h"
-#include "snapshot/support/test_provider.h"
+#include "debug/snapshot/support/container_builder.h"
+#include "debug/snapshot/support/test_machine.h"
+#include "debug/snapshot/support/test_provider.h"
 
 namespace gbavantro::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "armv4t_oracle/support/block_record.h"
+#include "armv4t/oracle/support/block_record.h"
 
 #include <cstdio>
 

@@ -11,8 +11,8 @@
 #include "debug/snapshot/snapshot.h"
 #include "debug/snapshot/snapshot_io.h"
 #include "runtime/core/runtime_arm.h"
-#include "snapshot/support/container_builder.h"
-#include "snapshot/support/test_machine.h"
+#include "debug/snapshot/support/container_builder.h"
+#include "debug/snapshot/support/test_machine.h"
 
 namespace gbavantro::testing {
 namespace {

@@ -14,7 +14,7 @@
 #include "armv4t/codegen/arm_codegen.h"
 #include "armv4t/arm_decode.h"
 #include "armv4t/thumb_decode.h"
-#include "codegen/support/scenarios.h"
+#include "armv4t/codegen/support/scenarios.h"
 
 namespace {
 
