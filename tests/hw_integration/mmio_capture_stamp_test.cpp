@@ -14,7 +14,7 @@
 #include "gba/bus/gba_mmio_capture.h"
 #include "gba/ppu/gba_ppu_regs.h"
 #include "hw_integration/published_machine.h"
-#include "runner_e2e/support/run_program.h"
+#include "runner/e2e/support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro::testing {

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "robustness/fixtures.h"
-#include "runner_e2e/support/run_program.h"
+#include "runner/e2e/support/run_program.h"
 #include "debug/snapshot/support/container_builder.h"
 #include "support/temp_dir.h"
 

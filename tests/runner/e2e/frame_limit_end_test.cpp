@@ -20,7 +20,7 @@
 namespace gbavantro::testing {
 namespace {
 
-const std::string kProbe = GBAVANTRO_BUILD_DIR "/tests/runner_e2e/runner_e2e_probe_cpu_bound";
+const std::string kProbe = GBAVANTRO_BUILD_DIR "/tests/runner/e2e/runner_e2e_probe_cpu_bound";
 
 struct Backend {
   const char* name;

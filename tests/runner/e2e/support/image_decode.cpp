@@ -1,4 +1,4 @@
-#include "runner_e2e/support/image_decode.h"
+#include "runner/e2e/support/image_decode.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "runner_e2e/support/run_program.h"
+#include "runner/e2e/support/run_program.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

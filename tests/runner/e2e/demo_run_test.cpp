@@ -8,8 +8,8 @@
 #include <fstream>
 #include <thread>
 
-#include "runner_e2e/support/image_decode.h"
-#include "runner_e2e/support/run_program.h"
+#include "runner/e2e/support/image_decode.h"
+#include "runner/e2e/support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "runner_e2e/support/image_decode.h"
+#include "runner/e2e/support/image_decode.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "host/support/x_session.h"
-#include "runner_e2e/support/run_program.h"
+#include "runner/e2e/support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using testing::ProgramResult;
 using testing::ProgramRun;
 
-const fs::path kProbe = fs::path(GBAVANTRO_BUILD_DIR) / "tests/runner_e2e/runner_e2e_probe_cpu_bound";
+const fs::path kProbe = fs::path(GBAVANTRO_BUILD_DIR) / "tests/runner/e2e/runner_e2e_probe_cpu_bound";
 const std::string kRom = std::string(GBAVANTRO_CART_DIR) + "/cpu_bound.gba";
 const std::string kBios = std::string(GBAVANTRO_FIRMWARE_DIR) + "/vantro_bios.bin";
 
