@@ -11,7 +11,7 @@ set(GBAVANTRO_ARM_FLAGS
   -mcpu=arm7tdmi -mthumb-interwork -ffreestanding -fno-builtin -nostdlib
   -ffunction-sections -fdata-sections -O2 -g -Wall -Wextra)
 
-set(GBAVANTRO_CART_COMMON ${PROJECT_SOURCE_DIR}/tests/carts/common)
+set(GBAVANTRO_CART_COMMON ${PROJECT_SOURCE_DIR}/carts/common)
 
 # Compiles SOURCES for the ARM7TDMI into objects below obj_dir; the object list lands in out_var.
 function(_gbavantro_arm_compile out_var obj_dir)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/launch_description.h"
+#include "runner/config/launch_description.h"
 
 namespace gbavantro_seam {
 

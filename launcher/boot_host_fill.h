@@ -8,7 +8,7 @@
 
 #include "launcher/launcher_records.h"
 #include "launcher/seam_config.h"
-#include "runner/launch_description.h"
+#include "runner/config/launch_description.h"
 
 namespace gbavantro_seam {
 

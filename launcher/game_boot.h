@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/launch_description.h"
+#include "runner/config/launch_description.h"
 
 // Decides whether the launcher shows, runs it and appends the player's choices to args.
 // Non-zero: the player closed the launcher instead of starting the game.

@@ -16,7 +16,7 @@
 #include "launcher/seam_text.h"
 #include "launcher/seam_toml.h"
 #include "platform/env_switch.h"
-#include "runner/netplay_session.h"
+#include "runner/services/netplay_session.h"
 
 namespace gbavantro_seam {
 namespace {

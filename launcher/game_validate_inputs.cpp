@@ -4,13 +4,13 @@
 #include <memory>
 #include <string_view>
 
-#include "gba/gba_bios.h"
-#include "gba/sha1.h"
+#include "gba/cart/gba_bios.h"
+#include "gba/digest/sha1.h"
 #include "launcher/boot_glue.h"
 #include "launcher/game_boot.h"
 #include "launcher/retail_bios.h"
 #include "launcher/seam_text.h"
-#include "runner/expected_digests.h"
+#include "runner/config/expected_digests.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gba/gba_bios.h"
-#include "runner/expected_digests.h"
+#include "gba/cart/gba_bios.h"
+#include "runner/config/expected_digests.h"
 
 namespace gbavantro_seam {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "launcher/seam_config.h"
-#include "runner/launch_description.h"
+#include "runner/config/launch_description.h"
 
 namespace gbavantro_seam {
 

@@ -1,7 +1,7 @@
 // SHA-1 as the hardware model computes it, in the launcher's C form.
 #include <algorithm>
 
-#include "gba/sha1.h"
+#include "gba/digest/sha1.h"
 #include "launcher/vantroui_digest.h"
 
 extern "C" void vantroui_sha1_compute(const void* data, uint64_t size, uint8_t out[20]) {

@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_ppu.h"
+#include "gba/ppu/gba_ppu.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/self_heal_records.h"
-#include "runner/game_session.h"
-#include "runner/guest_stack.h"
-#include "runner/launch_description.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
-#include "runtime/runtime_hooks.h"
+#include "runner/startup/game_session.h"
+#include "runner/loop/guest_stack.h"
+#include "runner/config/launch_description.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
+#include "runtime/core/runtime_hooks.h"
 
 namespace {
 

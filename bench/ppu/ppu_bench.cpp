@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gba/gba_ppu.h"
+#include "gba/ppu/gba_ppu.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runtime/idle_elision.h"
+#include "runtime/machine/idle_elision.h"
 #include "support/machine_harness.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "gba/gba_bus.h"
-#include "gba/gba_io_regs.h"
-#include "gba/gba_ppu.h"
-#include "gba/gba_ppu_regs.h"
-#include "runtime/machine_assembly.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_hooks.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/io/gba_io_regs.h"
+#include "gba/ppu/gba_ppu.h"
+#include "gba/ppu/gba_ppu_regs.h"
+#include "runtime/machine/machine_assembly.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/runtime_hooks.h"
 
 namespace {
 

@@ -35,12 +35,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "overlay/arm_cpu_bridge.h"
 #include "overlay/interp_step_common.h"
 #include "overlay/self_heal_records.h"
 #include "platform/env_switch.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "armv4t/arm_decode.h"
 #include "armv4t/thumb_decode.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro::interp_common {
 namespace {

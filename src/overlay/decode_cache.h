@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "armv4t/arm_ir.h"
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 
 namespace gbavantro::interp_common {
 

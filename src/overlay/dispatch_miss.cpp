@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/self_heal_records.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
-#include "runtime/fatal_dump.h"
-#include "runtime/runtime_bus_bridge.h"
-#include "runtime/symbol_lookup.h"
+#include "runtime/core/fatal_dump.h"
+#include "runtime/machine/runtime_bus_bridge.h"
+#include "runtime/core/symbol_lookup.h"
 
 namespace gbavantro {
 namespace {

@@ -10,10 +10,10 @@
 
 #include <cstdio>
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "overlay/arm_cpu_bridge.h"
 #include "overlay/interp_step_common.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 int g_force_interp = 0;
 uint32_t g_runtime_force_interp_step_active = 0;

@@ -8,9 +8,9 @@
 #include "armv4t/arm_decode.h"
 #include "armv4t/interpreter.h"
 #include "armv4t/thumb_decode.h"
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "overlay/decode_cache.h"
-#include "runtime/fatal_dump.h"
+#include "runtime/core/fatal_dump.h"
 
 namespace gbavantro::interp_common {
 

@@ -1,8 +1,8 @@
 // The table of runtime entry points every overlay receives (interface version 5).
 #pragma once
 
-#include "runtime/runtime_arm.h"
-#include "runtime/overlay_runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/overlay_runtime_arm.h"
 
 namespace gbavantro {
 

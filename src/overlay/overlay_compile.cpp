@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-#include "gba/crc32.h"
+#include "gba/digest/crc32.h"
 #include "overlay/overlay_digest.h"
 #include "overlay/overlay_emit.h"
 #include "overlay/overlay_process.h"

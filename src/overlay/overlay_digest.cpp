@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "gba/sha1.h"
+#include "gba/digest/sha1.h"
 #include "platform/atomic_file.h"
 
 namespace gbavantro {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "runtime/emit_function.h"
-#include "runtime/function_finder.h"
+#include "runtime/emitter/emit_function.h"
+#include "runtime/finder/function_finder.h"
 
 namespace gbavantro {
 namespace {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/overlay_loader_state.h"
 #include "platform/env_switch.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
 namespace overlay_state {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "gba/gba_bios.h"
+#include "gba/cart/gba_bios.h"
 #include "overlay/overlay_digest.h"
 #include "overlay/overlay_loader.h"
 #include "overlay/overlay_loader_state.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <optional>
 
-#include "gba/sha1.h"
+#include "gba/digest/sha1.h"
 #include "platform/env_switch.h"
 #include "platform/exe_path.h"
 
@@ -148,10 +148,10 @@ std::vector<std::string> overlay_include_args() {
   // The runtime's own sources, where the program was built: a developer machine compiles
   // against the header it is editing.
   const fs::path root = GBAVANTRO_OVERLAY_SOURCE_ROOT;
-  const std::vector<std::string> source_include = {"-I" + generic(root / "src" / "runtime"),
+  const std::vector<std::string> source_include = {"-I" + generic(root / "src" / "runtime" / "core"),
                                                    "-I" + generic(root / "src" / "armv4t")};
   std::error_code ec;
-  if (fs::exists(root / "src" / "runtime" / "overlay_runtime_arm.h", ec)) return source_include;
+  if (fs::exists(root / "src" / "runtime" / "core" / "overlay_runtime_arm.h", ec)) return source_include;
   if (!toolchain_include.empty()) return toolchain_include;
   return source_include;
 }

@@ -3,8 +3,8 @@
 // ends where it happened, with the recent trace.
 #include <cstdio>
 
-#include "runtime/fatal_dump.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/fatal_dump.h"
+#include "runtime/core/runtime_arm.h"
 
 extern "C" void runtime_unimplemented_op(const char* op, uint32_t pc) {
   std::fprintf(stderr,

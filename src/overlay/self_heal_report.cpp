@@ -6,7 +6,7 @@
 #include "overlay/overlay_loader.h"
 #include "overlay/self_heal_records.h"
 #include "platform/null_device.h"
-#include "runtime/symbol_lookup.h"
+#include "runtime/core/symbol_lookup.h"
 
 namespace gbavantro {
 namespace {

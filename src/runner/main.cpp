@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "launcher/game_boot.h"
-#include "runner/guest_stack.h"
-#include "runner/launch_description.h"
-#include "runner/process_entry.h"
-#include "runner/runtime.h"
+#include "runner/loop/guest_stack.h"
+#include "runner/config/launch_description.h"
+#include "runner/startup/process_entry.h"
+#include "runner/startup/runtime.h"
 
 namespace {
 

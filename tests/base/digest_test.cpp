@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "gba/crc32.h"
-#include "gba/sha1.h"
+#include "gba/digest/crc32.h"
+#include "gba/digest/sha1.h"
 
 namespace {
 

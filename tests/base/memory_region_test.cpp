@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gba/gba_memory.h"
+#include "gba/bus/gba_memory.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "debug/snapshot_io.h"
+#include "debug/snapshot/snapshot_io.h"
 
 namespace {
 

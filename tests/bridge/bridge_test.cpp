@@ -9,9 +9,9 @@
 #include "bridge/support/bridge_machine.h"
 #include "overlay/arm_cpu_bridge.h"
 #include "overlay/self_heal.h"
-#include "runtime/mod_function_hooks.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_hooks.h"
+#include "runtime/core/mod_function_hooks.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/runtime_hooks.h"
 
 namespace {
 

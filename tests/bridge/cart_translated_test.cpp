@@ -6,7 +6,7 @@
 #include "bridge/support/irq_storm_expected.h"
 #include "support/scoped_env.h"
 #include "overlay/self_heal_records.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "bridge/support/bridge_machine.h"
 #include "support/scoped_env.h"
 #include "overlay/self_heal_records.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/symbol_lookup.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/symbol_lookup.h"
 #include "support/temp_dir.h"
 
 namespace {

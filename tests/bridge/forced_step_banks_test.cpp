@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bridge/support/bridge_machine.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace {
 

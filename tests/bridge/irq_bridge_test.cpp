@@ -13,7 +13,7 @@
 #include "bridge/support/bridge_family.h"
 #include "bridge/support/bridge_machine.h"
 #include "overlay/self_heal.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "overlay/self_heal_records.h"
-#include "runtime/symbol_lookup.h"
+#include "runtime/core/symbol_lookup.h"
 #include "support/temp_dir.h"
 
 namespace {

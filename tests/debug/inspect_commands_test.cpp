@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "debug/tcp_debug_server.h"
-#include "gba/gba_ppu.h"
-#include "runtime/runtime_arm.h"
-#include "snapshot/support/test_machine.h"
+#include "debug/server/tcp_debug_server.h"
+#include "gba/ppu/gba_ppu.h"
+#include "runtime/core/runtime_arm.h"
+#include "debug/snapshot/support/test_machine.h"
 
 namespace gbavantro::debug {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "debug/tcp_peer_check.h"
+#include "debug/server/tcp_peer_check.h"
 
 namespace gbavantro::debug {
 namespace {

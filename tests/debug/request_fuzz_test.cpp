@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "debug/tcp_debug_server.h"
-#include "debug/tcp_peer_check.h"
-#include "snapshot/support/test_machine.h"
+#include "debug/server/tcp_debug_server.h"
+#include "debug/server/tcp_peer_check.h"
+#include "debug/snapshot/support/test_machine.h"
 
 namespace gbavantro::debug {
 namespace {

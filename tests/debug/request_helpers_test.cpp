@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "debug/json_escape.h"
-#include "debug/tcp_debug_server.h"
+#include "debug/server/json_escape.h"
+#include "debug/server/tcp_debug_server.h"
 
 namespace gbavantro::debug {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "armv4t/cpu_state.h"
-#include "debug/tcp_debug_server.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/symbol_lookup.h"
-#include "snapshot/support/test_machine.h"
+#include "debug/server/tcp_debug_server.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/symbol_lookup.h"
+#include "debug/snapshot/support/test_machine.h"
 
 namespace gbavantro::debug {
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "debug/support/tcp_test_client.h"
-#include "debug/tcp_debug_server.h"
+#include "debug/server/tcp_debug_server.h"
 
 namespace gbavantro::debug {
 namespace {

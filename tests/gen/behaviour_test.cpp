@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "machine_stand_in.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace {
 

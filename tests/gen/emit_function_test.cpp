@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "armv4t/arm_codegen.h"
+#include "armv4t/codegen/arm_codegen.h"
 #include "armv4t/ir_format.h"
 #include "armv4t/thumb_decode.h"
 #include "guest_code.h"
-#include "runtime/emit_function.h"
-#include "runtime/emit_function_scan.h"
+#include "runtime/emitter/emit_function.h"
+#include "runtime/emitter/emit_function_scan.h"
 
 namespace gbavantro {
 namespace {

@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
-#include "gba/crc32.h"
-#include "gba/sha1.h"
-#include "runner/expected_digests.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/symbol_lookup.h"
+#include "gba/digest/crc32.h"
+#include "gba/digest/sha1.h"
+#include "runner/config/expected_digests.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/symbol_lookup.h"
 #include "support/temp_dir.h"
 
 extern "C" void gf_start_vector(void);

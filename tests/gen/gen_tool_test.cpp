@@ -239,7 +239,7 @@ TEST(GenTool, TwoRunsWriteIdenticalBytes) {
   const std::string gen = GBAVANTRO_BUILD_DIR "/gbavantro-gen";
   for (const char* out : {"first", "second"}) {
     ASSERT_EQ(run({gen, "--rom", GBAVANTRO_CART_DIR "/demo.gba", "--bios", GBAVANTRO_FIRMWARE_DIR "/vantro_bios.bin",
-                   "--config", GBAVANTRO_SOURCE_DIR "/tests/carts/demo/demo.gen", "--config",
+                   "--config", GBAVANTRO_SOURCE_DIR "/carts/demo/demo.gen", "--config",
                    GBAVANTRO_SOURCE_DIR "/generated_family/vantro_bios.gen", "--out", dir.file(out)}),
               0);
   }

@@ -10,7 +10,7 @@
 
 #include "guest_code.h"
 #include "platform/env_switch.h"
-#include "runtime/emit_function.h"
+#include "runtime/emitter/emit_function.h"
 
 namespace gbavantro {
 namespace {
@@ -20,7 +20,7 @@ using namespace testing;
 std::string golden_unit(const char* title, const Function& fn, const std::vector<std::uint8_t>& image,
                         const HostNameMap& names, const std::unordered_set<std::uint64_t>* mod_hooked) {
   std::string out = std::string("/* Golden text of the function emitter: ") + title + ". */\n";
-  out += "#include \"runtime/runtime_arm.h\"\n\n";
+  out += "#include \"runtime/core/runtime_arm.h\"\n\n";
   std::map<std::uint64_t, std::string> sorted(names.begin(), names.end());
   for (const auto& [key, name] : sorted) out += "void " + name + "(void);\n";
   const std::string self = names.count(function_key(fn.start, fn.mode)) ? names.at(function_key(fn.start, fn.mode))

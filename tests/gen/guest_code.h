@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "runtime/function_finder_types.h"
+#include "runtime/finder/function_finder_types.h"
 
 namespace gbavantro::testing {
 

@@ -6,7 +6,7 @@
 #include <pthread.h>
 
 #include "machine_stand_in.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // (whole_cart_test.cpp) takes the dispatch-miss path into them.
 #include <gtest/gtest.h>
 
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_bus.h"
-#include "gba/gba_ppu.h"
-#include "runner/game_session.h"
-#include "runner/guest_stack.h"
-#include "runner/run_end.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/ppu/gba_ppu.h"
+#include "runner/startup/game_session.h"
+#include "runner/loop/guest_stack.h"
+#include "runner/startup/run_end.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/audio_bridge.h"
+#include "host/audio/audio_bridge.h"
 #include "host/support/alloc_counter.h"
 #include "host/support/bridge_configs.h"
 #include "host/support/sdl_audio_fixture.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <numbers>
 
-#include "host/audio_bridge.h"
+#include "host/audio/audio_bridge.h"
 #include "host/support/bridge_configs.h"
 #include "host/support/bridge_sim.h"
 #include "host/support/signal_analysis.h"

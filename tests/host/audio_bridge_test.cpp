@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/audio_bridge.h"
+#include "host/audio/audio_bridge.h"
 #include "host/support/bridge_configs.h"
 
 namespace gbavantro::testing {

@@ -1,6 +1,6 @@
 // A window that never opened (or has closed) answers with fixed defaults, and setters on it do
 // nothing; the environment readers keep their fallbacks.
-#include "host/host_window.h"
+#include "host/window/host_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Colour correction against values computed here from the screen models' formulas.
-#include "host/color_lut.h"
+#include "host/window/color_lut.h"
 
 #include <gtest/gtest.h>
 

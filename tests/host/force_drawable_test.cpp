@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "host/host_window.h"
+#include "host/window/host_window.h"
 
 namespace gbavantro {
 namespace {

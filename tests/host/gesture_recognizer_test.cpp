@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/gesture_recognizer.h"
+#include "host/touch/gesture_recognizer.h"
 
 namespace gbavantro {
 namespace {

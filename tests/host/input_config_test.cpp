@@ -1,5 +1,5 @@
 // Hotkey texts, modifier matching and the launcher's files, without a window.
-#include "host/input_config.h"
+#include "host/input/input_config.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/json_reader.h"
+#include "host/touch/json_reader.h"
 
 namespace gbavantro::json {
 namespace {

@@ -5,7 +5,7 @@
 #include <clocale>
 #include <string>
 
-#include "host/json_reader.h"
+#include "host/touch/json_reader.h"
 
 namespace gbavantro::json {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/input_config.h"
+#include "host/input/input_config.h"
 #include "launcher/keybinds.h"
 #include "support/temp_dir.h"
 

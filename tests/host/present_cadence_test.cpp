@@ -1,5 +1,5 @@
 // The cadence recorder: ring positions, the summary's figures and the dump's rows.
-#include "host/present_cadence.h"
+#include "host/window/present_cadence.h"
 
 #include <gtest/gtest.h>
 

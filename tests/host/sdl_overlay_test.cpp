@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/sdl_overlay.h"
+#include "host/touch/sdl_overlay.h"
 
 namespace gbavantro {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "runner_e2e/support/run_program.h"
+#include "runner/e2e/support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {

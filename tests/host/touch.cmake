@@ -37,7 +37,7 @@ set_target_properties(gbavantro_test_host PROPERTIES
 
 gbavantro_add_gtest(NAME test_host_e2e_test SERIAL LABEL touch
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_host_e2e_test.cpp
-          ${PROJECT_SOURCE_DIR}/tests/runner_e2e/support/run_program.cpp
+          ${PROJECT_SOURCE_DIR}/tests/runner/e2e/support/run_program.cpp
   DEPENDS gbavantro_test_host cart_demo bios_vantro_bios)
 
 # Under a private X server with mouse touch emulation: the pad over the picture, the test host's
@@ -46,7 +46,7 @@ gbavantro_add_gtest(NAME test_host_e2e_test SERIAL LABEL touch
 gbavantro_add_gtest(NAME window_touch_e2e_test SERIAL LABEL touch
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_touch_e2e_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/support/x_session.cpp
-          ${PROJECT_SOURCE_DIR}/tests/runner_e2e/support/run_program.cpp
+          ${PROJECT_SOURCE_DIR}/tests/runner/e2e/support/run_program.cpp
   LIBS gbavantro_touch_pad X11::X11
   DEPENDS VelocariaVantro gbavantro_test_host cart_keylog bios_vantro_bios)
 

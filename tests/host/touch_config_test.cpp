@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/touch_config.h"
+#include "host/touch/touch_config.h"
 #include "host/support/read_only_folder.h"
 #include "support/temp_dir.h"
 

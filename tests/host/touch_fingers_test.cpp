@@ -2,8 +2,8 @@
 // and the touch set-up rules the window applies.
 #include <gtest/gtest.h>
 
-#include "host/touch_fingers.h"
-#include "host/touch_policy.h"
+#include "host/touch/touch_fingers.h"
+#include "host/touch/touch_policy.h"
 
 namespace gbavantro {
 namespace {

@@ -5,7 +5,7 @@
 #include <clocale>
 #include <string>
 
-#include "host/touch_hub.h"
+#include "host/touch/touch_hub.h"
 
 namespace gbavantro {
 namespace {

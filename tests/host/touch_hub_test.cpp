@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/touch_hub.h"
+#include "host/touch/touch_hub.h"
 
 namespace gbavantro {
 namespace {

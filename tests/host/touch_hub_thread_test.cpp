@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/touch_hub.h"
+#include "host/touch/touch_hub.h"
 
 namespace gbavantro {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/touch_pad.h"
+#include "host/touch/touch_pad.h"
 
 namespace gbavantro {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/touch_hub.h"
-#include "host/touch_tcp_command.h"
+#include "host/touch/touch_hub.h"
+#include "host/touch/touch_tcp_command.h"
 
 namespace gbavantro {
 namespace {

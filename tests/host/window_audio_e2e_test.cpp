@@ -7,10 +7,10 @@
 #include <iterator>
 
 #include "carts/tone/tone.h"
-#include "gba/sha1.h"
+#include "gba/digest/sha1.h"
 #include "host/support/signal_analysis.h"
 #include "host/support/x_session.h"
-#include "runner_e2e/support/run_program.h"
+#include "runner/e2e/support/run_program.h"
 #include "support/outside_tool.h"
 #include "support/temp_dir.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/frame_pacer.h"
-#include "host/host_window.h"
+#include "host/window/host_window.h"
 #include "host/support/x_session.h"
 #include "support/temp_dir.h"
 #include "support/outside_tool.h"

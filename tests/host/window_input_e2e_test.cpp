@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "host/support/x_session.h"
-#include "runner_e2e/support/run_program.h"
+#include "runner/e2e/support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/outside_tool.h"
 

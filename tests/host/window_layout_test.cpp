@@ -1,5 +1,5 @@
 // Where the picture goes in the drawable, for each presentation mode, as a table of edges.
-#include "host/window_layout.h"
+#include "host/window/window_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "host/support/reference_screen.h"
 #include "host/support/x_session.h"
-#include "runner_e2e/support/image_decode.h"
-#include "runner_e2e/support/run_program.h"
+#include "runner/e2e/support/image_decode.h"
+#include "runner/e2e/support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/outside_tool.h"
 

@@ -14,8 +14,8 @@
 
 #include "host/support/read_only_folder.h"
 #include "host/support/x_session.h"
-#include "host/touch_pad.h"
-#include "runner_e2e/support/run_program.h"
+#include "host/touch/touch_pad.h"
+#include "runner/e2e/support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/outside_tool.h"
 

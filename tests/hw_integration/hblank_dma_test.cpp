@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_io_regs.h"
-#include "gba/gba_memory.h"
-#include "gba/gba_ppu.h"
-#include "gba/gba_ppu_timing.h"
+#include "gba/io/gba_io_regs.h"
+#include "gba/bus/gba_memory.h"
+#include "gba/ppu/gba_ppu.h"
+#include "gba/ppu/gba_ppu_timing.h"
 #include "hw_integration/published_machine.h"
 
 namespace gbavantro::testing {

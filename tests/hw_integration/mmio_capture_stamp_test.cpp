@@ -9,12 +9,12 @@
 #include <fstream>
 #include <string>
 
-#include "gba/gba_io_regs.h"
-#include "gba/gba_memory.h"
-#include "gba/gba_mmio_capture.h"
-#include "gba/gba_ppu_regs.h"
+#include "gba/io/gba_io_regs.h"
+#include "gba/bus/gba_memory.h"
+#include "gba/bus/gba_mmio_capture.h"
+#include "gba/ppu/gba_ppu_regs.h"
 #include "hw_integration/published_machine.h"
-#include "runner_e2e/support/run_program.h"
+#include "runner/e2e/support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro::testing {

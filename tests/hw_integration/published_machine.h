@@ -7,10 +7,10 @@
 
 #include <memory>
 
-#include "gba/gba_bus.h"
-#include "gba/gba_ppu.h"
-#include "runtime/machine_assembly.h"
-#include "runtime/runtime_arm.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/ppu/gba_ppu.h"
+#include "runtime/machine/machine_assembly.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace gbavantro::testing {
 

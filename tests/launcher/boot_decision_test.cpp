@@ -12,7 +12,7 @@
 #include "launcher/seam_args.h"
 #include "launcher/seam_toml.h"
 #include "launcher/glue_fake_window.h"
-#include "runner/netplay_session.h"
+#include "runner/services/netplay_session.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro_seam {

@@ -3,7 +3,7 @@
 // would get, one element per line.
 #include <cstdio>
 
-#include "runner/runtime.h"
+#include "runner/startup/runtime.h"
 
 namespace gbavantro {
 

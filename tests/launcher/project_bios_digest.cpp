@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "gba/sha1.h"
-#include "runner/expected_digests.h"
+#include "gba/digest/sha1.h"
+#include "runner/config/expected_digests.h"
 
 namespace gbavantro {
 

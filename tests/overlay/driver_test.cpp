@@ -8,13 +8,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "gba/crc32.h"
+#include "gba/digest/crc32.h"
 #include "gen/guest_code.h"
 #include "overlay/overlay_compile.h"
 #include "overlay/overlay_digest.h"
 #include "overlay/overlay_emit.h"
 #include "overlay/overlay_process.h"
-#include "runtime/overlay_runtime_arm.h"
+#include "runtime/core/overlay_runtime_arm.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/outside_tool.h"
@@ -205,7 +205,7 @@ TEST(OverlayToolchain, BackendChoiceAndCommandLines) {
   EXPECT_EQ(std::find(g.argv.begin(), g.argv.end(), "-Wl,--export-all-symbols"), g.argv.end());
   EXPECT_EQ(std::vector<std::string>(g.argv.end() - 5, g.argv.end()),
             (std::vector<std::string>{"-o", "s.so", "-x", "c++", "s.c"}));
-  EXPECT_EQ(overlay_include_args().front(), "-I" GBAVANTRO_SOURCE_DIR "/src/runtime");
+  EXPECT_EQ(overlay_include_args().front(), "-I" GBAVANTRO_SOURCE_DIR "/src/runtime/core");
 }
 
 TEST(OverlayToolchain, PathOfOverlongEntriesFindsNoCompiler) {

@@ -14,8 +14,8 @@
 #include "bridge/support/bridge_machine.h"
 #include "overlay/overlay_compile.h"
 #include "overlay/overlay_loader.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/overlay_runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/overlay_runtime_arm.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "robustness/fixtures.h"
-#include "runner_e2e/support/run_program.h"
-#include "snapshot/support/container_builder.h"
+#include "runner/e2e/support/run_program.h"
+#include "debug/snapshot/support/container_builder.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro::testing {

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "gba/sha1.h"
-#include "runner/guest_stack.h"
+#include "gba/digest/sha1.h"
+#include "runner/loop/guest_stack.h"
 
 namespace gbavantro::testing {
 

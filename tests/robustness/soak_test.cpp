@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "robustness/fixtures.h"
-#include "runner_e2e/support/run_program.h"
+#include "runner/e2e/support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro::testing {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gba/sha1.h"
-#include "runner/asset_resolver.h"
+#include "gba/digest/sha1.h"
+#include "runner/config/asset_resolver.h"
 #include "runner/support/stand_in_zenity.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/battery_save.h"
+#include "runner/config/battery_save.h"
 #include "runner/support/failing_rename.h"
 #include "support/temp_dir.h"
 

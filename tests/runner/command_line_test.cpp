@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/args_build.h"
-#include "runner/cli.h"
-#include "runner/text_parse.h"
+#include "runner/config/args_build.h"
+#include "runner/config/cli.h"
+#include "runner/config/text_parse.h"
 
 namespace gbavantro {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "runner/battery_save.h"
-#include "runner/save_config.h"
+#include "runner/config/battery_save.h"
+#include "runner/config/save_config.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {

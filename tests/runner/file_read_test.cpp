@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/file_read.h"
+#include "runner/config/file_read.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {

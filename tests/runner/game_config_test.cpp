@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/args_build.h"
-#include "runner/game_config.h"
+#include "runner/config/args_build.h"
+#include "runner/config/game_config.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/cli.h"
-#include "runner/game_config.h"
+#include "runner/config/cli.h"
+#include "runner/config/game_config.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "runner/observe_slot.h"
+#include "runner/services/observe_slot.h"
 
 namespace gbavantro {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "runner/assist_script.h"
-#include "runner/pump_rules.h"
+#include "runner/config/assist_script.h"
+#include "runner/config/pump_rules.h"
 
 namespace gbavantro {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/save_config.h"
+#include "runner/config/save_config.h"
 
 namespace gbavantro {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/zenity_picker.h"
+#include "runner/config/zenity_picker.h"
 #include "runner/support/stand_in_zenity.h"
 #include "support/temp_dir.h"
 

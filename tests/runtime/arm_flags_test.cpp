@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 /* Uses the contract the way emitted text does; compiled by tcc, gcc (C99) and g++. */
-#include "runtime/runtime_arm.h"
-#include "runtime/mod_function_hooks.h"
-#include "runtime/symbol_lookup.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/mod_function_hooks.h"
+#include "runtime/core/symbol_lookup.h"
 
 void contract_check_body(void);
 

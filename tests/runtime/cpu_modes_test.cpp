@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace {
 

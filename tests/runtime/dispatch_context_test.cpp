@@ -5,8 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_context.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/runtime_context.h"
 #include "runtime/test_family.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_context.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/runtime_context.h"
 #include "runtime/test_family.h"
 
 namespace {

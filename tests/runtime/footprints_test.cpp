@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "armv4t/bus.h"
 #include "armv4t/cpu_state.h"
 #include "armv4t/interpreter.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace {
 

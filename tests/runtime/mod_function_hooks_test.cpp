@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/mod_function_hooks.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/mod_function_hooks.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/runtime_arm.h"
-#include "runtime/symbol_lookup.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/symbol_lookup.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runtime/symbol_lookup.h"
+#include "runtime/core/symbol_lookup.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 /* A hand-written translated family in the code generator's shape: resume switch, entry hook,
  * per-instruction frame, calls through the call-return stack and tail-call exits. Built with
  * sibling-call optimisation like generated code. */
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 uint32_t g_family_log[64];
 uint32_t g_family_log_len;

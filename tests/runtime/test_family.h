@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 extern "C" {
 // Guest addresses whose step ran, in order (bounded; the loop functions do not log).

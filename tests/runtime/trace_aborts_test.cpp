@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/runtime_arm.h"
-#include "runtime/symbol_lookup.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/symbol_lookup.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // (see CMakeLists.txt): the armed switch turns recording on from the start.
 #include <gtest/gtest.h>
 
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 TEST(TraceSwitchAtStart, AnArmedAbortSwitchRecordsFromProgramStart) {
   EXPECT_EQ(g_runtime_trace_enabled, 1);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/battery_save.h"
+#include "runner/config/battery_save.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {

@@ -14,7 +14,7 @@
 #include <set>
 #include <thread>
 
-#include "runner_e2e/support/run_program.h"
+#include "runner/e2e/support/run_program.h"
 #include "save_safety/support/busy_game.h"
 #include "support/temp_dir.h"
 

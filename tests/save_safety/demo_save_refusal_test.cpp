@@ -12,7 +12,7 @@
 #include <iterator>
 #include <thread>
 
-#include "runner_e2e/support/run_program.h"
+#include "runner/e2e/support/run_program.h"
 #include "state_e2e/support/demo_session.h"
 #include "support/temp_dir.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "debug/snapshot.h"
-#include "runtime/runtime_arm.h"
-#include "snapshot/support/test_machine.h"
+#include "debug/snapshot/snapshot.h"
+#include "runtime/core/runtime_arm.h"
+#include "debug/snapshot/support/test_machine.h"
 
 namespace gbavantro::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "gba/sha1.h"
-#include "runner_e2e/support/image_decode.h"
-#include "runner_e2e/support/run_program.h"
+#include "gba/digest/sha1.h"
+#include "runner/e2e/support/image_decode.h"
+#include "runner/e2e/support/run_program.h"
 #include "state_e2e/support/demo_session.h"
 #include "support/temp_dir.h"
 

@@ -18,8 +18,8 @@
 
 #include "overlay/self_heal.h"
 #include "platform/env_switch.h"
-#include "runner/process_entry.h"
-#include "runner_e2e/support/run_program.h"
+#include "runner/startup/process_entry.h"
+#include "runner/e2e/support/run_program.h"
 #include "state_e2e/support/demo_session.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 #include "state_e2e/support/demo_session.h"
 #include "support/temp_dir.h"
 

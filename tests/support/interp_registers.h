@@ -3,7 +3,7 @@
 #pragma once
 
 #include "armv4t/cpu_state.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 namespace gbavantro::testing {
 

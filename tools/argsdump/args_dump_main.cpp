@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "gba/gba_rom_header.h"
-#include "runner/args_build.h"
-#include "runner/launch_description.h"
+#include "gba/cart/gba_rom_header.h"
+#include "runner/config/args_build.h"
+#include "runner/config/launch_description.h"
 
 namespace {
 

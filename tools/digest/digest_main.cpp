@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "gba/crc32.h"
-#include "gba/sha1.h"
+#include "gba/digest/crc32.h"
+#include "gba/digest/sha1.h"
 #include "host/host_platform.h"
 
 int main(int argc, char** argv) {

@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "c_names.h"
-#include "runtime/emit_function_scan.h"
-#include "runtime/function_finder.h"
+#include "runtime/emitter/emit_function_scan.h"
+#include "runtime/finder/function_finder.h"
 
 namespace gbavantro::gen {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "gen_config.h"
-#include "runtime/emit_function.h"
-#include "runtime/function_finder_types.h"
+#include "runtime/emitter/emit_function.h"
+#include "runtime/finder/function_finder_types.h"
 
 namespace gbavantro::gen {
 

@@ -25,7 +25,7 @@ std::string file_banner(const ImageDigests& d) {
 std::string render_family_header(const Family& family, const ImageDigests& digests) {
   std::string out = file_banner(digests);
   out += "#ifndef GBAVANTRO_GENERATED_FAMILY_H\n#define GBAVANTRO_GENERATED_FAMILY_H\n\n";
-  out += "#include \"runtime/runtime_arm.h\"\n\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n";
+  out += "#include \"runtime/core/runtime_arm.h\"\n\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n";
   for (const auto* list : {&family.cart, &family.bios_functions}) {
     for (const FamilyFunction& f : *list) out += "void " + f.host_name + "(void);\n";
   }
@@ -56,7 +56,7 @@ std::string render_dispatch_table(const std::vector<FamilyFunction>& functions, 
 
 std::string render_cartridge_symbols(const Family& family, const ImageDigests& digests) {
   std::string out = file_banner(digests);
-  out += "#include \"runtime/symbol_lookup.h\"\n\n";
+  out += "#include \"runtime/core/symbol_lookup.h\"\n\n";
   // One entry per cartridge function at its start, named by its host function, sorted by address.
   std::vector<const FamilyFunction*> sorted;
   for (const FamilyFunction& f : family.cart) sorted.push_back(&f);
@@ -75,7 +75,7 @@ std::string render_cartridge_symbols(const Family& family, const ImageDigests& d
 
 std::string render_expected_digests(const ImageDigests& d) {
   std::string out = file_banner(d);
-  out += "#include \"runner/expected_digests.h\"\n\nnamespace gbavantro {\n\n";
+  out += "#include \"runner/config/expected_digests.h\"\n\nnamespace gbavantro {\n\n";
   out += "const ExpectedDigests& expected_digests() {\n";
   out += "  static const ExpectedDigests kTranslated{\"" + d.rom_sha1 + "\", " + hex32(d.rom_crc32) + ", \"" +
          d.bios_sha1 + "\", " + std::to_string(d.rom_size) + "u};\n";

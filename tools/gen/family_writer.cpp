@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kSymbolAnchor =
     "\n/* Links the symbol table, and its start-up registration, wherever this table is linked. */\n"
-    "#include \"runtime/symbol_lookup.h\"\n"
+    "#include \"runtime/core/symbol_lookup.h\"\n"
     "extern const GbaSymbolEntry kGbaSymbolMap[];\n"
     "const GbaSymbolEntry* const gf_cartridge_symbols_anchor = kGbaSymbolMap;\n";
 

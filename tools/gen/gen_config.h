@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/function_finder_types.h"
+#include "runtime/finder/function_finder_types.h"
 
 namespace gbavantro::gen {
 

@@ -13,8 +13,8 @@
 
 #include "family_model.h"
 #include "family_writer.h"
-#include "gba/crc32.h"
-#include "gba/sha1.h"
+#include "gba/digest/crc32.h"
+#include "gba/digest/sha1.h"
 #include "gen_config.h"
 #include "host/host_platform.h"
 

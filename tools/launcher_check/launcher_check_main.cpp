@@ -28,7 +28,7 @@
 #include "launcher/retail_bios.h"
 #include "launcher/vantroui_digest.h"
 #include "platform/atomic_file.h"
-#include "runner/expected_digests.h"
+#include "runner/config/expected_digests.h"
 
 int launcher_check_window();
 int launcher_check_startup(int argc, char** argv);

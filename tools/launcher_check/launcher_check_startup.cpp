@@ -18,7 +18,7 @@
 #include "launcher/launcher_model_init.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/retail_bios.h"
-#include "runner/expected_digests.h"
+#include "runner/config/expected_digests.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 #include "bridge/support/bridge_family.h"
 
 uint32_t g_family_calls = 0;

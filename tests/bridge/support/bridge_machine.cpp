@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "overlay/self_heal.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace bridge_test {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "gba/gba_bios.h"
-#include "gba/gba_bus.h"
-#include "gba/gba_ppu.h"
-#include "runtime/machine_assembly.h"
+#include "gba/cart/gba_bios.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/ppu/gba_ppu.h"
+#include "runtime/machine/machine_assembly.h"
 
 namespace bridge_test {
 

@@ -10,9 +10,9 @@
 
 #include "bridge/support/bios_waits_layout.h"
 #include "bridge/support/cart_runner.h"
-#include "gba/crc32.h"
+#include "gba/digest/crc32.h"
 #include "overlay/self_heal_records.h"
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 int main(int argc, char** argv) {
   namespace waits = bridge_test::bios_waits;

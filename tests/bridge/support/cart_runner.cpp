@@ -5,12 +5,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "gba/gba_ppu_timing.h"
+#include "gba/ppu/gba_ppu_timing.h"
 
 #include "overlay/self_heal.h"
 #include "platform/env_switch.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace bridge_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "debug/tcp_debug_server.h"
+#include "debug/server/tcp_debug_server.h"
 
 namespace gbavantro::testing {
 

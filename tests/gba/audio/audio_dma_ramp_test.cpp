@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 
 namespace gba {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gba/gba_audio.h"
-#include "gba/gba_audio_regs.h"
+#include "gba/audio/gba_audio.h"
+#include "gba/audio/gba_audio_regs.h"
 
 namespace gba::testing {
 

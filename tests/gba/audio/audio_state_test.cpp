@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_rig.h"
-#include "debug/snapshot_io.h"
+#include "debug/snapshot/snapshot_io.h"
 
 namespace gba {
 namespace {

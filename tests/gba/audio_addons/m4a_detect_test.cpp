@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gba/gba_m4a.h"
+#include "gba/audio_addons/gba_m4a.h"
 
 namespace gba {
 

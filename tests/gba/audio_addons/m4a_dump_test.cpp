@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "gba/gba_bus.h"
-#include "gba/gba_m4a.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/audio_addons/gba_m4a.h"
 #include "support/temp_dir.h"
 
 extern char** environ;

@@ -2,7 +2,7 @@
 // The address space is limited first so the allocation fails for certain; under a sanitizer the
 // limit would break its own reservations, so there its allocator is capped through the options
 // this test executable is started with instead.
-#include "gba/mod_audio.h"
+#include "gba/audio_addons/mod_audio.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

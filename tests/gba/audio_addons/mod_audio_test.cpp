@@ -1,6 +1,6 @@
 // The mod audio engine through its C interface. The engine is process-wide; every test case runs
 // in its own process, so each starts from an untouched engine.
-#include "gba/mod_audio.h"
+#include "gba/audio_addons/mod_audio.h"
 
 #include <gtest/gtest.h>
 

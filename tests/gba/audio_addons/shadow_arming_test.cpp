@@ -8,9 +8,9 @@
 #include <string>
 
 #include "gba/audio/audio_rig.h"
-#include "gba/audio_shadow.h"
-#include "gba/gba_audio.h"
-#include "gba/gba_m4a.h"
+#include "gba/audio_addons/audio_shadow.h"
+#include "gba/audio/gba_audio.h"
+#include "gba/audio_addons/gba_m4a.h"
 #include "shadow_guest.h"
 
 namespace gba {

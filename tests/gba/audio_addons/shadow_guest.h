@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gba/mp2k_shadow.h"
+#include "gba/audio_addons/mp2k_shadow.h"
 
 namespace gba::testing {
 

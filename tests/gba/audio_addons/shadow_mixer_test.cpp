@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gba/audio_shadow.h"
-#include "gba/mp2k_shadow.h"
+#include "gba/audio_addons/audio_shadow.h"
+#include "gba/audio_addons/mp2k_shadow.h"
 #include "shadow_guest.h"
 
 namespace gba {

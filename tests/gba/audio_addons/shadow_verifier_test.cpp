@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gba/audio_shadow.h"
+#include "gba/audio_addons/audio_shadow.h"
 
 namespace gba {
 namespace {

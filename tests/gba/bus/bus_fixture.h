@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "gba/gba_bus.h"
+#include "gba/bus/gba_bus.h"
 
 namespace gba::testing {
 

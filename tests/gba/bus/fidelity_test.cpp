@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "bus_fixture.h"
-#include "gba/gba_ppu.h"
+#include "gba/ppu/gba_ppu.h"
 
 namespace gba {
 namespace {

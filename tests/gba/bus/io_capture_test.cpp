@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_guest_clock.h"
-#include "gba/gba_io.h"
+#include "gba/bus/gba_guest_clock.h"
+#include "gba/io/gba_io.h"
 
 namespace gba {
 namespace {

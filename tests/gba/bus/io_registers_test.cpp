@@ -4,8 +4,8 @@
 #include <string>
 
 #include "bus_fixture.h"
-#include "gba/gba_io.h"
-#include "gba/gba_ppu.h"
+#include "gba/io/gba_io.h"
+#include "gba/ppu/gba_ppu.h"
 
 namespace gba {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gba/gba_matrix_memory.h"
+#include "gba/bus/gba_matrix_memory.h"
 
 namespace gba {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_io.h"
-#include "gba/gba_serial_device.h"
+#include "gba/io/gba_io.h"
+#include "gba/io/gba_serial_device.h"
 
 namespace gba {
 namespace {

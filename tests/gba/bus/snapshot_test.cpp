@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bus_fixture.h"
-#include "gba/gba_io.h"
-#include "gba/gba_matrix_memory.h"
+#include "gba/io/gba_io.h"
+#include "gba/bus/gba_matrix_memory.h"
 
 namespace gba {
 namespace {

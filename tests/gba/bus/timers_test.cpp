@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "bus_fixture.h"
-#include "gba/gba_io.h"
+#include "gba/io/gba_io.h"
 
 namespace gba {
 namespace {

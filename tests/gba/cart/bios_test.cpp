@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_bios.h"
-#include "gba/sha1.h"
+#include "gba/cart/gba_bios.h"
+#include "gba/digest/sha1.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "gba/gba_gpio.h"
-#include "gba/gba_gyro.h"
-#include "gba/gba_solar.h"
+#include "gba/devices/gba_gpio.h"
+#include "gba/devices/gba_gyro.h"
+#include "gba/devices/gba_solar.h"
 #include "support/scoped_env.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "debug/snapshot_io.h"
-#include "gba/gba_rom_header.h"
-#include "gba/gba_rtc.h"
-#include "gba/gba_save.h"
+#include "debug/snapshot/snapshot_io.h"
+#include "gba/cart/gba_rom_header.h"
+#include "gba/devices/gba_rtc.h"
+#include "gba/cart/gba_save.h"
 
 namespace {
 

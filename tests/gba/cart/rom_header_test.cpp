@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_rom_header.h"
+#include "gba/cart/gba_rom_header.h"
 #include "support/temp_dir.h"
 
 namespace {

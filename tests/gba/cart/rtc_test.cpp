@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "debug/snapshot_io.h"
-#include "gba/gba_rtc.h"
+#include "debug/snapshot/snapshot_io.h"
+#include "gba/devices/gba_rtc.h"
 #include "support/scoped_env.h"
 
 namespace {

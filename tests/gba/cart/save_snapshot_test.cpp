@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "debug/snapshot_io.h"
-#include "gba/gba_save.h"
+#include "debug/snapshot/snapshot_io.h"
+#include "gba/cart/gba_save.h"
 
 namespace {
 

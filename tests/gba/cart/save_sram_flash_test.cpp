@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gba/gba_save.h"
+#include "gba/cart/gba_save.h"
 
 namespace {
 

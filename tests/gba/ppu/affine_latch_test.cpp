@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gba/gba_ppu.h"
+#include "gba/ppu/gba_ppu.h"
 #include "ppu_scene.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ppu_scene.h"
 
-#include "gba/gba_ppu_compositor.h"
+#include "gba/ppu/gba_ppu_compositor.h"
 
 namespace ppu_test {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "debug/snapshot_io.h"
-#include "gba/gba_ppu.h"
-#include "gba/gba_ppu_wide.h"
+#include "debug/snapshot/snapshot_io.h"
+#include "gba/ppu/gba_ppu.h"
+#include "gba/ppu/wide/gba_ppu_wide.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Dot, line and frame timing: where HBlank, VBlank, VCOUNT-match and frame wrap fall.
 #include <gtest/gtest.h>
 
-#include "gba/gba_ppu.h"
+#include "gba/ppu/gba_ppu.h"
 
 namespace {
 

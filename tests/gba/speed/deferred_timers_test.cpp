@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "debug/snapshot_io.h"
-#include "gba/gba_io.h"
+#include "debug/snapshot/snapshot_io.h"
+#include "gba/io/gba_io.h"
 
 namespace gba {
 namespace {

@@ -10,8 +10,8 @@
 #include <ostream>
 #include <string>
 
-#include "gba/gba_ppu.h"
-#include "gba/gba_ppu_wide.h"
+#include "gba/ppu/gba_ppu.h"
+#include "gba/ppu/wide/gba_ppu_wide.h"
 #include "gba/ppu/ppu_scene.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <set>
 
-#include "gba/gba_ppu_compositor.h"
+#include "gba/ppu/gba_ppu_compositor.h"
 #include "wide_scene.h"
 
 namespace {

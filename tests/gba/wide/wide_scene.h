@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gba/gba_ppu.h"
-#include "gba/gba_ppu_wide.h"
+#include "gba/ppu/gba_ppu.h"
+#include "gba/ppu/wide/gba_ppu_wide.h"
 #include "gba/ppu/ppu_scene.h"
 
 namespace wide_test {

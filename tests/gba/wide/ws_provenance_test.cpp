@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "gba/gba_bus.h"
-#include "gba/ws_provenance.h"
-#include "gba/ws_provenance_state.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/widescreen/ws_provenance.h"
+#include "gba/widescreen/ws_provenance_state.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <sstream>
 #include <string>
 
-#include "gba/gba_bus.h"
-#include "gba/gba_ppu_wide.h"
-#include "gba/ws_provenance.h"
-#include "gba/ws_sidecar.h"
-#include "gba/ws_sidecar_state.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/ppu/wide/gba_ppu_wide.h"
+#include "gba/widescreen/ws_provenance.h"
+#include "gba/widescreen/ws_sidecar.h"
+#include "gba/widescreen/ws_sidecar_state.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 #include "support/temp_dir.h"
 
 namespace {

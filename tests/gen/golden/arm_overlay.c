@@ -1,5 +1,5 @@
 /* Golden text of the function emitter: an ARM overlay. */
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 void overlay_function(void);
 

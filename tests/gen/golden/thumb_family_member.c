@@ -1,5 +1,5 @@
 /* Golden text of the function emitter: a Thumb family member. */
-#include "runtime/runtime_arm.h"
+#include "runtime/core/runtime_arm.h"
 
 void gf_tfunc_08000100(void);
 void gf_tfunc_08000200(void);

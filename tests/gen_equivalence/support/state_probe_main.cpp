@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "gba/gba_bus.h"
-#include "gba/gba_ppu.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/ppu/gba_ppu.h"
 #include "overlay/self_heal_records.h"
-#include "runner/game_session.h"
-#include "runner/guest_stack.h"
-#include "runner/launch_description.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runner/startup/game_session.h"
+#include "runner/loop/guest_stack.h"
+#include "runner/config/launch_description.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace {
 

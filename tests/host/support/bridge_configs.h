@@ -2,7 +2,7 @@
 // bridge's tests run on the figures the game hears.
 #pragma once
 
-#include "host/audio_bridge.h"
+#include "host/audio/audio_bridge.h"
 
 namespace gbavantro::testing {
 

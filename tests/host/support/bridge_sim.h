@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "host/audio_bridge.h"
+#include "host/audio/audio_bridge.h"
 
 namespace gbavantro::testing {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "host/audio_output.h"
+#include "host/audio/audio_output.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runner/launch_description.h"
+#include "runner/config/launch_description.h"
 
 namespace gbavantro::test_host {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/guest_stack.h"
-#include "runner/runtime.h"
+#include "runner/loop/guest_stack.h"
+#include "runner/startup/runtime.h"
 #include "test_host.h"
 
 namespace {

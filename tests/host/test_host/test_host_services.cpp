@@ -10,7 +10,7 @@
 
 #include <SDL.h>
 
-#include "runner/game_frame_info.h"
+#include "runner/loop/game_frame_info.h"
 #include "test_host.h"
 
 namespace gbavantro::test_host {

@@ -1,9 +1,9 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "gba/gba_io_regs.h"
-#include "host/touch_types.h"
-#include "runner/touch_frame_input.h"
+#include "gba/io/gba_io_regs.h"
+#include "host/touch/touch_types.h"
+#include "runner/window/touch_frame_input.h"
 #include "test_host.h"
 
 namespace gbavantro::test_host {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/asset_dialogs.h"
-#include "runner/zenity_picker.h"
+#include "runner/config/asset_dialogs.h"
+#include "runner/config/zenity_picker.h"
 
 namespace gbavantro::testing {
 

@@ -1,15 +1,15 @@
 #include "state_e2e/support/demo_session.h"
 
-#include "debug/mod_state.h"
-#include "debug/snapshot.h"
-#include "gba/gba_io_regs.h"
-#include "gba/gba_memory.h"
-#include "gba/gba_ppu.h"
-#include "gba/gba_ppu_timing.h"
+#include "debug/snapshot/mod_state.h"
+#include "debug/snapshot/snapshot.h"
+#include "gba/io/gba_io_regs.h"
+#include "gba/bus/gba_memory.h"
+#include "gba/ppu/gba_ppu.h"
+#include "gba/ppu/gba_ppu_timing.h"
 #include "overlay/overlay_loader.h"
-#include "runner/guest_stack.h"
-#include "runtime/runtime_arm.h"
-#include "runtime/runtime_bus_bridge.h"
+#include "runner/loop/guest_stack.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro::testing {
 namespace {

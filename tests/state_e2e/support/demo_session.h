@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/game_session.h"
-#include "runner/launch_description.h"
+#include "runner/startup/game_session.h"
+#include "runner/config/launch_description.h"
 
 namespace gbavantro::testing {
 

@@ -1,0 +1,189 @@
+// The server's sockets and line framing: listen on 127.0.0.1, take one client at a time, cut
+// its bytes into request lines, route each line and send its reply whole.
+#include "debug/server/tcp_debug_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "debug/server/tcp_framing.h"
+#include "debug/server/tcp_peer_check.h"
+
+namespace gbavantro::debug {
+namespace {
+
+constexpr int kNoSocket = -1;
+constexpr int kListenBacklog = 1;
+constexpr std::uint32_t kPortMask = 0xFFFF;
+// After a failed accept that was not a stop: long enough not to spin on a persistent error
+// (out of descriptors), short enough that nobody notices.
+constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(10);
+
+// Writes all of it; false when the peer is gone. MSG_NOSIGNAL: a client that hangs up during a
+// large reply must cost the connection, not the process.
+bool send_all(int socket, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+// Takes the socket out of slot and closes it; whoever takes it first closes it.
+void close_slot(std::mutex& mutex, std::atomic<int>& slot) {
+  int fd = kNoSocket;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    fd = slot.exchange(kNoSocket);
+  }
+  if (fd != kNoSocket) ::close(fd);
+}
+
+// Creates, binds and listens; prints why not on failure.
+int open_listener(int port, std::uint16_t& bound_port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    std::fputs("tcp_debug_server: socket() failed\n", stderr);
+    return kNoSocket;
+  }
+  const int on = 1;
+  (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(static_cast<std::uint32_t>(port) & kPortMask));
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    std::fprintf(stderr, "tcp_debug_server: bind 127.0.0.1:%d failed\n", port);
+    ::close(fd);
+    return kNoSocket;
+  }
+  if (::listen(fd, kListenBacklog) != 0) {
+    std::fputs("tcp_debug_server: listen failed\n", stderr);
+    ::close(fd);
+    return kNoSocket;
+  }
+  // Port 0 asks the system for a free one; the line then names the one it gave.
+  socklen_t length = sizeof address;
+  bound_port = ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 ? ntohs(address.sin_port)
+                                                                                     : static_cast<std::uint16_t>(port);
+  return fd;
+}
+
+bool peer_is_our_user(const sockaddr_in& peer, std::uint16_t server_port) {
+  const PeerOwner owner = loopback_peer_owner(endpoint_of(peer), {INADDR_LOOPBACK, server_port});
+  if (owner.known && owner.uid == static_cast<std::uint32_t>(::geteuid())) return true;
+  if (owner.known) {
+    std::fprintf(stderr, "tcp_debug_server: refused a connection from uid %u\n", owner.uid);
+  } else {
+    std::fputs("tcp_debug_server: refused a connection (owner unknown)\n", stderr);
+  }
+  return false;
+}
+
+}  // namespace
+
+TcpDebugServer::TcpDebugServer() = default;
+TcpDebugServer::~TcpDebugServer() = default;
+
+bool TcpDebugServer::run(int port, const Context& ctx) {
+  std::uint16_t bound_port = 0;
+  const int listener = open_listener(port, bound_port);
+  if (listener == kNoSocket) return false;
+  std::printf("native: tcp_debug_server listening on 127.0.0.1:%d\n", int{bound_port});
+  std::fflush(stdout);
+  {
+    std::lock_guard<std::mutex> lock(socket_mutex_);
+    listen_socket_.store(listener);
+  }
+  // A stop() that came before the socket was published found nothing to wake.
+  bool quit_service = stop_requested_.load();
+  while (!quit_service && !stop_requested_.load()) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    const int client = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+    if (client < 0) {
+      if (stop_requested_.load()) break;
+      if (errno != EINTR) std::this_thread::sleep_for(kAcceptRetryDelay);
+      continue;
+    }
+    if (!peer_is_our_user(peer, bound_port)) {
+      ::close(client);  // fail closed, without a reply
+      continue;
+    }
+    {
+      std::lock_guard<std::mutex> lock(socket_mutex_);
+      client_socket_.store(client);
+    }
+    if (stop_requested_.load()) {  // stop() may have looked for a client just before this one
+      end_client();
+      break;
+    }
+    serve_client(client, ctx, quit_service);
+    end_client();
+  }
+  close_slot(socket_mutex_, listen_socket_);
+  return true;
+}
+
+void TcpDebugServer::stop() {
+  stop_requested_.store(true);
+  // shutdown(), not close(): closing a socket does not wake an accept or a receive blocked on
+  // it. run() closes both once it has left them.
+  std::lock_guard<std::mutex> lock(socket_mutex_);
+  if (const int client = client_socket_.load(); client != kNoSocket) ::shutdown(client, SHUT_RDWR);
+  if (const int listener = listen_socket_.load(); listener != kNoSocket) ::shutdown(listener, SHUT_RDWR);
+}
+
+void TcpDebugServer::end_client() { close_slot(socket_mutex_, client_socket_); }
+
+void TcpDebugServer::serve_client(int client, const Context& ctx, bool& quit_service) {
+  std::string buffer;
+  std::string reply;
+  bool first_line = true;
+  char chunk[kReceiveChunkBytes];
+  for (;;) {
+    const ssize_t received = ::recv(client, chunk, sizeof chunk, 0);
+    if (received < 0 && errno == EINTR) continue;
+    if (received <= 0) return;
+    const std::size_t scanned = buffer.size();
+    buffer.append(chunk, static_cast<std::size_t>(received));
+    std::size_t consumed = 0;
+    std::size_t newline = buffer.find('\n', scanned);
+    while (newline != std::string::npos) {
+      const std::string_view line =
+          request_line(std::string_view(buffer).substr(consumed, newline - consumed));
+      if (first_line && looks_like_http(line)) {
+        std::fputs("tcp_debug_server: closed a connection whose first line is an HTTP request\n", stderr);
+        return;
+      }
+      first_line = false;
+      bool quit = false;
+      bool step_failed = false;
+      dispatch(ctx, line, reply, quit, step_failed);
+      reply += '\n';
+      if (!send_all(client, reply)) return;
+      if (quit) {
+        quit_service = true;
+        return;
+      }
+      consumed = newline + 1;
+      newline = buffer.find('\n', consumed);
+    }
+    buffer.erase(0, consumed);
+    if (buffer.size() > kMaxPendingRequestBytes) {
+      (void)send_all(client, kLineTooLongReply);
+      return;
+    }
+  }
+}
+
+}  // namespace gbavantro::debug

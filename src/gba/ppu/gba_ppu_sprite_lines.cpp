@@ -1,0 +1,307 @@
+// The native sprite pass from per-line lists. Object attribute memory usually changes once a
+// frame (a copy in VBlank), so the entries are decoded, sorted back to front and binned by the
+// lines they cover only when its bytes or the display mode bits the decode depends on change;
+// a line then visits only the sprites that cover it.
+//
+// With the sprites visited back to front (descending priority key), the frontmost opaque texel
+// of a column is simply the last one written: painting gives the same sprite layer as keeping
+// the lowest key, without a comparison per texel.
+#include "gba/ppu/gba_ppu_sprite_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gba/ppu/gba_ppu_sprite_attrs.h"
+#include "gba/ppu/gba_ppu_tile_row.h"
+#include "gba/ppu/gba_simd_dispatch.h"
+
+namespace gba::ppu_line {
+
+namespace {
+
+constexpr std::int32_t kBlockSide = 8;
+constexpr unsigned kFractionBits = 8;
+constexpr std::uint32_t kListWords = kSpriteCount / 64;
+constexpr std::uint16_t kCacheDispcntBits = video::kDispcntModeMask | video::kDispcntObj1D;
+
+struct ListedSprite {
+  Sprite sprite;
+  SpriteTexels texels;  // vram is set per line: the image may move between calls
+  AffineParams params;
+  std::int32_t key;
+};
+
+// The decoded entries and the lists of one image of object attribute memory.
+struct SpriteLines {
+  bool valid;
+  // Set when listed_sprites_blend has just checked the image for the line being composed, so
+  // the sprite pass of the same line need not compare it again; the pass clears it.
+  bool checked_for_line;
+  std::uint16_t dispcnt_bits;
+  std::uint8_t oam[video::kOamSize];
+  std::uint32_t count;
+  ListedSprite sprites[kSpriteCount];  // drawable entries, back to front
+  // Bit i of a line's words: sprites[i] covers the line.
+  std::uint64_t lines[kScreenHeight][kListWords];
+  std::uint64_t semi[kListWords];  // bit i: sprites[i] is semi-transparent
+
+  void refresh(const std::uint8_t* image, std::uint16_t dispcnt) {
+    const auto bits = static_cast<std::uint16_t>(dispcnt & kCacheDispcntBits);
+    if (valid && bits == dispcnt_bits && std::memcmp(oam, image, sizeof oam) == 0) {
+      return;
+    }
+    std::memcpy(oam, image, sizeof oam);
+    dispcnt_bits = bits;
+    valid = true;
+    rebuild(dispcnt);
+  }
+
+  void rebuild(std::uint16_t dispcnt) {
+    count = 0;
+    for (std::uint32_t n = 0; n < kSpriteCount; ++n) {
+      Sprite s;
+      if (!decode_sprite(oam, n, dispcnt, s) || s.obj_mode == kObjModeWindow ||
+          s.obj_mode == kObjModeProhibited) {
+        continue;
+      }
+      ListedSprite& out = sprites[count++];
+      out.sprite = s;
+      out.texels = sprite_texels(s, nullptr, dispcnt);
+      out.params = s.affine ? sprite_affine_params(oam, s.affine_group) : AffineParams{};
+      out.key = obj_key(s.priority, n);
+    }
+    std::sort(sprites, sprites + count,
+              [](const ListedSprite& a, const ListedSprite& b) { return a.key > b.key; });
+    std::memset(lines, 0, sizeof lines);
+    std::memset(semi, 0, sizeof semi);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const Sprite& s = sprites[i].sprite;
+      if (s.obj_mode == kObjModeSemiTransparent) {
+        semi[i / 64] |= std::uint64_t{1} << (i % 64);
+      }
+      const std::int32_t first = std::max(s.y, 0);
+      const std::int32_t end = std::min(s.y + s.box_h(), static_cast<std::int32_t>(kScreenHeight));
+      for (std::int32_t l = first; l < end; ++l) {
+        lines[l][i / 64] |= std::uint64_t{1} << (i % 64);
+      }
+    }
+  }
+};
+
+// One cache per thread: any picture processor on the thread shares it, and a different image
+// of object attribute memory simply rebuilds it.
+thread_local SpriteLines t_lines;
+
+// The sprite layer of the line, one entry per native column.
+struct PaintedRow {
+  std::uint32_t rank[kScreenWidth];
+  std::uint16_t color[kScreenWidth];
+};
+
+// kWindows: the line has windows, and each column's control decides whether sprites show and
+// with which target flags; without, every column shows sprites with effects.
+template <bool kWindows>
+struct PaintContext {
+  PaintedRow& row;
+  const std::uint8_t* control;
+  std::uint32_t rank_by_effects[2];
+
+  void put(std::uint32_t x, std::uint16_t color) {
+    if constexpr (!kWindows) {
+      row.rank[x] = rank_by_effects[1];
+      row.color[x] = color;
+    } else {
+      const std::uint8_t c = control[x];
+      if ((c & video::kWinObj) != 0) {
+        row.rank[x] = rank_by_effects[(c & video::kWinEffects) != 0];
+        row.color[x] = color;
+      }
+    }
+  }
+  // A whole block of 8 columns from x on: selects over the block, which vectorise.
+  void put_block(std::uint32_t x, const std::uint16_t* colors, const std::uint8_t* opaque) {
+    std::uint32_t* rank = row.rank + x;
+    std::uint16_t* color = row.color + x;
+    const std::uint32_t r = rank_by_effects[1];
+    // A block with no transparent texel is plain stores: reading back the entries an earlier,
+    // overlapping block has just stored would wait for those stores.
+    constexpr std::uint64_t kAllOpaque = 0x0101010101010101;
+    std::uint64_t flags;
+    std::memcpy(&flags, opaque, sizeof flags);
+    if (flags == kAllOpaque) {
+      for (std::uint32_t k = 0; k < kBlockSide; ++k) {
+        rank[k] = r;
+        color[k] = colors[k];
+      }
+      return;
+    }
+    for (std::uint32_t k = 0; k < kBlockSide; ++k) {
+      const bool shown = opaque[k] != 0;
+      rank[k] = shown ? r : rank[k];
+      color[k] = shown ? colors[k] : color[k];
+    }
+  }
+};
+
+// One 8-texel block row of a plain sprite at native columns block_x + first .. block_x + end.
+template <bool kWindows>
+[[gnu::always_inline]] inline void paint_block(const LineInput& in, const SpriteTexels& t,
+                                               std::uint64_t texels, std::int32_t block_x,
+                                               std::int32_t first, std::int32_t end,
+                                               PaintContext<kWindows>& ctx) {
+  std::uint16_t colors[kBlockSide];
+  std::uint8_t opaque[kBlockSide];
+  if (t.colors256) {
+    for (std::int32_t k = 0; k < kBlockSide; ++k, texels >>= 8) {
+      const auto index = static_cast<std::uint32_t>(texels) & 0xFF;
+      colors[k] = in.obj_color(index);
+      opaque[k] = index != 0 ? 1 : 0;
+    }
+  } else {
+    decode_16_color_row(in.pal + video::kObjPaletteOffset + 2 * t.bank,
+                        static_cast<std::uint32_t>(texels), colors, opaque);
+  }
+  if (!kWindows && first == 0 && end == kBlockSide) {
+    ctx.put_block(static_cast<std::uint32_t>(block_x), colors, opaque);
+    return;
+  }
+  for (std::int32_t k = first; k < end; ++k) {
+    if (opaque[k] != 0) {
+      ctx.put(static_cast<std::uint32_t>(block_x + k), colors[k]);
+    }
+  }
+}
+
+template <bool kWindows>
+[[gnu::always_inline]] inline void paint_regular(const LineInput& in, const Sprite& s,
+                                                 const SpriteTexels& t,
+                                                 PaintContext<kWindows>& ctx) {
+  const auto r = static_cast<std::uint32_t>(static_cast<std::int32_t>(in.line) - s.y);
+  const auto blocks_high = static_cast<std::uint32_t>(s.h / kBlockSide);
+  const std::uint32_t block_row = s.vflip ? blocks_high - 1 - r / kBlockSide : r / kBlockSide;
+  const std::uint32_t row = s.vflip ? kBlockSide - 1 - r % kBlockSide : r % kBlockSide;
+  const auto blocks_wide = static_cast<std::uint32_t>(s.w / kBlockSide);
+  const auto width = static_cast<std::int32_t>(kScreenWidth);
+  for (std::uint32_t b = 0; b < blocks_wide; ++b) {
+    const std::int32_t block_x = s.x + static_cast<std::int32_t>(b) * kBlockSide;
+    const std::int32_t first = std::max(0, -block_x);
+    const std::int32_t end = std::min(kBlockSide, width - block_x);
+    if (first >= end) {
+      continue;
+    }
+    const std::uint32_t bx = s.hflip ? blocks_wide - 1 - b : b;
+    std::uint64_t texels = t.block_row(t.block_tile(bx, block_row), row);
+    if (texels == 0) {
+      continue;
+    }
+    if (s.hflip) {
+      texels = mirror_texel_row(texels, t.colors256);
+    }
+    paint_block(in, t, texels, block_x, first, end, ctx);
+  }
+}
+
+template <bool kWindows>
+void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& t,
+                  const AffineParams& p, PaintContext<kWindows>& ctx) {
+  const std::int32_t bw = s.box_w();
+  const std::int32_t bh = s.box_h();
+  const std::int32_t iy = static_cast<std::int32_t>(in.line) - s.y - bh / 2;
+  std::int32_t tx = iy * p.pb - (bw / 2) * p.pa;
+  std::int32_t ty = iy * p.pd - (bw / 2) * p.pc;
+  for (std::int32_t c = 0; c < bw; ++c, tx += p.pa, ty += p.pc) {
+    const auto u = static_cast<std::uint32_t>(s.w / 2 + (tx >> kFractionBits));
+    const auto v = static_cast<std::uint32_t>(s.h / 2 + (ty >> kFractionBits));
+    const std::int32_t sx = s.x + c;
+    if (u >= static_cast<std::uint32_t>(s.w) || v >= static_cast<std::uint32_t>(s.h) || sx < 0 ||
+        sx >= static_cast<std::int32_t>(kScreenWidth)) {
+      continue;
+    }
+    const std::uint32_t index = t.texel(u, v);
+    if (index != 0) {
+      ctx.put(static_cast<std::uint32_t>(sx), in.obj_color(index));
+    }
+  }
+}
+
+// The insertion rule over the whole line as selects: an empty sprite entry ranks behind every
+// offer, so it changes nothing and needs no test.
+[[gnu::always_inline]] inline void offer_row(const PaintedRow& row, LineLayers& layers) {
+  for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
+    const std::uint32_t r = row.rank[x];
+    const std::uint32_t front = layers.top_rank[x];
+    const std::uint32_t back = layers.under_rank[x];
+    const bool in_front = r < (front & kRankKeyMask);
+    const bool in_middle = r < (back & kRankKeyMask);
+    const std::uint16_t c = row.color[x];
+    const std::uint16_t front_color = layers.top_color[x];
+    layers.under_rank[x] = in_front ? front : in_middle ? r : back;
+    layers.under_color[x] = in_front ? front_color : in_middle ? c : layers.under_color[x];
+    layers.top_rank[x] = in_front ? r : front;
+    layers.top_color[x] = in_front ? c : front_color;
+  }
+}
+
+// Paints the listed sprites of the line back to front.
+template <bool kWindows>
+[[gnu::always_inline]] inline void paint_line(const LineInput& in, const SpriteLines& lines,
+                                              const std::uint64_t* words,
+                                              const std::uint8_t* control, PaintedRow& row) {
+  const std::uint8_t base = static_cast<std::uint8_t>(
+      kValid | (((in.bldcnt >> (video::kBldcntSecondShift + video::kBldcntObjBit)) & 1u) != 0
+                    ? kSecondTarget
+                    : 0));
+  const bool first_target = ((in.bldcnt >> (video::kBldcntFirstShift + video::kBldcntObjBit)) & 1u) != 0;
+  PaintContext<kWindows> ctx{row, control, {0, 0}};
+  for (std::uint32_t w = 0; w < kListWords; ++w) {
+    for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
+      const ListedSprite& listed = lines.sprites[w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits))];
+      const Sprite& s = listed.sprite;
+      const auto with_effects = static_cast<std::uint8_t>(
+          base | (first_target ? kFirstTarget : 0) |
+          (s.obj_mode == kObjModeSemiTransparent ? kSemiTransparent : 0));
+      ctx.rank_by_effects[0] = layer_rank(listed.key, layer_meta(kLayerObj, base));
+      ctx.rank_by_effects[1] = layer_rank(listed.key, layer_meta(kLayerObj, with_effects));
+      SpriteTexels t = listed.texels;
+      t.vram = in.vram;
+      if (s.affine) {
+        paint_affine(in, s, t, listed.params, ctx);
+      } else {
+        paint_regular(in, s, t, ctx);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool listed_sprites_blend(const std::uint8_t* oam, std::uint16_t dispcnt, std::uint32_t line) {
+  SpriteLines& lines = t_lines;
+  lines.refresh(oam, dispcnt);
+  lines.checked_for_line = true;
+  const std::uint64_t* words = lines.lines[line];
+  return ((words[0] & lines.semi[0]) | (words[1] & lines.semi[1])) != 0;
+}
+
+GBA_SIMD_CLONES
+void render_sprites_listed(const LineInput& in, LineLayers& layers) {
+  SpriteLines& lines = t_lines;
+  if (!lines.checked_for_line) {
+    lines.refresh(in.oam, in.dispcnt);
+  }
+  lines.checked_for_line = false;
+  const std::uint64_t* words = lines.lines[in.line];
+  if ((words[0] | words[1]) == 0) {
+    return;
+  }
+  PaintedRow row;
+  std::fill(std::begin(row.rank), std::end(row.rank), layer_rank(kEmptyKey, 0));
+  if ((in.dispcnt & video::kDispcntAnyWindow) != 0) {
+    paint_line<true>(in, lines, words, layers.control, row);
+  } else {
+    paint_line<false>(in, lines, words, nullptr, row);
+  }
+  offer_row(row, layers);
+}
+
+}  // namespace gba::ppu_line

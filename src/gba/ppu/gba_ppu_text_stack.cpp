@@ -1,0 +1,242 @@
+// The text backgrounds of a native line drawn whole. Each layer first writes its row of colours
+// and opacity, tile by tile with the tile's flips and palette bank handled once; one pass then
+// stacks the rows over the backdrop and keeps, for every pixel, the two frontmost offers.
+//
+// Why stacking is enough: text layers are drawn before any other layer of the line, and every
+// background key ranks in front of the backdrop. Taken from back to front, an opaque texel
+// therefore always becomes the new top entry and pushes the old one into `under`, which is the
+// insertion rule with every comparison already decided. Written as selects over the row, the
+// pass has no branch and vectorises.
+#include <cstring>
+
+#include "gba/ppu/gba_ppu_passes.h"
+#include "gba/ppu/gba_simd_dispatch.h"
+#include "gba/ppu/gba_ppu_tile_row.h"
+
+namespace gba::ppu_line {
+
+namespace {
+
+constexpr std::uint32_t kTileSide = 8;
+constexpr std::uint32_t kTileLast = kTileSide - 1;
+constexpr std::uint32_t kMapBlockSide = 256;   // pixels per side of one 32 x 32 screen block
+constexpr std::uint32_t kMapBlockTiles = 32;
+constexpr std::uint32_t kMapRowBytes = 64;     // 32 entries of 2 bytes
+constexpr std::uint32_t kMapEntryBytes = 2;
+
+// Whole tiles are always written: the first tile may start up to 7 entries left of the screen
+// and the last one end up to 7 entries right of it. Row entry kRowLead + i is screen pixel i.
+constexpr std::uint32_t kRowLead = kTileSide;
+constexpr std::uint32_t kRowEntries = kRowLead + kScreenWidth + kTileSide;
+
+struct TextRow {
+  std::uint16_t color[kRowEntries];
+  std::uint8_t opaque[kRowEntries];  // 1 where the texel is opaque
+};
+
+// What the stacking pass needs of one layer.
+struct StackLayer {
+  const TextRow* row;
+  std::uint16_t key;
+  std::uint16_t meta;  // layer and flags, first target included
+  std::uint8_t enable_bit;
+};
+
+// Every row is drawn as 31 whole tiles: with a scroll of 1 to 7 the screen spans 31 tiles, and
+// without one the last tile falls in the row's spare entries.
+constexpr std::uint32_t kRowTiles = kScreenWidth / kTileSide + 1;
+static_assert(kRowLead + kRowTiles * kTileSide <= kRowEntries);
+
+// The tile rows of the line, flips applied. No branch depends on video RAM here, so the map and
+// tile loads of many tiles are in flight at once; the decode follows in a second loop.
+template <bool k256>
+void fetch_tile_rows(const LineInput& in, const TextBg& t, std::uint64_t* texels,
+                     std::uint16_t* entries) {
+  const std::uint32_t y = (t.vofs + in.line) & t.height_mask;
+  const std::uint32_t plain_row = y % kTileSide;
+  // The line's row of map entries in the left screen block; the tile column picks the block.
+  const std::uint8_t* const map_row =
+      in.vram + t.screen_base +
+      (y >= kMapBlockSide ? (t.map_wide ? 2 : 1) : 0) * video::kScreenBlockBytes +
+      ((y % kMapBlockSide) / kTileSide) * kMapRowBytes;
+  const std::uint32_t cell_mask = t.width_mask / kTileSide;
+  std::uint32_t cell = (t.hofs & t.width_mask) / kTileSide;
+  for (std::uint32_t n = 0; n < kRowTiles; ++n, cell = (cell + 1) & cell_mask) {
+    const std::uint16_t entry =
+        load16(map_row + (cell / kMapBlockTiles) * video::kScreenBlockBytes +
+               (cell % kMapBlockTiles) * kMapEntryBytes);
+    const std::uint32_t r = (entry & kEntryVFlip) ? kTileLast - plain_row : plain_row;
+    const std::uint64_t plain = t.tile_row<k256>(in.vram, entry & kEntryTileMask, r);
+    const std::uint64_t mirrored = mirror_texel_row(plain, k256);
+    texels[n] = (entry & kEntryHFlip) != 0 ? mirrored : plain;
+    entries[n] = entry;
+  }
+}
+
+// One 256-colour tile row: 8 palette loads, gathered in registers and stored as three words.
+[[gnu::always_inline]] inline void decode_tile_8bpp(const LineInput& in, std::uint64_t texels,
+                                                    std::uint16_t* color, std::uint8_t* opaque) {
+  constexpr unsigned kBits = 8;
+  constexpr std::uint32_t kTexelMask = 0xFF;
+  std::uint64_t colors[2] = {0, 0};
+  std::uint64_t flags = 0;
+  for (std::uint32_t k = 0; k < kTileSide; ++k, texels >>= kBits) {
+    const auto index = static_cast<std::uint32_t>(texels) & kTexelMask;
+    colors[k / 4] |= std::uint64_t{in.bg_color(index)} << (16 * (k % 4));
+    flags |= std::uint64_t{index != 0} << (8 * k);
+  }
+  std::memcpy(color, colors, sizeof colors);
+  std::memcpy(opaque, &flags, sizeof flags);
+}
+
+template <bool k256>
+[[gnu::always_inline]] inline void fill_text_row(const LineInput& in, const TextBg& t,
+                                                 TextRow& row) {
+  std::uint64_t texels[kRowTiles];
+  std::uint16_t entries[kRowTiles];
+  fetch_tile_rows<k256>(in, t, texels, entries);
+  std::uint16_t* color = row.color + kRowLead - (t.hofs & t.width_mask) % kTileSide;
+  std::uint8_t* opaque = row.opaque + kRowLead - (t.hofs & t.width_mask) % kTileSide;
+  for (std::uint32_t n = 0; n < kRowTiles; ++n, color += kTileSide, opaque += kTileSide) {
+    if (texels[n] == 0) {
+      std::memset(color, 0, kTileSide * sizeof *color);
+      std::memset(opaque, 0, kTileSide);
+    } else if constexpr (k256) {
+      decode_tile_8bpp(in, texels[n], color, opaque);
+    } else {
+      const std::uint32_t bank = (entries[n] >> kEntryBankShift) * kColorsPerBank;
+      decode_16_color_row(in.pal + 2 * bank, static_cast<std::uint32_t>(texels[n]), color,
+                          opaque);
+    }
+  }
+}
+
+// The byte shuffles of the 16-colour decode want a host with byte shuffles.
+GBA_SIMD_CLONES
+void fill_row(const LineInput& in, const TextBg& t, TextRow& row) {
+  if (t.colors256) {
+    fill_text_row<true>(in, t, row);
+  } else {
+    fill_text_row<false>(in, t, row);
+  }
+}
+
+void fill_layer(const LineInput& in, std::uint32_t bg, TextRow& row, StackLayer& layer) {
+  const TextBg t = decode_text_bg(in, bg);
+  fill_row(in, t, row);
+  layer.row = &row;
+  layer.key = static_cast<std::uint16_t>(t.key);
+  layer.meta = layer_meta(static_cast<std::uint8_t>(bg), t.flags.by_effects[1]);
+  layer.enable_bit = t.enable_bit;
+}
+
+// The pixel's window control clears the first-target flag of every offer where effects are
+// off; the flags kept in meta assume them on.
+constexpr std::uint16_t kMetaWithoutFirst =
+    static_cast<std::uint16_t>(~(std::uint32_t{kFirstTarget} << kMetaFlagsShift));
+
+// kLayers rows, back to front, over the backdrop. Without kUnder the under entries are left
+// empty and only the top ones are worked out: outside alpha mode only a semi-transparent sprite
+// blends, and a sprite that ends on top takes the previous top entry as its under one, so what
+// the backgrounds left under the top is never read. Without kWindows no window is enabled and
+// every control byte is kWinAllEnabled: each layer shows where opaque and keeps its first-target
+// flag, so the control row need not be read.
+template <std::uint32_t kLayers, bool kUnder, bool kWindows>
+[[gnu::always_inline]] inline void stack_rows(const StackLayer* layers, std::uint16_t backdrop,
+                                              std::uint16_t backdrop_meta, LineLayers& out) {
+  const std::uint16_t* color[kLayers > 0 ? kLayers : 1];
+  const std::uint8_t* opaque[kLayers > 0 ? kLayers : 1];
+  for (std::uint32_t s = 0; s < kLayers; ++s) {
+    color[s] = layers[s].row->color + kRowLead;
+    opaque[s] = layers[s].row->opaque + kRowLead;
+  }
+  std::uint16_t key[kLayers > 0 ? kLayers : 1];
+  std::uint16_t meta[kLayers > 0 ? kLayers : 1];
+  std::uint8_t enable_bit[kLayers > 0 ? kLayers : 1];
+  for (std::uint32_t s = 0; s < kLayers; ++s) {
+    key[s] = layers[s].key;
+    meta[s] = layers[s].meta;
+    enable_bit[s] = layers[s].enable_bit;
+  }
+  const std::uint16_t empty_meta = layer_meta(kLayerBackdrop, 0);
+  for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
+    const std::uint8_t control = kWindows ? out.control[x] : video::kWinAllEnabled;
+    auto top_key = static_cast<std::uint16_t>(kBackdropKey);
+    std::uint16_t top_meta = backdrop_meta;
+    std::uint16_t top_color = backdrop;
+    auto under_key = static_cast<std::uint16_t>(kEmptyKey);
+    std::uint16_t under_meta = empty_meta;
+    std::uint16_t under_color = 0;
+#pragma GCC unroll 4
+    for (std::uint32_t s = 0; s < kLayers; ++s) {
+      // All ones where the layer shows at x: the selects below are masks, not branches.
+      const std::uint32_t enabled =
+          kWindows ? static_cast<std::uint32_t>((control & enable_bit[s]) != 0) : 1u;
+      const auto shown = static_cast<std::uint16_t>(0u - (opaque[s][x] & enabled));
+      if constexpr (kUnder) {
+        under_key = static_cast<std::uint16_t>((top_key & shown) | (under_key & ~shown));
+        under_meta = static_cast<std::uint16_t>((top_meta & shown) | (under_meta & ~shown));
+        under_color = static_cast<std::uint16_t>((top_color & shown) | (under_color & ~shown));
+      }
+      top_key = static_cast<std::uint16_t>((key[s] & shown) | (top_key & ~shown));
+      top_meta = static_cast<std::uint16_t>((meta[s] & shown) | (top_meta & ~shown));
+      top_color = static_cast<std::uint16_t>((color[s][x] & shown) | (top_color & ~shown));
+    }
+    const std::uint16_t keep =
+        !kWindows || (control & video::kWinEffects) != 0 ? 0xFFFF : kMetaWithoutFirst;
+    out.top_rank[x] = layer_rank(top_key, static_cast<std::uint16_t>(top_meta & keep));
+    out.top_color[x] = top_color;
+    out.under_rank[x] = layer_rank(under_key, static_cast<std::uint16_t>(under_meta & keep));
+    out.under_color[x] = under_color;
+  }
+}
+
+template <bool kUnder, bool kWindows>
+[[gnu::always_inline]] inline void stack_any(const StackLayer* layers, std::uint32_t count,
+                                             std::uint16_t backdrop, std::uint16_t backdrop_meta,
+                                             LineLayers& out) {
+  switch (count) {
+    case 0: stack_rows<0, kUnder, kWindows>(layers, backdrop, backdrop_meta, out); break;
+    case 1: stack_rows<1, kUnder, kWindows>(layers, backdrop, backdrop_meta, out); break;
+    case 2: stack_rows<2, kUnder, kWindows>(layers, backdrop, backdrop_meta, out); break;
+    case 3: stack_rows<3, kUnder, kWindows>(layers, backdrop, backdrop_meta, out); break;
+    default: stack_rows<kBgCount, kUnder, kWindows>(layers, backdrop, backdrop_meta, out); break;
+  }
+}
+
+GBA_SIMD_CLONES
+void stack_layers(const StackLayer* layers, std::uint32_t count, std::uint16_t backdrop,
+                  std::uint16_t backdrop_meta, bool with_under, bool windows,
+                  LineLayers& out) {
+  if (with_under) {
+    if (windows) {
+      stack_any<true, true>(layers, count, backdrop, backdrop_meta, out);
+    } else {
+      stack_any<true, false>(layers, count, backdrop, backdrop_meta, out);
+    }
+  } else if (windows) {
+    stack_any<false, true>(layers, count, backdrop, backdrop_meta, out);
+  } else {
+    stack_any<false, false>(layers, count, backdrop, backdrop_meta, out);
+  }
+}
+
+}  // namespace
+
+void stack_text_bgs(const LineInput& in, const std::uint32_t* bgs, std::uint32_t count,
+                    LineLayers& layers) {
+  TextRow rows[kBgCount];
+  StackLayer stack[kBgCount];
+  // bgs run front to back; the stack wants them back to front.
+  for (std::uint32_t s = 0; s < count; ++s) {
+    fill_layer(in, bgs[count - 1 - s], rows[s], stack[s]);
+  }
+  const TargetFlags backdrop_flags = target_flags(
+      in.bldcnt, video::kBldcntFirstShift + video::kBldcntBackdropBit,
+      video::kBldcntSecondShift + video::kBldcntBackdropBit);
+  stack_layers(stack, count, in.bg_color(0),
+               layer_meta(kLayerBackdrop, backdrop_flags.by_effects[1]), in.alpha_mode(),
+               (in.dispcnt & video::kDispcntAnyWindow) != 0, layers);
+}
+
+}  // namespace gba::ppu_line

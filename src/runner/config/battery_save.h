@@ -1,0 +1,86 @@
+// The cartridge's battery save on disk: the raw chip image with no header. Loaded into the chip
+// at start-up and written back whenever the guest has changed it, at most once per 60 frames
+// wherever frames advance (the run loop and the present hooks), on request (the host going to the
+// background) and once more at the end. A run holds an advisory lock on its save for its whole
+// life, so two runs never write one save.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gba/cart/gba_save.h"
+#include "platform/lock_file.h"
+#include "runner/config/save_config.h"
+
+namespace gbavantro {
+
+// Frames between two periodic flushes: a game that keeps writing reaches the disk about once
+// per second of emulated time.
+inline constexpr std::uint64_t kSaveFlushIntervalFrames = 60;
+
+// The ROM path with its last extension replaced by ".sav" (appended when it has none).
+std::string save_path_for_rom(const std::string& rom_path);
+
+class BatterySave {
+ public:
+  // quiet silences the save_loaded and save_flushed status lines, never the error lines.
+  BatterySave(gba::GbaSave& chip, bool quiet) : chip_(chip), quiet_(quiet) {}
+  ~BatterySave();
+  BatterySave(const BatterySave&) = delete;
+  BatterySave& operator=(const BatterySave&) = delete;
+
+  // Configures the chip of the configuration (type none: no chip, no file access) and loads
+  // the file at save_path (empty: derived from rom_path) into it. A missing file leaves the
+  // chip erased; a file larger than the chip is refused before it is read. A save that cannot
+  // be checked (any error but a missing file) or that is not a regular file (a device, FIFO or
+  // folder) is refused: the run must never start blank over a save it could not read. On
+  // failure *error holds the line to print after the "[gbavantro:runtime] " tag, and the run
+  // must end.
+  bool load(const SaveConfiguration& config, const std::string& save_path, const std::string& rom_path,
+            std::string* error);
+
+  // Takes the run's advisory lock on the save (a lock file beside the link-resolved save, its
+  // folder made when missing and removed again when it stays empty) and then removes temporary
+  // files that killed runs left beside it. False with *error when another run holds the save.
+  // A lock file that cannot be made (a folder that cannot be written, where no flush could
+  // write either) only warns.
+  bool claim(std::string* error);
+
+  // Writes the chip image when it is dirty, through a uniquely named temporary file renamed
+  // over the file. True when there was nothing to write or the file was written; on failure the
+  // previous file stays as it was, the chip stays dirty so a later flush tries again, the reason
+  // is printed on standard error and kept in error(). An image whose size is not the configured
+  // chip's (a state load brought in another chip) is never written.
+  bool flush();
+
+  // The periodic schedule: start() when the loop starts, flush_if_due() with the frame counter
+  // wherever frames advance. A failed flush still waits for the next interval; a counter that
+  // went back (a state load) starts the interval again from there.
+  void start(std::uint64_t frame) { last_flush_frame_ = frame; }
+  void flush_if_due(std::uint64_t frame);
+
+  bool has_chip() const { return type_ != gba::SaveType::none; }
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::uint64_t configured_size() const;
+  std::vector<std::uint8_t> image() const;
+  bool fail_flush(std::string text);
+  bool check_file(bool* exists, std::string* error) const;
+  bool make_lock_folder(const std::filesystem::path& folder);
+
+  gba::GbaSave& chip_;
+  bool quiet_;
+  gba::SaveType type_ = gba::SaveType::none;
+  std::uint64_t size_ = 0;  // the configured chip's image size: the only size ever written
+  std::string path_;
+  platform::LockFile lock_;
+  std::vector<std::filesystem::path> made_folders_;  // for the lock file, deepest first
+  std::string error_;
+  std::uint64_t last_flush_frame_ = 0;
+};
+
+}  // namespace gbavantro

@@ -1,0 +1,80 @@
+#include "runner/services/tcp_run.h"
+
+#include <cstdio>
+#include <string>
+
+#include "debug/snapshot/snapshot.h"
+#include "debug/server/tcp_debug_server.h"
+#include "overlay/overlay_loader.h"
+#include "overlay/self_heal.h"
+#include "runner/services/command_hook.h"
+#include "runner/debug_modes/dev_records.h"
+#include "runner/startup/exit_reports.h"
+#include "runner/startup/game_session.h"
+#include "runner/services/tcp_worker.h"
+#include "runtime/core/runtime_arm.h"
+
+namespace gbavantro {
+namespace {
+
+debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& worker) {
+  debug::TcpDebugServer::Context ctx;
+  ctx.arm = &g_cpu;
+  ctx.bus = s.bus.get();
+  ctx.ppu = s.ppu.get();
+  ctx.step = [&worker] { return worker.step(); };
+  ctx.step_inst = [&worker] { return worker.step_inst(); };
+  ctx.savestate_save = [&s, &worker](const std::string& path, std::string& error) {
+    if (!worker.park(error)) return false;
+    return debug::save_state(path.c_str(), snapshot_context(s), &error);
+  };
+  ctx.savestate_load = [&s, &worker](const std::string& path, std::string& error) {
+    if (!worker.park(error)) return false;
+    return load_state_file(s, path, &error);
+  };
+  ctx.fp_save = [](const std::string& path) { return unsigned{runtime_fp_save_file(path.c_str())}; };
+  ctx.runtime_trace = [](RuntimeTraceEntry* out, unsigned max) { return unsigned{runtime_trace_copy_recent(out, max)}; };
+  ctx.irq_entries = &g_runtime_irq_entries;
+  ctx.swi_entries = worker.swi_entries();
+  ctx.halt_steps = &s.counters.halted_slices;
+  ctx.vblank_irqs_raised = worker.vblank_irqs_raised();
+  ctx.steps = &s.counters.steps;
+  ctx.cycles_elapsed = &g_runtime_cycles;
+  ctx.last_step_cycles = &s.counters.last_step_cycles;
+  ctx.frame = &s.counters.frame;
+  ctx.misses_query = [] { return self_heal_misses_json(); };
+  ctx.resume = [&worker] { worker.resume(); };
+  ctx.pause = [&worker] { worker.pause(); };
+  ctx.run_status = [&worker] { return worker.run_status(); };
+  ctx.command_hook = make_command_hook(s.options);
+  ctx.with_machine = [&worker](const std::function<void()>& body) { return worker.with_machine(body); };
+  return ctx;
+}
+
+}  // namespace
+
+int run_debug_server_mode(GameSession& s) {
+  s.counters.frame = s.ppu->frame_count;
+  s.battery->start(s.counters.frame);
+  start_dev_records(s);
+  install_frame_start_hook(s);
+  bool served = false;
+  {
+    TcpGuestWorker worker(s);
+    if (worker.start()) {
+      debug::TcpDebugServer server;
+      served = server.run(s.args.tcp_port, server_context(s, worker));
+    } else {
+      std::fprintf(stderr, "[gbavantro:runtime] --tcp: could not start the guest worker thread\n");
+    }
+    worker.quit_and_join();
+  }
+  const bool flushed = s.battery->flush();
+  write_session_diagnostics(s, "exit", s.ppu->frame_count);
+  overlay_loader_shutdown();
+  write_exit_reports(s);
+  runtime_shutdown();
+  return served && flushed ? 0 : 1;
+}
+
+}  // namespace gbavantro

@@ -1,0 +1,196 @@
+#include "runner/services/tcp_worker.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+
+#include "runner/debug_modes/dev_records.h"
+#include "runner/startup/game_session.h"
+#include "runner/loop/guest_stack.h"
+#include "runtime/core/runtime_arm.h"
+
+namespace gbavantro {
+namespace {
+
+// A parked worker looks at its command this often even when nobody notifies it.
+constexpr auto kParkedWakeInterval = std::chrono::milliseconds(4);
+// How long pause, a state save or load and a machine access wait for the worker.
+constexpr auto kParkWait = std::chrono::seconds(2);
+// A guest that runs this many slices without starting a VBlank parks itself.
+constexpr std::uint64_t kSliceLimit = 2'000'000;
+constexpr std::size_t kStatusBytes = 192;
+
+constexpr const char* kNotParked = "core not parked (running/wedged) \xE2\x80\x94 pause first";
+constexpr const char* kCommandNames[] = {"paused", "running", "stepping", "quit"};
+
+}  // namespace
+
+TcpGuestWorker::~TcpGuestWorker() { quit_and_join(); }
+
+bool TcpGuestWorker::start() {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  started_ = pthread_attr_setstacksize(&attr, kGuestStackBytes) == 0 &&
+             pthread_create(&thread_, &attr, &TcpGuestWorker::thread_entry, this) == 0;
+  pthread_attr_destroy(&attr);
+  return started_;
+}
+
+void TcpGuestWorker::quit_and_join() {
+  if (!started_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    command_ = kQuit;
+    changed_.notify_all();
+  }
+  pthread_join(thread_, nullptr);
+  started_ = false;
+}
+
+void* TcpGuestWorker::thread_entry(void* self) {
+  static_cast<TcpGuestWorker*>(self)->loop();
+  return nullptr;
+}
+
+void TcpGuestWorker::loop() {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    parked_ = command_ == kPause;
+    if (command_ == kPause) {
+      changed_.notify_all();
+      changed_.wait_for(lock, kParkedWakeInterval, [this] { return command_ != kPause || slot_pending_.load(); });
+    }
+    const int command = command_;
+    const bool slot_waiting = slot_pending_.load();
+    lock.unlock();
+    if (slot_waiting) serve_slot();
+    if (command == kQuit) return;
+    if (command == kPause) continue;
+
+    const bool reached_vblank = run_to_vblank();
+    if (reached_vblank) wram_trace_pass_if_new_frame(session_);
+    lock.lock();
+    if (command == kStep) {
+      step_reached_vblank_ = reached_vblank;
+      step_done_ = true;
+      command_ = kPause;
+    } else if (!reached_vblank && command_ == kRun) {
+      // A running guest that stopped reaching VBlank parks itself. A step asked for meanwhile
+      // is left standing: dropping it would leave its caller waiting for good.
+      command_ = kPause;
+    }
+    changed_.notify_all();
+  }
+}
+
+bool TcpGuestWorker::run_to_vblank() {
+  const std::uint64_t vblank_starts = g_runtime_vblank_starts;
+  for (std::uint64_t slice = 0; slice < kSliceLimit; ++slice) {
+    run_guest_slice(session_);
+    if (slot_pending_.load(std::memory_order_acquire)) serve_slot();
+    if (g_runtime_vblank_starts != vblank_starts) return true;
+  }
+  return false;
+}
+
+void TcpGuestWorker::serve_slot() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (slot_ == nullptr || slot_taken_) return;
+  const std::function<void()>* body = slot_;
+  slot_taken_ = true;
+  slot_pending_.store(false);
+  lock.unlock();
+  (*body)();  // without the lock: the body may itself ask for the run state
+  lock.lock();
+  slot_ = nullptr;
+  slot_taken_ = false;
+  slot_done_ = true;
+  changed_.notify_all();
+}
+
+bool TcpGuestWorker::with_machine(const std::function<void()>& body) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!started_ || parked_locked()) {
+    lock.unlock();
+    body();
+    return true;
+  }
+  slot_ = &body;
+  slot_taken_ = false;
+  slot_done_ = false;
+  slot_pending_.store(true, std::memory_order_release);
+  changed_.notify_all();
+  if (!changed_.wait_for(lock, kParkWait, [this] { return slot_done_; })) {
+    if (!slot_taken_) {  // withdrawn: the worker never saw it
+      slot_ = nullptr;
+      slot_pending_.store(false);
+      return false;
+    }
+    changed_.wait(lock, [this] { return slot_done_; });  // it refers to the caller's objects
+  }
+  slot_done_ = false;
+  return true;
+}
+
+bool TcpGuestWorker::step() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  step_done_ = false;
+  command_ = kStep;
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return step_done_; });
+  return step_reached_vblank_;
+}
+
+bool TcpGuestWorker::step_inst() {
+  {
+    // Parked is checked under the lock: the slice must never run beside the worker.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!parked_locked()) return false;
+  }
+  run_guest_slice(session_);
+  return true;
+}
+
+void TcpGuestWorker::resume() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  command_ = kRun;
+  changed_.notify_all();
+}
+
+void TcpGuestWorker::park_locked(std::unique_lock<std::mutex>& lock) {
+  if (command_ == kRun) command_ = kPause;
+  changed_.notify_all();
+  changed_.wait_for(lock, kParkWait, [this] { return parked_locked(); });
+}
+
+void TcpGuestWorker::pause() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  park_locked(lock);
+}
+
+bool TcpGuestWorker::park(std::string& error) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  park_locked(lock);
+  if (parked_locked()) return true;
+  error = kNotParked;
+  return false;
+}
+
+std::string TcpGuestWorker::run_status() {
+  int command = kPause;
+  bool parked = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    command = command_;
+    parked = parked_locked();
+  }
+  char text[kStatusBytes];
+  std::snprintf(text, sizeof text,
+                "{\"ok\":true,\"run\":\"%s\",\"parked\":%s,\"pc\":\"0x%08X\",\"cpsr\":\"0x%08X\",\"frame\":%" PRIu64
+                ",\"vblank_starts\":%" PRIu64 "}",
+                kCommandNames[command], parked ? "true" : "false", g_cpu.R[15], g_cpu.cpsr,
+                session_.ppu->frame_count, static_cast<std::uint64_t>(g_runtime_vblank_starts));
+  return text;
+}
+
+}  // namespace gbavantro

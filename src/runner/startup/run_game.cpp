@@ -1,0 +1,37 @@
+// The game runner's top level: start-up, the split into the run modes, and the guards that
+// leave no hook of this run behind in the process-wide runtime.
+#include <memory>
+
+#include "runner/startup/game_session.h"
+#include "runner/startup/runtime.h"
+#include "runner/services/tcp_run.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
+#include "runtime/core/runtime_hooks.h"
+
+namespace gbavantro {
+namespace {
+
+// Whatever way run_game returns, no hook or published pointer may outlive the machine.
+struct RunGuards {
+  ~RunGuards() {
+    runtime_set_vblank_input_hook({});  // ClearVblankInputHook
+    runtime_set_frame_start_hook({});   // ClearFrameStartHook
+    set_active_bus(nullptr);
+    set_active_ppu(nullptr);
+    g_runtime_ram_dispatch_hook = nullptr;
+    g_runtime_force_interp_hook = nullptr;
+  }
+};
+
+}  // namespace
+
+int run_game(int argc, char** argv, const RunOptions& options) {
+  RunGuards guards;
+  auto session = std::make_unique<GameSession>(options);
+  if (!start_game(argc, argv, *session)) return 1;
+  if (session->args.tcp_port >= 1) return run_debug_server_mode(*session);
+  return run_frames_mode(*session);
+}
+
+}  // namespace gbavantro

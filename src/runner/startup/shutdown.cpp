@@ -1,0 +1,152 @@
+// The end of every window and headless run, in a fixed order: hooks removed, records written,
+// the battery save flushed a last time, the last frame dumped, the final status lines printed,
+// the overlay loader and then the runtime shut down. Only the final flush decides the exit code.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <vector>
+
+#include "gba/bus/gba_mmio_capture.h"
+#include "gba/ppu/wide/gba_ppu_wide.h"
+#include "gba/widescreen/ws_provenance.h"
+#include "gba/widescreen/ws_sidecar.h"
+#include "overlay/overlay_loader.h"
+#include "platform/env_switch.h"
+#include "platform/null_device.h"
+#include "runner/debug_modes/dev_records.h"
+#include "runner/startup/exit_reports.h"
+#include "runner/debug_modes/frame_dump.h"
+#include "runner/startup/game_session.h"
+#include "runner/debug_modes/input_trace.h"
+#include "runner/services/slot_states.h"
+#include "runner/window/window_run.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/runtime_hooks.h"
+
+namespace gbavantro {
+namespace {
+
+constexpr std::uint64_t kMmioQueryBatch = 1024;
+constexpr std::size_t kDisplayControlOffset = 0;  // DISPCNT
+
+void write_mmio_record(const std::string& path) {
+  std::FILE* f = std::fopen(platform::host_path(path).c_str(), "w");
+  if (f == nullptr) return;
+  std::fputs("idx,cycle,pc,addr,value,size\n", f);
+  const std::uint64_t oldest = gba::gba_mmio_cap_oldest();
+  const std::uint64_t total = gba::gba_mmio_cap_total();
+  std::vector<gba::MmioCapEntry> batch(kMmioQueryBatch);
+  std::uint64_t index = oldest;
+  while (index < total) {
+    std::uint64_t first = index;
+    const std::uint64_t count = gba::gba_mmio_cap_query(index, kMmioQueryBatch, batch.data(), &first);
+    if (count == 0) break;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const gba::MmioCapEntry& e = batch[i];
+      std::fprintf(f, "%" PRIu64 ",%" PRIu64 ",0x%08x,0x%08x,0x%x,%u\n", first + i, e.cycle, e.pc, e.address, e.value,
+                   e.width);
+    }
+    index = first + count;
+  }
+  std::fclose(f);
+  std::fprintf(stderr, "[mmio-dump] wrote %" PRIu64 "..%" PRIu64 " -> %s\n", oldest, total, path.c_str());
+}
+
+// The latched frame when there is one (what the guest last completed); otherwise a render of
+// the current video memory and registers.
+std::vector<std::uint8_t> final_image(GameSession& s) {
+  gba::GbaPpu& ppu = *s.ppu;
+  gba::GbaBus& bus = *s.bus;
+  std::vector<std::uint8_t> image(std::size_t{ppu.view_width()} * ppu.view_height() * gba::kBytesPerPixel, 0);
+  // A filled sidecar changes what the margins show, so the image is rendered afresh.
+  const bool filled = ws_sidecar_enabled() && g_ws_view_width > gba::kScreenWidth && ws_sidecar_active_mode();
+  if (filled) ws_sidecar_active_fill();
+  if (!filled && ppu.frame_latched && ppu.latched_frame.size() >= image.size()) {
+    std::copy_n(ppu.latched_frame.begin(), image.size(), image.begin());
+  } else {
+    ppu.render(image.data(), bus.io.read16(kDisplayControlOffset), bus.io.regs.data(), bus.vram.data(),
+               bus.oam.data(), bus.palette.data());
+  }
+  return image;
+}
+
+// False when a dump the user asked for could not be written: the run then ends with code 1.
+bool write_last_frame(GameSession& s) {
+  const Args& args = s.args;
+  if (args.dump_bmp.empty() && args.dump_png.empty()) return true;
+  const std::vector<std::uint8_t> image = final_image(s);
+  const std::uint32_t width = s.ppu->view_width();
+  const std::uint32_t height = s.ppu->view_height();
+  bool ok = true;
+  const auto report = [&ok](const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "[gbavantro:runtime] failed to write %s: %s\n", path.c_str(), reason.c_str());
+    ok = false;
+  };
+  std::string reason;
+  if (!args.dump_bmp.empty() && !write_bmp(platform::host_path(args.dump_bmp), image.data(), width, height, &reason)) {
+    report(args.dump_bmp, reason);
+  }
+  if (!args.dump_png.empty() && !write_png(platform::host_path(args.dump_png), image.data(), width, height, &reason)) {
+    report(args.dump_png, reason);
+  }
+  return ok;
+}
+
+template <std::size_t N>
+std::size_t nonzero_bytes(const std::array<std::uint8_t, N>& memory) {
+  return static_cast<std::size_t>(std::count_if(memory.begin(), memory.end(), [](std::uint8_t b) { return b != 0; }));
+}
+
+void print_final_status(const GameSession& s) {
+  const gba::GbaBus& bus = *s.bus;
+  const gba::GbaPpu& ppu = *s.ppu;
+  const RunCounters& c = s.counters;
+  std::printf("\nfinal_pc=0x%08x unmapped=%zu io_unhandled=%zu steps=%" PRIu64 " cycles=%" PRIu64
+              " ppu_vcount=%u ppu_frames=%" PRIu64 " frames_presented=%d\n",
+              g_cpu.R[15], static_cast<std::size_t>(bus.unmapped_accesses), static_cast<std::size_t>(bus.io.io_unhandled),
+              c.steps, c.cycles, unsigned{ppu.vcount}, ppu.frame_count, s.frames_presented);
+  std::printf("pal_nonzero=%zu/1024 vram_nonzero=%zu/98304 oam_nonzero=%zu/1024\n", nonzero_bytes(bus.palette),
+              nonzero_bytes(bus.vram), nonzero_bytes(bus.oam));
+  if (bus.matrix.enabled) {
+    std::printf("matrix_maps=%u matrix_highest_physical_end=0x%08x\n", bus.matrix.remap_count, bus.matrix.mapped_end);
+  }
+  std::fflush(stdout);
+}
+
+void write_probe_reports() {
+  const std::optional<std::string> provenance = env::value("GBAVANTRO_WS_PROBE_DUMP");  // plain value
+  if (ws_provenance_armed() && provenance && !provenance->empty()) {
+    ws_provenance_dump(platform::host_path(*provenance).c_str(), static_cast<int>(g_ws_extra));
+  }
+  const std::optional<std::string> sidecar = env::value("GBAVANTRO_WS_SC_DUMP");  // plain value
+  if (ws_sidecar_enabled() && sidecar && !sidecar->empty()) {
+    ws_sidecar_dump(platform::host_path(*sidecar).c_str(), static_cast<int>(g_ws_extra));
+  }
+}
+
+}  // namespace
+
+int shut_down(GameSession& s) {
+  runtime_set_frame_present_hook({});
+  runtime_set_host_service_hook({});
+  write_frame_phase(s);
+  stop_input_recording(s);
+  const std::optional<std::string> mmio_path = env::value("GBAVANTRO_MMIO_DUMP");  // plain value
+  if (mmio_path && !mmio_path->empty()) write_mmio_record(*mmio_path);
+  close_window_run(s);
+
+  const bool flushed = s.battery->flush();
+  // A terminate event whose suspend state was written leaves its marker for the next launch.
+  if (!s.services.suspend_on_terminate) clear_suspend_pending(state_save_path(s));
+  write_session_diagnostics(s, "exit", s.ppu->frame_count);
+  const bool dumped = write_last_frame(s);
+  print_final_status(s);
+  write_probe_reports();
+  overlay_loader_shutdown();
+  write_exit_reports(s);
+  const bool faulted = runtime_guest_fault_pending();  // its one line went out when it happened
+  runtime_shutdown();
+  return flushed && dumped && !faulted ? 0 : 1;
+}
+
+}  // namespace gbavantro

@@ -1,0 +1,38 @@
+// The game runner's part in the frame cycle: four process-wide hooks the runtime calls, and
+// their setters, and what a restore of a saved state tells the clock. The hooks run on the
+// thread that runs guest code.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "runtime/core/runtime_arm.h"
+
+// Asked at the first yield check after a VBlank start; true stops the run.
+extern std::function<bool()> g_frame_present_hook;
+// Called from the cycle tick during long guest runs (about every 8 ms of host time).
+extern std::function<void()> g_host_service_hook;
+// Called by the device catch-up when line 227 ends and line 0 begins.
+extern std::function<void()> g_frame_start_hook;
+// Called by the device catch-up at each VBlank start, after the latch and VBlank DMA.
+extern std::function<void()> g_vblank_input_hook;
+
+// Installs the present hook (an empty function removes it) and clears a pending quit.
+void runtime_set_frame_present_hook(std::function<bool()> hook);
+// Asked once per VBlank start at which the VBlank yield cannot act (an interrupt handler or an
+// exception mode); true ends the run there, as the present hook's true does. Null removes it.
+void runtime_set_frame_boundary_check(bool (*check)());
+void runtime_set_host_service_hook(std::function<void()> hook);
+void runtime_set_frame_start_hook(std::function<void()> hook);
+void runtime_set_vblank_input_hook(std::function<void()> hook);
+
+// g_runtime_yielded_vblank_start (runtime_fast.h): the VBlank count the VBlank yield last acted
+// on; execution sessions save and restore it.
+
+// Call-return depth at which presenting in place is refused and the frames unwind instead.
+std::uint32_t present_in_place_call_depth_limit();
+
+// After a saved state replaced the machine: forgets the cycles the devices lagged behind the
+// clock, DMA's charge not yet taken and the event budget, so the loaded devices stand where the
+// state put them and the next tick measures the horizon afresh.
+extern "C" void runtime_discard_device_lag(void);

@@ -1,0 +1,106 @@
+// The one-time hang dump. Everything is read without side effects on the runtime: the object
+// words through the bus's own reads (no device catch-up), the sound driver through its live
+// dump, the trace ring and footprints as they stand when the spin was noticed.
+#include "runtime/diagnostics/hang_dump.h"
+
+#include <cstdio>
+#include <string>
+
+#include "gba/bus/gba_bus.h"
+#include "gba/audio_addons/gba_m4a.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
+
+namespace gbavantro {
+namespace {
+
+constexpr std::size_t kRegisterTextBytes = 512;
+constexpr std::size_t kObjectTextBytes = 256;
+// Whole words only: the text ends before a word that would not fit the buffer.
+constexpr std::size_t kObjectWordText = 9;  // " %08X"
+constexpr std::uint32_t kObjectWords = 24;  // R0 + 0x00 .. R0 + 0x5C
+constexpr std::uint32_t kObjectProbeOffset = 0x5C;
+constexpr std::uint32_t kFootprintTail = 16384;
+constexpr std::uint32_t kTraceRecords = 4096;
+
+std::string register_text() {
+  char text[kRegisterTextBytes] = {};
+  std::size_t used = 0;
+  for (int r = 0; r < 16 && used < sizeof text; ++r) {
+    const int n = std::snprintf(text + used, sizeof text - used, "r%d=0x%08X ", r, g_cpu.R[r]);
+    if (n < 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  return text;
+}
+
+// The structure R0 points at: games pass the object being worked on in R0, and a spin usually
+// waits on one of its fields.
+std::string object_text(gba::GbaBus& bus) {
+  const std::uint32_t base = g_cpu.R[0];
+  char text[kObjectTextBytes] = {};
+  int n = std::snprintf(text, sizeof text, "obj@r0=0x%08X  *(r0+0x5c)=0x%08X  obj[0x00..0x60]:", base,
+                        bus.read32(base + kObjectProbeOffset));
+  std::size_t used = n > 0 ? static_cast<std::size_t>(n) : 0;
+  for (std::uint32_t i = 0; i < kObjectWords; ++i) {
+    if (used + kObjectWordText >= sizeof text) break;
+    n = std::snprintf(text + used, sizeof text - used, " %08X", bus.read32(base + i * 4));
+    if (n < 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  return text;
+}
+
+void write_dump_log(const char* reason, const std::string& regs, const std::string& obj, const std::string& m4a) {
+  std::FILE* f = std::fopen("hang_dump.log", "w");
+  if (f == nullptr) return;
+  std::fprintf(f, "reason=%s\npc=0x%08X\ncpsr=0x%08X\ncycles=%llu\nvblank_starts=%llu\nregs=%s\n%s\nm4a=%s\n", reason,
+               g_cpu.R[15], g_cpu.cpsr, static_cast<unsigned long long>(g_runtime_cycles),
+               static_cast<unsigned long long>(g_runtime_vblank_starts), regs.c_str(), obj.c_str(), m4a.c_str());
+  std::fclose(f);
+}
+
+void write_trace_csv() {
+  static RuntimeTraceEntry tr[kTraceRecords];
+  const std::uint32_t n = runtime_trace_copy_recent(tr, kTraceRecords);
+  std::FILE* f = std::fopen("hang_trace.csv", "w");
+  if (f == nullptr) return;
+  std::fputs("seq,cycles,kind,pc,addr,value,aux,r0,r1,r2,r3,r4,r5,r12,sp,lr\n", f);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const RuntimeTraceEntry& e = tr[i];
+    std::fprintf(f,
+                 "%u,%llu,%u,0x%08X,0x%08X,0x%08X,0x%X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,"
+                 "0x%08X\n",
+                 e.seq, static_cast<unsigned long long>(e.cycles), e.kind, e.pc, e.addr, e.value, e.aux, e.r0, e.r1,
+                 e.r2, e.r3, e.r4, e.r5, e.r12, e.r13, e.r14);
+  }
+  std::fclose(f);
+  std::fprintf(stderr,
+               "[hang-watchdog] wrote hang_trace.csv (%u mem-write/branch records \xE2\x80\x94 frozen at spin onset; "
+               "find the corrupt-value writer here).\n",
+               n);
+}
+
+}  // namespace
+
+void dump_hang_state(const char* reason) {
+  gba::GbaBus* const bus = active_bus();
+  if (bus == nullptr) return;
+  std::string m4a;
+  gba::mp2k_dump_live(*bus, m4a);
+  const std::string regs = register_text();
+  const std::string obj = object_text(*bus);
+
+  std::fprintf(stderr, "\n[hang-watchdog] %s\n  pc=0x%08X cpsr=0x%08X cycles=%llu vblank_starts=%llu\n  %s\n  %s\n  m4a=%s\n",
+               reason, g_cpu.R[15], g_cpu.cpsr, static_cast<unsigned long long>(g_runtime_cycles),
+               static_cast<unsigned long long>(g_runtime_vblank_starts), regs.c_str(), obj.c_str(), m4a.c_str());
+  write_dump_log(reason, regs, obj, m4a);
+
+  const std::uint32_t footprints = runtime_fp_save_tail_csv("hang_fp_tail.csv", kFootprintTail);
+  std::fprintf(stderr, "[hang-watchdog] wrote hang_fp_tail.csv (%u records); arm GBAVANTRO_INSN_TRACE=1 if 0.\n",
+               footprints);
+  write_trace_csv();
+  std::fflush(stderr);
+}
+
+}  // namespace gbavantro

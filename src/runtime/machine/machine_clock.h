@@ -1,0 +1,57 @@
+// State shared by the machine-coupled runtime's files: the published machine, the event budget
+// and the cycles the devices still lag behind the clock. Not part of the translated-code contract.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core/runtime_arm.h"
+
+namespace gba {
+class GbaBus;
+class GbaPpu;
+}  // namespace gba
+
+namespace gbavantro::machine {
+
+extern gba::GbaBus* g_active_bus;
+extern gba::GbaPpu* g_active_ppu;
+
+// Cycles left before the devices must be caught up; due at 0 or below.
+inline std::int64_t& g_event_budget = g_runtime_event_budget;
+// Cycles on the clock that the devices have not seen yet.
+inline std::uint64_t& g_pending_cycles = g_runtime_pending_cycles;
+// A catch-up is running further up the stack.
+extern bool g_in_device_tick;
+// Instruction-stepping session mode: ticks only count, the caller steps the devices.
+inline bool& g_session_execution = g_runtime_session_execution;
+
+// Whether a tick may be settled by the inline count of translated code: recomputed after every
+// out-of-line tick and horizon refresh, cleared wherever an unusual condition can begin.
+void refresh_tick_plain(gba::GbaBus* bus, gba::GbaPpu* ppu);
+
+// Steps every device by exactly `cycles`, event by event.
+void tick_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles);
+// Applies the pending cycles to the devices now (no budget change).
+void catch_up_pending(gba::GbaBus* bus, gba::GbaPpu* ppu);
+// Takes DMA-stolen cycles onto the clock and refreshes the event budget; the guarded body of
+// runtime_resync_horizon.
+void resync_horizon(gba::GbaBus* bus, gba::GbaPpu* ppu);
+// Cycles to the nearest device event, at least 1.
+std::uint32_t device_horizon(gba::GbaBus* bus, gba::GbaPpu* ppu);
+
+// The last I/O read, for the VCOUNT rule of idle-loop elision.
+struct LastMmioRead {
+  std::uint32_t address = 0;
+  std::uint32_t width = 0;  // 0: none
+  std::uint32_t pc = 0;
+};
+extern LastMmioRead g_last_mmio_read;
+
+}  // namespace gbavantro::machine
+
+namespace gbavantro::fast_state {
+// The constant true the fast paths' flag pointers aim at while no machine is published.
+const bool* shut_gate();
+// The never-null observer slot the inline writes read while no machine is published.
+const void* shut_observer();
+}  // namespace gbavantro::fast_state

@@ -1,0 +1,368 @@
+// The guest cycle clock and the event-stepped device catch-up.
+//
+// Translated code ticks after every instruction; the tick only counts against an event budget
+// (the distance to the nearest device event seen at the last catch-up). When the budget is
+// spent, when an I/O register is touched, or when DMA took cycles, the devices are stepped up
+// to the clock in one batch, event by event, so every HBlank, line end, timer overflow, sample
+// and serial event happens on the cycle it belongs to.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "armv4t/arm_ir.h"
+#include "gba/bus/gba_bus.h"
+#include "gba/io/gba_io_regs.h"
+#include "gba/ppu/gba_ppu.h"
+#include "platform/env_switch.h"
+#include "runtime/machine/machine_clock.h"
+#include "runtime/diagnostics/phase_profile.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/machine/runtime_bus_bridge.h"
+#include "runtime/core/runtime_hooks.h"
+
+uint64_t g_runtime_shadow_cycles = 0;
+uint64_t g_runtime_state_epoch = 0;
+const char* g_tick_ctx = "gen";
+
+namespace gbavantro::machine {
+
+namespace env = gbavantro::env;
+
+bool g_in_device_tick = false;
+
+namespace {
+
+constexpr std::uint32_t kWakeFromHaltCycles = 7;  // HALT exit before the interrupt is taken
+constexpr std::uint32_t kServiceTickMask = 0x3FFF;  // the service hook is considered every 16,384 ticks
+constexpr std::chrono::nanoseconds kServiceInterval{8'000'000};
+
+// DISPSTAT interrupt enables, the IF bits the display raises and the timed DMA starts.
+using gba::io::kDispstatHblankIrq;
+using gba::io::kDispstatVblankIrq;
+using gba::io::kDispstatVcountIrq;
+using gba::io::kIrqHblank;
+using gba::io::kIrqVblank;
+using gba::io::kIrqVcount;
+using gba::io::kDispstatVcountShift;
+using gba::io::kDmaTimingHblank;
+using gba::io::kDmaTimingVblank;
+
+// Cycle probe window from GBAVANTRO_CYC_LO/HI, read at the first probe. `armed` stays set
+// until the window is read and afterwards only while it is open (hi non-zero), so the tick's
+// common path tests one byte.
+struct ProbeWindow {
+  bool armed = true;
+  bool read = false;
+  long long lo = -1;
+  long long hi = 0;
+};
+ProbeWindow g_probe;
+
+[[gnu::noinline, gnu::cold]] void probe_slow(const char* name, std::uint32_t cycles) {
+  if (!g_probe.read) {
+    // Plain values parsed with atoll; unset reads as 0.
+    const auto lo = env::value("GBAVANTRO_CYC_LO");
+    const auto hi = env::value("GBAVANTRO_CYC_HI");
+    g_probe.lo = lo ? std::atoll(lo->c_str()) : 0;
+    g_probe.hi = hi ? std::atoll(hi->c_str()) : 0;
+    g_probe.armed = g_probe.hi != 0;
+    g_probe.read = true;
+  }
+  const long long clock = static_cast<long long>(g_runtime_cycles);
+  if (g_probe.hi == 0 || clock < g_probe.lo || clock > g_probe.hi) return;
+  std::fprintf(stderr, "[cycprobe] %-12s [%s] +%u  clk=%llu->%llu  pc=%08x cpsr=%08x\n", name, g_tick_ctx, cycles,
+               static_cast<unsigned long long>(g_runtime_cycles),
+               static_cast<unsigned long long>(g_runtime_cycles + cycles), g_cpu.R[15], g_cpu.cpsr);
+}
+
+inline void cyc_probe(const char* name, std::uint32_t cycles) {
+  if (__builtin_expect(g_probe.armed, 0)) probe_slow(name, cycles);
+}
+
+inline void refresh_budget(gba::GbaBus* bus, gba::GbaPpu* ppu) { g_event_budget = device_horizon(bus, ppu); }
+
+void render_visible_lines(gba::GbaBus* bus, gba::GbaPpu* ppu, const gba::PpuTickResult& r) {
+  const std::uint32_t count = r.hblank_count == 0 ? 1 : r.hblank_count;
+  const std::uint32_t first = count > r.hblank_line + 1 ? 0 : r.hblank_line + 1 - count;
+  gba::GbaIo& io = bus->io;
+  for (std::uint32_t line = first; line <= r.hblank_line; ++line) {
+    ppu->render_scanline(line, io.read16(gba::io::DISPCNT), io.regs.data(), bus->vram.data(), bus->oam.data(),
+                         bus->palette.data());
+  }
+}
+
+void call_frame_start_hook(const gba::PpuTickResult& r) {
+  if (!g_session_execution && r.frame_wrapped && g_frame_start_hook) g_frame_start_hook();
+}
+
+// Takes the cycles DMA transfers stole from the processor onto the clock. Inside a catch-up
+// they are deferred, so the devices are never stepped recursively.
+void absorb_dma_stolen(gba::GbaBus* bus, gba::GbaPpu* ppu) {
+  const std::uint32_t stolen = bus->io.dma_stolen_cycles;
+  if (stolen == 0) return;
+  bus->io.dma_stolen_cycles = 0;
+  cyc_probe("dma_steal", stolen);
+  g_runtime_cycles += stolen;
+  if (g_in_device_tick) {
+    g_event_budget -= stolen;
+    g_pending_cycles += stolen;
+    return;
+  }
+  catch_up_pending(bus, ppu);
+  tick_devices(bus, ppu, stolen);
+  refresh_budget(bus, ppu);
+}
+
+}  // namespace
+
+namespace {
+
+// The nearest device event, 0 when one is due now.
+std::uint32_t next_device_event(gba::GbaBus* bus, gba::GbaPpu* ppu) {
+  return std::min({ppu->cycles_until_next_event(), bus->io.next_timer_event(),
+                   bus->audio.cycles_until_next_sample(), bus->io.cycles_until_next_sio_event()});
+}
+
+std::uint32_t budget_from(std::uint32_t next_event) { return next_event == 0 ? 1 : next_event; }
+
+// The devices stepped event by event over cycles. Each step's horizon is asked once, after the
+// previous step and everything it set off; with want_horizon the one after the last step is
+// returned, which is what the budget needs next, so the caller need not ask the devices again.
+std::uint32_t step_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles, bool want_horizon);
+
+// The pending cycles taken onto the devices, and the budget to the event after them.
+void catch_up_and_refresh_budget(gba::GbaBus* bus, gba::GbaPpu* ppu) {
+  if (g_pending_cycles == 0) {
+    refresh_budget(bus, ppu);
+    return;
+  }
+  const auto pending = static_cast<std::uint32_t>(g_pending_cycles);
+  g_pending_cycles = 0;
+  g_event_budget = budget_from(step_devices(bus, ppu, pending, true));
+}
+
+}  // namespace
+
+std::uint32_t device_horizon(gba::GbaBus* bus, gba::GbaPpu* ppu) { return budget_from(next_device_event(bus, ppu)); }
+
+void tick_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles) { step_devices(bus, ppu, cycles, false); }
+
+namespace {
+
+std::uint32_t step_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles, bool want_horizon) {
+  const bool saved_in_tick = g_in_device_tick;
+  g_in_device_tick = true;
+  ++g_idle_disturb_epoch;
+  gba::GbaIo& io = bus->io;
+  std::uint32_t next_event = cycles != 0 || want_horizon ? next_device_event(bus, ppu) : 0;
+  while (cycles != 0) {
+    std::uint32_t step = std::min(cycles, next_event);
+    if (step == 0) step = 1;
+    // Sound first: a timer overflow in this step feeds the FIFOs at the sample it belongs to.
+    bus->audio.tick(step);
+    io.defer_timers(step);
+    io.tick_sio(step);
+    const auto vcount_compare = static_cast<std::uint16_t>(io.dispstat() >> kDispstatVcountShift);
+    const gba::PpuTickResult r = ppu->tick(step, vcount_compare);
+    const std::uint16_t dispstat = io.dispstat();
+
+    // Lines are drawn when their HBlank begins, before HBlank DMA can change what they show.
+    if (r.hblank_entered && r.hblank_line <= gba::kLastVisibleLine) {
+      if (g_phase_prof) {
+        const auto start = phase_prof_clock();
+        render_visible_lines(bus, ppu, r);
+        phase_prof_add_scanline_batch(start);
+      } else {
+        render_visible_lines(bus, ppu, r);
+      }
+      io.run_timed_dma(kDmaTimingHblank);
+    }
+    if (r.vblank_started) {
+      ppu->mark_framebuffer_latched();
+      ++g_runtime_vblank_starts;
+      io.run_timed_dma(kDmaTimingVblank);
+      if (!g_session_execution && g_vblank_input_hook) g_vblank_input_hook();
+      call_frame_start_hook(r);
+      if (dispstat & kDispstatVblankIrq) io.request_irq(kIrqVblank);
+    } else {
+      call_frame_start_hook(r);
+    }
+    if (r.hblank_entered && (dispstat & kDispstatHblankIrq)) io.request_irq(kIrqHblank);
+    if (r.vcount_matched && (dispstat & kDispstatVcountIrq)) io.request_irq(kIrqVcount);
+    cycles -= step;
+    if (cycles != 0 || want_horizon) next_event = next_device_event(bus, ppu);
+  }
+  g_in_device_tick = saved_in_tick;
+  // DMA run by this catch-up charged cycles the next tick must take: no inline count before it.
+  if (io.dma_stolen_cycles != 0) g_runtime_tick_plain = false;
+  return next_event;
+}
+
+}  // namespace
+
+void catch_up_pending(gba::GbaBus* bus, gba::GbaPpu* ppu) {
+  if (g_pending_cycles == 0) return;
+  const auto pending = static_cast<std::uint32_t>(g_pending_cycles);
+  g_pending_cycles = 0;
+  tick_devices(bus, ppu, pending);
+}
+
+void resync_horizon(gba::GbaBus* bus, gba::GbaPpu* ppu) {
+  cyc_probe("resync", 0);
+  absorb_dma_stolen(bus, ppu);
+  refresh_budget(bus, ppu);
+  refresh_tick_plain(bus, ppu);
+}
+
+namespace {
+
+[[gnu::noinline]] void maybe_call_host_service() {
+  static std::uint32_t service_tick_divider = 0;
+  static std::chrono::steady_clock::time_point last_service = std::chrono::steady_clock::now();
+  if ((++service_tick_divider & kServiceTickMask) != 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_service < kServiceInterval) return;
+  g_host_service_hook();
+  last_service = now;
+}
+
+[[gnu::noinline]] void wake_from_halt(gba::GbaBus* bus, gba::GbaPpu* ppu) {
+  g_runtime_irq_from_halt = 1;
+  bus->io.halted = false;
+  catch_up_pending(bus, ppu);
+  cyc_probe("irq_wake", kWakeFromHaltCycles);
+  g_runtime_cycles += kWakeFromHaltCycles;
+  tick_devices(bus, ppu, kWakeFromHaltCycles);
+  refresh_budget(bus, ppu);
+}
+
+inline bool irq_wanted(const gba::GbaBus* bus) {
+  return (g_cpu.cpsr & CPSR_I_BIT) == 0 && bus->io.irq_pending();
+}
+
+// Session or shadow mode, no machine, the host service hook or an open cycle-probe window.
+inline bool tick_is_unusual(const gba::GbaBus* bus, const gba::GbaPpu* ppu) {
+  return g_session_execution || g_runtime_shadow_tick != 0 || bus == nullptr || ppu == nullptr || g_probe.armed ||
+         static_cast<bool>(g_host_service_hook);
+}
+
+// After the count: the budget spent, DMA-stolen cycles to take, or an interrupt to enter.
+inline bool more_than_counting_due(const gba::GbaBus* bus) {
+  return g_event_budget <= 0 || bus->io.dma_stolen_cycles != 0 || irq_wanted(bus) || bus->io.halted;
+}
+
+inline void count_cycles(std::uint32_t cycles) {
+  g_runtime_cycles += cycles;
+  g_event_budget -= cycles;
+  g_pending_cycles += cycles;
+}
+
+// What a tick does after counting, when anything but counting is due: the catch-up once the
+// budget is spent, DMA-stolen cycles, and entering a pending enabled interrupt.
+[[gnu::noinline]] void tick_after_count(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles) {
+  if (cycles == 0) return;  // a tick of 0 does nothing at all, not even the interrupt check
+  if (g_event_budget <= 0) catch_up_and_refresh_budget(bus, ppu);
+  if (bus->io.dma_stolen_cycles != 0) absorb_dma_stolen(bus, ppu);
+
+  if (bus->io.halted) {
+    // A halted guest wakes on IE AND IF whatever IME and CPSR.I say; it polls IF after that.
+    if (!bus->io.halt_wake_due()) return;
+    wake_from_halt(bus, ppu);
+    if (!irq_wanted(bus)) {
+      g_runtime_irq_from_halt = 0;
+      return;
+    }
+  } else if (irq_wanted(bus)) {
+    g_runtime_irq_from_halt = 0;
+  } else {
+    return;
+  }
+  // R15 already names the next instruction, so the handler returns there.
+  runtime_irq(g_cpu.R[15]);
+}
+
+// Ticks outside the plain case: session and shadow modes only count, without a machine the
+// clock stands, and the host service hook and the cycle probe come before the count.
+[[gnu::noinline]] void tick_unusual(std::uint32_t cycles) {
+  if (g_session_execution) {
+    g_runtime_cycles += cycles;
+    return;
+  }
+  if (g_runtime_shadow_tick != 0) {
+    g_runtime_shadow_cycles += cycles;
+    return;
+  }
+  gba::GbaBus* const bus = g_active_bus;
+  gba::GbaPpu* const ppu = g_active_ppu;
+  if (bus == nullptr || ppu == nullptr || cycles == 0) return;
+  if (g_host_service_hook) maybe_call_host_service();
+  cyc_probe("tick", cycles);
+  count_cycles(cycles);
+  tick_after_count(bus, ppu, cycles);
+}
+
+}  // namespace
+
+void refresh_tick_plain(gba::GbaBus* bus, gba::GbaPpu* ppu) {
+  g_runtime_tick_plain = !tick_is_unusual(bus, ppu) && bus->io.dma_stolen_cycles == 0;
+}
+
+}  // namespace gbavantro::machine
+
+using namespace gbavantro::machine;
+
+extern "C" {
+
+// Runs after every guest instruction: the common case counts the cycles and finds nothing else
+// due, without a stack frame. Every condition is read where it lives, since tests, the sidecar
+// and the debug server change them directly.
+void runtime_tick(uint32_t cycles) {
+  gba::GbaBus* const bus = g_active_bus;
+  gba::GbaPpu* const ppu = g_active_ppu;
+  if (tick_is_unusual(bus, ppu)) [[unlikely]] {
+    tick_unusual(cycles);
+    refresh_tick_plain(g_active_bus, g_active_ppu);
+    return;
+  }
+  count_cycles(cycles);
+  if (more_than_counting_due(bus)) [[unlikely]] {
+    tick_after_count(bus, ppu, cycles);
+  }
+  refresh_tick_plain(g_active_bus, g_active_ppu);
+}
+
+void runtime_resync_horizon(void) {
+  if (g_session_execution || g_runtime_shadow_tick != 0) return;
+  if (g_active_bus == nullptr || g_active_ppu == nullptr) return;
+  resync_horizon(g_active_bus, g_active_ppu);
+}
+
+void runtime_discard_device_lag(void) {
+  // The devices just came out of a state: they stand exactly where its payloads put them. The
+  // cycles the replaced devices still lagged behind the clock (and DMA's charge not yet taken)
+  // belong to the timeline that was left; applied now they would run the loaded devices ahead
+  // of the loaded CPU. A budget of 0 makes the next tick measure the horizon afresh.
+  g_pending_cycles = 0;
+  g_event_budget = 0;
+  if (g_active_bus != nullptr) g_active_bus->io.dma_stolen_cycles = 0;
+  gbavantro::forget_read_pages();  // the state may bring another mapper or save setting
+}
+
+void runtime_mmio_catch_up(void) {
+  if (g_session_execution || g_runtime_shadow_tick != 0) return;
+  if (g_active_bus == nullptr || g_active_ppu == nullptr) return;
+  // The budget already counts down to the same device event.
+  catch_up_pending(g_active_bus, g_active_ppu);
+}
+
+uint32_t runtime_mem_cycles(uint32_t address, uint32_t size, int sequential) {
+  if (g_active_bus == nullptr) return 1;
+  return g_active_bus->GbaBus::access_cycles(address, static_cast<std::uint8_t>(size), sequential != 0);
+}
+
+uint32_t runtime_mul_cycles(uint32_t rs, int is_signed, uint32_t base) {
+  return armv4t::mul_wait_cycles(rs, is_signed != 0, base);
+}
+
+}  // extern "C"

@@ -1,0 +1,208 @@
+// Software-interrupt and interrupt entry.
+//
+// An SWI is offered to the high-level BIOS first, else it enters Supervisor mode and the BIOS
+// vector at 0x08. An IRQ enters IRQ mode and runs the guest handler from the BIOS vector at 0x18
+// nested on the host stack, until the handler's exception return out of IRQ mode marks this
+// level as returned; the interrupted translated function then simply continues.
+#include <cstdio>
+#include <cstdlib>
+
+#include "gba/io/gba_io_regs.h"
+#include "gba/bus/gba_memory.h"
+#include "platform/env_switch.h"
+#include "runtime/core/cpu_banks.h"
+#include "runtime/machine/exception_logs.h"
+#include "runtime/core/fatal_dump.h"
+#include "runtime/core/runtime_arm.h"
+#include "runtime/core/runtime_context.h"
+
+uint64_t g_runtime_irq_max_depth = 0;
+
+namespace gbavantro {
+namespace {
+
+constexpr uint32_t kFirstBankedReg = 8;  // R8-R12 have FIQ copies
+constexpr uint32_t kVectorUndefined = 0x04;
+constexpr uint32_t kVectorSwi = 0x08;
+constexpr uint32_t kVectorIrq = 0x18;
+constexpr uint32_t kSwiEntryCycles = 3;
+constexpr uint32_t kUndefinedEntryCycles = 3;  // the same 2S + 1N as any exception entry
+constexpr uint32_t kArmSize = 4;
+constexpr uint32_t kThumbSize = 2;
+constexpr uint32_t kIrqReturnOffset = 4;  // LR_irq is the return address + 4 (SUBS PC, LR, #4)
+constexpr uint32_t kCpsrEntrySupervisor = 0x93;  // Supervisor mode, I set, T clear
+constexpr uint32_t kCpsrEntryIrq = 0x92;         // IRQ mode, I set, T clear
+constexpr uint32_t kCpsrEntryUndefined = 0x9B;   // Undefined mode, I set, T clear
+constexpr uint32_t kCpsrControlByte = 0xFF;
+constexpr uint32_t kBiosIrqFlagsWord = 0x03007FF8;  // where the BIOS keeps its interrupt-check flags
+constexpr uint32_t kRegIe = gba::kIoBase + gba::io::IE;
+constexpr uint32_t kRegIf = gba::kIoBase + gba::io::IF;
+constexpr uint32_t kSwiNumberShiftArm = 16;  // ARM comment fields carry the number in bits 23-16
+constexpr uint32_t kSwiNumberMask = 0xFF;
+constexpr uint32_t kMaxHandlerDispatches = 4'000'000;
+// Without GBAVANTRO_ABORT_ON_IRQ_DEPTH a runaway nesting of handlers would exhaust the host stack
+// without a word; this ceiling ends the run (not the process) with the same report the switch
+// gives.
+constexpr int kBuiltInIrqDepthCeiling = 64;
+
+int g_irq_depth_gate = -1;
+
+// The switch's depth, 0 when it is unset or not a positive number.
+int irq_depth_switch() {
+  if (g_irq_depth_gate < 0) {
+    // Signed decimal from the leading digits; unset or not a number reads as 0.
+    const auto v = env::value("GBAVANTRO_ABORT_ON_IRQ_DEPTH");
+    const long parsed = v ? std::strtol(v->c_str(), nullptr, 10) : 0;
+    g_irq_depth_gate = parsed > 0 ? static_cast<int>(parsed) : 0;
+  }
+  return g_irq_depth_gate;
+}
+
+int irq_depth_gate() { return irq_depth_switch() > 0 ? irq_depth_switch() : kBuiltInIrqDepthCeiling; }
+
+// Only the developer switch asks for an abort; the built-in ceiling is the guest's fault.
+[[gnu::cold]] void stop_on_depth(uint32_t depth, uint32_t ret) {
+  char line[160];
+  std::snprintf(line, sizeof line, "runtime_irq: nesting depth %u reached (entries=%llu) ret=0x%08X cpsr=0x%08X", depth,
+                static_cast<unsigned long long>(g_runtime_irq_entries), ret, g_cpu.cpsr);
+  if (irq_depth_switch() > 0) {
+    std::fprintf(stderr, "%s\n", line);
+    abort_after_trace_dump(kDeepDumpEvents);
+  }
+  runtime_end_run_on_guest_fault(line);
+}
+
+// Enters an exception mode the way the hardware does: park the old mode's banked registers,
+// bring in the new mode's R13 (R14 is about to be overwritten), save the CPSR in the new
+// mode's SPSR.
+void enter_exception_mode(uint32_t entry_cpsr_low, uint32_t bank, uint32_t link) {
+  const uint32_t old_cpsr = g_cpu.cpsr;
+  const uint32_t old_mode = cpsr_mode(old_cpsr);
+  if (arm_bank_index(old_mode) != bank) {
+    arm_store_banked(old_mode);
+    if (old_mode == ARM_MODE_FIQ) {
+      for (int i = 0; i < ARM_FIQ_BANKED_COUNT; ++i) g_cpu.R[kFirstBankedReg + i] = g_cpu.usr_r8_r12[i];
+    }
+    g_cpu.R[13] = g_cpu.r13_bank[bank];
+  }
+  g_cpu.cpsr = (old_cpsr & ~kCpsrControlByte) | (old_cpsr & CPSR_F_BIT) | entry_cpsr_low;
+  g_cpu.spsr_bank[bank] = old_cpsr;
+  g_cpu.R[14] = link;
+}
+
+// One step of the handler: the reference interpreter when forced, else translated code.
+void run_handler_once() {
+  if (g_force_interp != 0) {
+    runtime_force_interp_step();
+    return;
+  }
+  const uint32_t pc = g_cpu.R[15];
+  const int thumb = (g_cpu.cpsr & CPSR_T_BIT) ? 1 : 0;
+  if (g_runtime_force_interp_hook != nullptr && g_runtime_force_interp_hook(pc & ~1u, thumb) != 0) {
+    runtime_force_interp_step();
+    return;
+  }
+  runtime_dispatch(pc);
+}
+
+[[gnu::noinline]] void suspend_into_continuation(const uint32_t (&r0_r3)[4], uint32_t r12, uint32_t saved_floor,
+                                                 uint32_t saved_iret) {
+  IrqContinuation c;
+  for (int i = 0; i < 4; ++i) c.r0_r3[i] = r0_r3[i];
+  c.r12 = r12;
+  c.call_return_floor = saved_floor;
+  c.call_return_depth = g_call_return_depth;
+  c.irq_iret_depth = saved_iret;
+  g_resumable_context->irq_continuations.push_back(c);
+  runtime_suspend_dispatch();
+}
+
+}  // namespace
+}  // namespace gbavantro
+
+using namespace gbavantro;
+
+extern "C" {
+
+void runtime_swi(uint32_t comment) {
+  const uint32_t pc = g_cpu.R[15];
+  const uint32_t cpsr = g_cpu.cpsr;
+  if (g_runtime_trace_enabled != 0) runtime_trace_event(RUNTIME_TRACE_SWI, pc, comment, cpsr, 0);
+  const uint32_t iwflags = bus_read_u32(kBiosIrqFlagsWord);
+  runtime_swi_log_record(comment, pc, g_cpu.R[0], g_cpu.R[1], g_cpu.R[2], g_cpu.R[14], iwflags);
+
+  if (g_bios_hle_hook != nullptr) {
+    const uint32_t number =
+        (cpsr & CPSR_T_BIT) ? (comment & kSwiNumberMask) : ((comment >> kSwiNumberShiftArm) & kSwiNumberMask);
+    // The high-level call charges its own cycles and leaves the mode alone.
+    if (g_bios_hle_hook(number) != 0) return;
+  }
+  enter_exception_mode(kCpsrEntrySupervisor, ARM_BANK_SUPERVISOR, pc);
+  g_cpu.R[15] = kVectorSwi;
+  runtime_tick(kSwiEntryCycles);
+  runtime_dispatch(kVectorSwi);
+}
+
+void runtime_undefined_instruction(uint32_t pc) {
+  const uint32_t link = pc + ((g_cpu.cpsr & CPSR_T_BIT) ? kThumbSize : kArmSize);
+  enter_exception_mode(kCpsrEntryUndefined, ARM_BANK_UNDEFINED, link);
+  g_cpu.R[15] = kVectorUndefined;
+  runtime_tick(kUndefinedEntryCycles);
+  runtime_dispatch(kVectorUndefined);
+}
+
+void runtime_irq(uint32_t ret) {
+  const uint32_t depth = ++g_irq_nest_depth;
+  ++g_runtime_irq_entries;
+  if (depth > g_runtime_irq_max_depth) g_runtime_irq_max_depth = depth;
+  if (static_cast<int>(depth) >= irq_depth_gate()) [[unlikely]] {
+    stop_on_depth(depth, ret);
+    --g_irq_nest_depth;  // not entered: the run ends at the interrupted instruction
+    return;
+  }
+
+  const uint32_t saved_r0_r3[4] = {g_cpu.R[0], g_cpu.R[1], g_cpu.R[2], g_cpu.R[3]};
+  const uint32_t saved_r12 = g_cpu.R[12];
+
+  const uint32_t src = bus_read_u16(kRegIe) & bus_read_u16(kRegIf);
+  if (g_runtime_trace_enabled != 0) runtime_trace_event(RUNTIME_TRACE_IRQ, ret, src, g_cpu.cpsr, depth);
+  irq_log_append(src, ret, g_cpu.cpsr, g_runtime_irq_from_halt);
+
+  enter_exception_mode(kCpsrEntryIrq, ARM_BANK_IRQ, ret + kIrqReturnOffset);
+  g_cpu.R[15] = kVectorIrq;
+
+  // Returns inside the handler must never match call-return entries of the interrupted code.
+  const uint32_t saved_floor = g_call_return_floor;
+  const uint32_t saved_iret = g_irq_iret_depth;
+  g_call_return_floor = g_call_return_depth;
+  g_irq_iret_depth = 0;
+
+  if (g_resumable_context != nullptr) {
+    // The slice runner runs the handler as a later slice.
+    suspend_into_continuation(saved_r0_r3, saved_r12, saved_floor, saved_iret);
+    return;
+  }
+
+  uint32_t dispatches = 0;
+  do {
+    run_handler_once();
+    ++dispatches;
+  } while (g_irq_iret_depth != depth && dispatches < kMaxHandlerDispatches && !runtime_guest_fault_pending() &&
+           !g_frame_present_quit);
+  if (g_irq_iret_depth != depth && dispatches == kMaxHandlerDispatches) {
+    std::fprintf(stderr,
+                 "runtime_irq: handler at depth %u did not iret after %u dispatches (R15=0x%08X, cpsr=0x%08X) "
+                 "\xE2\x80\x94 abandoning\n",
+                 depth, kMaxHandlerDispatches, g_cpu.R[15], g_cpu.cpsr);
+    std::fflush(stderr);
+    runtime_trace_dump_recent(kDeepDumpEvents);
+  }
+
+  --g_irq_nest_depth;
+  for (int i = 0; i < 4; ++i) g_cpu.R[i] = saved_r0_r3[i];
+  g_cpu.R[12] = saved_r12;
+  g_irq_iret_depth = saved_iret;
+  g_call_return_floor = saved_floor;
+}
+
+}  // extern "C"
