@@ -86,7 +86,7 @@ void draw_play_row(LauncherModel* m, const ImVec2& origin, float w, float row_to
     ImGui::SetItemDefaultFocus();
     take_focus();
   } else {
-    vui::tooltip_for_last_item(play_disabled_reason(m));
+    vui::tooltip_for_last_item(T(play_disabled_reason(m)));
   }
   if (pressed) press_play(m);
 }
@@ -96,15 +96,14 @@ void draw_play_row(LauncherModel* m, const ImVec2& origin, float w, float row_to
 const char* play_disabled_reason(const LauncherModel* m) {
   static char text[128];
   const char* noun = m->media_noun != nullptr ? m->media_noun : "ROM";
-  if (m->bios_used && !m->bios_verified) return T("Select a valid BIOS first (or Use OpenBIOS when this build allows it).");
+  if (m->bios_used && !m->bios_verified) return "Select a valid BIOS first (or Use OpenBIOS when this build allows it).";
   bool verified = false;
   if (m->rom_chosen && std::strcmp(m->rom_size_label, "--") != 0) {
     if (m->profile != nullptr && m->profile->disc_media == 1 && (m->disc_status == 0 || m->disc_status == 3))
       verified = true;
     else if (m->job_running)
-      return T("Wait for the current setup job to finish");
+      return "Wait for the current setup job to finish";
   }
-  // The translation hook returns its argument, so the format stays the literal written here.
   if (verified) std::snprintf(text, sizeof text, "Select a verified %s first", noun);
   else std::snprintf(text, sizeof text, "Select a valid %s first", noun);
   return text;
