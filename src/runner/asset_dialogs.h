@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/zenity_picker.h"  // DialogFilterEntry, desktop_display_available
+
 namespace gbavantro {
 
 enum class MessageIcon { warning, error };
-
-struct DialogFilterEntry {
-  std::string description;  // "GBA ROM (*.gba;*.GBA)"
-  std::string patterns;     // "*.gba;*.GBA"
-};
 
 // A filter list in the Windows layout: description and pattern strings alternating, each ended
 // by a zero byte, the list ended by an empty string. Null gives "All Files" with "*.*".
@@ -29,9 +26,6 @@ class AssetDialogs {
   // A modal note with an OK button; the answer is not examined.
   virtual void message(const std::string& caption, const std::string& text, MessageIcon icon) = 0;
 };
-
-// True when a desktop session is reachable (DISPLAY or WAYLAND_DISPLAY set and non-empty).
-bool desktop_display_available();
 
 // The zenity file picker and an SDL message box. Without a display both return at once: the
 // picker answers "cancelled" and the message goes to standard error.

@@ -3,17 +3,11 @@
 
 #include <SDL.h>
 
-#include "platform/env_switch.h"
 #include "runner/asset_dialogs.h"
 #include "runner/zenity_picker.h"
 
 namespace gbavantro {
 namespace {
-
-bool non_empty(const char* name) {
-  const std::optional<std::string> value = env::value(name);  // plain value
-  return value && !value->empty();
-}
 
 class DesktopDialogs final : public AssetDialogs {
  public:
@@ -54,8 +48,6 @@ std::vector<DialogFilterEntry> parse_dialog_filter(const char* filter) {
   }
   return entries;
 }
-
-bool desktop_display_available() { return non_empty("DISPLAY") || non_empty("WAYLAND_DISPLAY"); }
 
 AssetDialogs& desktop_asset_dialogs() {
   static DesktopDialogs dialogs;

@@ -8,6 +8,8 @@
 //   patch ROM PATCH OUT  applies an IPS, IPS32 or BPS patch as the launcher's Play path does and
 //                    writes OUT: "patched <size> <sha1>" and exit 0, or the rejection and exit 1
 //                    with OUT not created.
+//   window           the launcher window with the script player (launcher_check_startup.cpp)
+//   startup [--bind P B CODE] [--hotkey I KEY MODS]   the model and bindings start-up road
 // Remembered-path files stay in the working folder.
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,9 @@
 #include "launcher/vantroui_digest.h"
 #include "platform/atomic_file.h"
 #include "runner/expected_digests.h"
+
+int launcher_check_window();
+int launcher_check_startup(int argc, char** argv);
 
 namespace {
 
@@ -130,7 +135,9 @@ int usage() {
                        "       gbavantro-launcher-check rom FILE [BIOS]\n"
                        "       gbavantro-launcher-check ini-set FILE SECTION KEY VALUE\n"
                        "       gbavantro-launcher-check keybinds\n"
-                       "       gbavantro-launcher-check patch ROM PATCH OUT\n");
+                       "       gbavantro-launcher-check patch ROM PATCH OUT\n"
+                       "       gbavantro-launcher-check window\n"
+                       "       gbavantro-launcher-check startup [--bind P B CODE] [--hotkey I KEY MODS]\n");
   return 2;
 }
 
@@ -148,5 +155,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 5 && std::strcmp(argv[1], "patch") == 0) return patch(argv[2], argv[3], argv[4]);
+  if (argc == 2 && std::strcmp(argv[1], "window") == 0) return launcher_check_window();
+  if (argc >= 2 && std::strcmp(argv[1], "startup") == 0) return launcher_check_startup(argc - 2, argv + 2);
   return usage();
 }

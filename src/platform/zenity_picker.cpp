@@ -1,6 +1,8 @@
-#include "runner/zenity_picker.h"
+#include "platform/zenity_picker.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -9,6 +11,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/env_switch.h"
 
 extern char** environ;
 
@@ -94,32 +98,63 @@ struct SpawnActions {
   SpawnActions& operator=(const SpawnActions&) = delete;
 };
 
+bool non_empty(const char* name) {
+  const std::optional<std::string> value = env::value(name);  // plain value
+  return value && !value->empty();
+}
+
 }  // namespace
+
+bool desktop_display_available() { return non_empty("DISPLAY") || non_empty("WAYLAND_DISPLAY"); }
 
 std::vector<std::string> ZenityFilePicker::arguments(const std::string& title,
                                                      const std::vector<DialogFilterEntry>& filters) {
-  std::vector<std::string> args{"--file-selection", "--title=" + title};
+  return arguments(ZenityMode::open_file, title, filters);
+}
+
+std::vector<std::string> ZenityFilePicker::arguments(ZenityMode mode, const std::string& title,
+                                                     const std::vector<DialogFilterEntry>& filters) {
+  std::vector<std::string> args{"--file-selection"};
+  if (mode == ZenityMode::save_file) args.push_back("--save");
+  if (mode == ZenityMode::folder) args.push_back("--directory");
+  args.push_back("--title=" + title);
+  if (mode == ZenityMode::folder) return args;
   for (const DialogFilterEntry& filter : filters) {
     args.push_back("--file-filter=" + filter.description + " | " + zenity_patterns(filter.patterns));
   }
   return args;
 }
 
-std::optional<std::string> ZenityFilePicker::pick(const std::string& title,
-                                                  const std::vector<DialogFilterEntry>& filters) const {
-  if (!desktop_display_available()) return std::nullopt;
+bool ZenityFilePicker::available() {
+  if (!desktop_display_available()) return false;
+  const std::optional<std::string> path = env::value("PATH");  // plain value
+  if (!path) return false;
+  std::size_t start = 0;
+  while (start <= path->size()) {
+    std::size_t end = path->find(':', start);
+    if (end == std::string::npos) end = path->size();
+    const std::string folder = end > start ? path->substr(start, end - start) : std::string(".");
+    const std::string candidate = folder + "/" + kZenity;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
 
-  std::vector<std::string> args = arguments(title, filters);
+ZenityFilePicker::ChildResult ZenityFilePicker::spawn(const std::vector<std::string>& arguments) const {
+  ChildResult result;
+  std::vector<std::string> args = arguments;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(kZenity));
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
   int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return result;
 
   // The child answers on its standard output; its input is nothing and its GTK chatter is
-  // dropped so it cannot mix into the runner's own diagnostics.
+  // dropped so it cannot mix into the caller's own diagnostics.
   SpawnActions spawn;
   posix_spawn_file_actions_addopen(&spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&spawn.actions, pipe_fds[1], STDOUT_FILENO);
@@ -130,19 +165,42 @@ std::optional<std::string> ZenityFilePicker::pick(const std::string& title,
   ::close(pipe_fds[1]);
   if (spawned != 0) {
     ::close(pipe_fds[0]);
-    return std::nullopt;
+    return result;
   }
-
+  result.started = true;
   const Clock::time_point deadline = Clock::now() + time_limit_;
-  std::string output;
-  const bool closed = read_until_closed(pipe_fds[0], deadline, &output);
+  const bool closed = read_until_closed(pipe_fds[0], deadline, &result.output);
   ::close(pipe_fds[0]);
-  const int exit_code = reap(pid, closed ? deadline : Clock::now());
-  if (!closed || exit_code != 0) return std::nullopt;
+  result.exit_code = reap(pid, closed ? deadline : Clock::now());
+  if (!closed) result.exit_code = -1;
+  return result;
+}
 
-  if (!output.empty() && output.back() == '\n') output.pop_back();
-  if (output.empty()) return std::nullopt;
-  return output;
+ZenityOutcome ZenityFilePicker::run(ZenityMode mode, const std::string& title,
+                                    const std::vector<DialogFilterEntry>& filters) const {
+  ZenityOutcome outcome;
+  if (!desktop_display_available()) return outcome;
+  ChildResult child = spawn(arguments(mode, title, filters));
+  if (!child.started) return outcome;
+  outcome.kind = ZenityOutcome::Kind::cancelled;
+  if (child.exit_code != 0) return outcome;
+  if (!child.output.empty() && child.output.back() == '\n') child.output.pop_back();
+  if (child.output.empty()) return outcome;
+  outcome.kind = ZenityOutcome::Kind::chosen;
+  outcome.path = std::move(child.output);
+  return outcome;
+}
+
+std::optional<std::string> ZenityFilePicker::pick(const std::string& title,
+                                                  const std::vector<DialogFilterEntry>& filters) const {
+  ZenityOutcome outcome = run(ZenityMode::open_file, title, filters);
+  if (outcome.kind != ZenityOutcome::Kind::chosen) return std::nullopt;
+  return std::move(outcome.path);
+}
+
+bool ZenityFilePicker::warn(const std::string& title, const std::string& text) const {
+  if (!desktop_display_available()) return false;
+  return spawn({"--warning", "--no-markup", "--title=" + title, "--text=" + text}).started;
 }
 
 }  // namespace gbavantro
