@@ -227,7 +227,8 @@ void route_event(SDL_Event& e, LauncherPlatform* platform, LauncherModel* m) {
       return;
     }
     if (code >= kFirstModifier && code <= kLastModifier) return;
-    launcher_binds_set_hotkey(m, m->hk_capture_index, code, static_cast<int>(SDL_GetModState()));
+    // The hotkey store keeps SDL key codes (config.ini names keys by them), not scancodes.
+    launcher_binds_set_hotkey(m, m->hk_capture_index, static_cast<int>(key), static_cast<int>(SDL_GetModState()));
     launcher_model_cancel_hk_capture(m);
     return;
   }

@@ -2,6 +2,8 @@
 // centred and sized to their content, without a close box.
 #include <imgui.h>
 
+#include <string>
+
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_imgui_compat.h"
@@ -15,12 +17,17 @@ constexpr float kModalButtonH = 32;
 
 const char* T(const char* s) { return launcher_i18n_text(s); }
 
-// Opens the modal while its flag is set; true while it is shown.
+// Opens the modal while its flag is set; true while it is shown. The popup's identity is the
+// untranslated title (after "###"), so a translated title names the same modal.
 bool begin_modal(const char* title, bool requested) {
-  if (requested && !ImGui::IsPopupOpen(T(title))) ImGui::OpenPopup(T(title));
+  const std::string id = std::string("###") + title;
+  if (!requested && !ImGui::IsPopupOpen(id.c_str())) return false;
+  if (requested && !ImGui::IsPopupOpen(id.c_str())) ImGui::OpenPopup(id.c_str());
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  return ImGui::BeginPopupModal(T(title), nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+  const std::string label = std::string(T(title)) + id;
+  return ImGui::BeginPopupModal(label.c_str(), nullptr,
+                                ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
 }
 
 // Closes a modal whose flag was cleared, then ends it.
@@ -48,7 +55,7 @@ void bios_buttons(LauncherModel* m, void (*generate)(LauncherModel*), void (*ope
   if (!enabled) ImGui::BeginDisabled();
   if (ImGui::Button(T("Generate & rebuild\xE2\x80\xA6"), ImVec2(200, kModalButtonH)) && enabled) generate(m);
   if (!enabled) ImGui::EndDisabled();
-  if (!enabled) {
+  if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
     const bool hooks = m->prepare_fn != nullptr || m->prepare_progress_fn != nullptr;
     vui::tooltip_for_last_item(hooks ? T("Select a disc image first")
                                      : T("Generate is unavailable (project/SDK not found).\n"

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <imgui.h>
+
 #include "launcher/launcher_i18n.h"
 
 namespace text_log {
@@ -14,6 +16,7 @@ std::vector<std::string> g_frame;
 namespace {
 
 int g_frame_number = 0;
+int g_imgui_frame = -1;
 
 std::FILE* log_file() {
   static std::FILE* file = [] {
@@ -44,6 +47,11 @@ extern "C" const char* launcher_i18n_language(void) { return "en"; }
 
 extern "C" const char* launcher_i18n_text(const char* text) {
   const char* t = text != nullptr ? text : "";
+  // A new Dear ImGui frame starts a new record, so the real frame loop needs no hook.
+  if (ImGui::GetCurrentContext() != nullptr && ImGui::GetFrameCount() != text_log::g_imgui_frame) {
+    text_log::g_imgui_frame = ImGui::GetFrameCount();
+    text_log::begin_frame();
+  }
   text_log::g_frame.emplace_back(t);
   if (std::FILE* f = text_log::log_file()) {
     std::fprintf(f, "%s\n", t);

@@ -171,6 +171,16 @@ TEST_F(ViewsTest, BiosBlockingPlayOpensItsPromptInsteadOfStarting) {
   ui_frame();
   EXPECT_TRUE(text_log::seen("Current selection:"));
   EXPECT_TRUE(text_log::seen("size 16384 but digest differs"));
+  ui_frame();
+  // "Cancel" (100 px) closes it: after "Generate & rebuild…" (200) and "Use OpenBIOS" (130).
+  ImGuiWindow* modal = ImGui::FindWindowByName("BIOS not ready to Play###BIOS not ready to Play");
+  ASSERT_NE(modal, nullptr);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float x = modal->Pos.x + style.WindowPadding.x + 200 + style.ItemSpacing.x + 130 + style.ItemSpacing.x + 50;
+  click(x, modal->DC.CursorMaxPos.y - 16, [&] { draw(); });
+  EXPECT_FALSE(m_.bios_play_prompt);
+  ui_frame();
+  EXPECT_FALSE(text_log::seen("Current selection:"));
 }
 
 TEST_F(ViewsTest, InGameShowsResumeAndQuitGame) {
@@ -190,7 +200,7 @@ TEST_F(ViewsTest, SkipModalClosesOnlyThroughItsButtons) {
   m_.skip_confirm_open = false;  // cleared from outside: stays open
   ui_frame();
   EXPECT_TRUE(text_log::seen("Skip on Boot"));
-  ImGuiWindow* modal = ImGui::FindWindowByName("Skip the launcher on boot?");
+  ImGuiWindow* modal = ImGui::FindWindowByName("Skip the launcher on boot?###Skip the launcher on boot?");
   ASSERT_NE(modal, nullptr);
   ASSERT_TRUE(modal->Active);
   // "Skip on Boot" (140 px) follows "Cancel" (120 px) on the modal's last row.
