@@ -24,6 +24,12 @@ enum {
 int vantro_launcher_run_window(const char* title, VantroLauncherCSettings* settings, const VantroLauncherCConfig* config,
                                const void* reserved, const char* game_path, char* out_path, size_t out_size);
 
+/* When preserve is non-zero, closing the launcher window leaves SDL initialised for the host. */
+void vantro_launcher_set_preserve_sdl(int preserve);
+/* Copies the executable path of the last relaunch request into buffer (truncated to size) and
+ * returns 1; returns 0 and writes nothing without a buffer, size or recorded path. */
+int vantro_launcher_relaunch_exe(char* buffer, size_t size);
+
 #ifdef __cplusplus
 }
 #endif

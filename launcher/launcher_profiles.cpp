@@ -1,5 +1,6 @@
 #include "launcher/launcher_profiles.h"
 
+#include <initializer_list>
 #include <cstddef>
 
 namespace {
@@ -85,6 +86,19 @@ struct ProfileFacts {
   const char* const* settings;
 };
 
+constexpr bool same_id(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// Binding stores that keep a primary and a secondary key per button; the others keep one, and
+// their keyboard captures bind through launcher_binds_set_button.
+constexpr int binding_slots(const char* id) {
+  for (const char* two : {"psx", "n64", "gb", "gbc"})
+    if (same_id(id, two)) return 2;
+  return 1;
+}
+
 constexpr LauncherSystemProfile make(const ProfileFacts& f) {
   LauncherSystemProfile p{};
   p.id = f.id;
@@ -95,7 +109,7 @@ constexpr LauncherSystemProfile make(const ProfileFacts& f) {
   p.pad_button_count = f.button_count;
   p.pad_image = f.pad_image;
   p.player_count = f.player_count;
-  p.bind_slots = 2;
+  p.bind_slots = binding_slots(f.id);
   p.save_media = kBatterySave;
   p.hotkey_mask = f.hotkey_mask;
   p.dashboard_panels = f.dashboard;

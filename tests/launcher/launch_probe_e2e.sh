@@ -1,8 +1,8 @@
 #!/bin/sh
 # The launcher road end to end, each case in a fresh folder holding a copy of the program:
 #   launch_probe_e2e.sh <gbavantro-launch-probe> <VelocariaVantro> <demo.gba> <bios.bin>
-# Runs without a display (DISPLAY unset, SDL_VIDEODRIVER=x11), so the cases hold once the
-# launcher window exists: it cannot open, and the road goes on as after a window failure.
+# Runs without a display (DISPLAY unset, SDL_VIDEODRIVER=x11): the launcher window cannot open,
+# and the road goes on as after a window failure. The game case has a display and presses PLAY.
 set -u
 probe=$1
 game=$2
@@ -35,7 +35,9 @@ run_probe() {
 dir=$(fresh empty)
 run_probe "$dir" ./gbavantro-launch-probe
 [ "$(cat "$dir/rc")" = 1 ] || fail "no files: exit $(cat "$dir/rc")"
-[ "$(cat "$dir/err")" = "[velocaria] Retail BIOS required: select it in the launcher or pass --bios." ] ||
+# The window cannot open without a display; the glue goes on to the start-up check.
+[ "$(sed 's/^\(\[launcher\] SDL_Init failed: \).*/\1/' "$dir/err")" = "$(printf '%s\n%s' "[launcher] SDL_Init failed: " \
+  "[velocaria] Retail BIOS required: select it in the launcher or pass --bios.")" ] ||
   fail "no files: stderr $(cat "$dir/err")"
 for f in config.ini rom.cfg bios.cfg; do [ ! -e "$dir/$f" ] || fail "no files: $f created"; done
 
@@ -72,18 +74,20 @@ run_probe "$dir" ./gbavantro-launch-probe
   fail "skip: vector $(cat "$dir/out")"
 cmp -s "$dir/config.ini" "$top/config.before" || fail "skip: config.ini changed"
 
-# 4. The game itself from the same remembered files, under a display server of its own: it
-# starts on the translated code and SIGTERM ends it cleanly.
+# 4. The game itself from the same remembered files, under a display server of its own: the
+# launcher's PLAY (BackSpace moves focus to it, space presses it) starts it on the translated
+# code and SIGTERM ends it cleanly.
 dir="$top/game"
 mkdir -p "$dir"
 cp "$game" "$dir/VelocariaVantro"
 cp "$demo" "$dir/demo.gba"
 printf 'demo.gba\r\n' >"$dir/rom.cfg"
 printf '%s\n' "$bios" >"$dir/bios.cfg"
-(cd "$dir" && SDL_AUDIODRIVER=dummy xvfb-run -a sh -c './VelocariaVantro >out 2>err & echo $! >pid; wait $!; echo $? >rc') &
+(cd "$dir" && SDL_AUDIODRIVER=dummy LNG_SCRIPT="wait:3;key:BackSpace;wait:2;key:space" xvfb-run -a \
+  sh -c './VelocariaVantro >out 2>err & echo $! >pid; wait $!; echo $? >rc') &
 runner=$!
 for _ in $(seq 1 100); do [ -s "$dir/pid" ] && break; sleep 0.1; done
-sleep 2
+sleep 4
 kill -TERM "$(cat "$dir/pid")" 2>/dev/null || fail "game: not running after start: $(cat "$dir/err")"
 wait "$runner"
 [ "$(cat "$dir/rc" 2>/dev/null)" = 0 ] || fail "game: exit $(cat "$dir/rc" 2>/dev/null): $(cat "$dir/err")"
