@@ -98,6 +98,9 @@ int launcher_platform_open(LauncherPlatform* p, const char* title, int width, in
   std::memset(p, 0, sizeof *p);
   launcher_boot_timing_mark("vui:platform_open:begin");
   set_hints();
+  // Real displays only: without one SDL would fall back to an invisible offscreen window and
+  // the launcher would wait for a PLAY nobody can press. SDL_VIDEODRIVER still overrides.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM", SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) != 0) {
     std::fprintf(stderr, "[launcher] SDL_Init failed: %s\n", SDL_GetError());
     return 0;

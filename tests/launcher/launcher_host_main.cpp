@@ -11,7 +11,7 @@
 
 #include "launcher/boot_host_fill.h"
 #include "launcher/launcher_entry.h"
-#include "runner/launch_description.h"
+#include "runner/config/launch_description.h"
 
 namespace {
 

@@ -79,12 +79,18 @@ TEST(NullDevicePresets, PlayerRunsLeaveNoFileNamedNul) {
     // A launcher run shows the game until it is told to end.
     const auto end_launcher_run = [&run](pid_t pid, const fs::path&) {
       if (std::string_view(run.name) != "launcher") return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      std::this_thread::sleep_for(std::chrono::milliseconds(3000));
       kill(pid, SIGTERM);
     };
-    // SDL's dummy drivers let the launcher run's window and audio open without a desktop.
-    const ProgramResult r = run_program(ProgramRun{
-        kEnvProgram, args, work, {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}}, end_launcher_run});
+    // SDL's dummy drivers let the launcher run's window and audio open without a desktop; the
+    // launcher's own script presses PLAY.
+    const ProgramResult r = run_program(ProgramRun{kEnvProgram,
+                                                   args,
+                                                   work,
+                                                   {{"SDL_VIDEODRIVER", "dummy"},
+                                                    {"SDL_AUDIODRIVER", "dummy"},
+                                                    {"LNG_SCRIPT", "wait:2;key:BackSpace;wait:2;key:space"}},
+                                                   end_launcher_run});
     EXPECT_EQ(r.exit_code, run.exit_code) << r.err;
     EXPECT_TRUE(has(r.out + r.err, run.expected_output)) << r.out << r.err;
     EXPECT_EQ(null_device_files(work), std::vector<std::string>{});

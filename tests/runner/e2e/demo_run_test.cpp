@@ -271,9 +271,12 @@ TEST_F(GameRun, LauncherPathRefusesWhatTheStartUpCheckRefuses) {
 // game starts (a "--window" run is quiet: its evidence is the backend line and the final state).
 TEST_F(GameRun, LauncherPathStartsTheTranslatedImage) {
   // SDL's dummy drivers: the "--window" run opens its window and audio without a desktop.
-  const std::vector<std::pair<std::string, std::string>> env{{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+  // The launcher's own script presses PLAY.
+  const std::vector<std::pair<std::string, std::string>> env{{"SDL_VIDEODRIVER", "dummy"},
+                                                             {"SDL_AUDIODRIVER", "dummy"},
+                                                             {"LNG_SCRIPT", "wait:2;key:BackSpace;wait:2;key:space"}};
   const ProgramResult r = run({"--launcher", "--bios", kBios, "--rom", kRom}, env, [](pid_t pid, const fs::path&) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     kill(pid, SIGTERM);
   });
   EXPECT_EQ(r.exit_code, 0) << r.err;
