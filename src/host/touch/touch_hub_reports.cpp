@@ -72,6 +72,26 @@ void write_gesture(Writer& w, const Gesture& g) {
 // The first sequence number a ring of this size still holds (1 while it has not wrapped).
 std::uint64_t first_kept(std::uint64_t newest, std::uint64_t ring) { return std::max(newest, ring) - (ring - 1); }
 
+// One page of a numbered ring (sequence numbers from 1): entries after since, at most limit.
+template <typename Entry>
+std::string ring_page(const char* name, std::uint64_t total, std::uint64_t newest, const Entry* ring,
+                      std::uint64_t ring_size, unsigned long long since, unsigned long long limit,
+                      void (*write)(Writer&, const Entry&)) {
+  const std::uint64_t first = first_kept(newest, ring_size);
+  Writer w;
+  w.put("{\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"newest\":%llu,\"%s\":[",
+        static_cast<unsigned long long>(total), static_cast<unsigned long long>(newest == 0 ? 0 : first),
+        static_cast<unsigned long long>(newest), name);
+  // since + 1 wraps to 0 for the largest value, which max() then lifts to the oldest kept.
+  std::uint64_t seq = std::max<std::uint64_t>(since + 1, first);
+  for (unsigned long long written = 0; seq <= newest && written < limit; ++seq, ++written) {
+    if (written > 0) w.add(",");
+    write(w, ring[(seq - 1) % ring_size]);
+  }
+  w.add("]}");
+  return w.text;
+}
+
 }  // namespace
 
 std::string TouchHub::status_json() const {
@@ -93,39 +113,14 @@ std::string TouchHub::status_json() const {
 
 std::string TouchHub::events_json(unsigned long long since, unsigned long long limit) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (limit == 0) limit = kDefaultEventLimit;
-  const std::uint64_t newest = next_event_seq_ - 1;
-  const std::uint64_t first = first_kept(newest, kEventRing);
-  Writer w;
-  w.put("{\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"newest\":%llu,\"events\":[",
-        static_cast<unsigned long long>(events_total_), static_cast<unsigned long long>(newest == 0 ? 0 : first),
-        static_cast<unsigned long long>(newest));
-  // since + 1 wraps to 0 for the largest value, which max() then lifts to the oldest kept.
-  std::uint64_t seq = std::max<std::uint64_t>(since + 1, first);
-  for (unsigned long long written = 0; seq <= newest && written < limit; ++seq, ++written) {
-    if (written > 0) w.add(",");
-    write_event(w, event_ring_[(seq - 1) % kEventRing]);
-  }
-  w.add("]}");
-  return w.text;
+  return ring_page("events", events_total_, next_event_seq_ - 1, event_ring_.get(), kEventRing, since,
+                   limit == 0 ? kDefaultEventLimit : limit, write_event);
 }
 
 std::string TouchHub::gestures_json(unsigned long long since, unsigned long long limit) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (limit == 0) limit = kDefaultGestureLimit;
-  const std::uint64_t newest = next_gesture_seq_ - 1;
-  const std::uint64_t first = first_kept(newest, kGestureRing);
-  Writer w;
-  w.put("{\"ok\":true,\"total\":%llu,\"oldest\":%llu,\"newest\":%llu,\"gestures\":[",
-        static_cast<unsigned long long>(gestures_total_), static_cast<unsigned long long>(newest == 0 ? 0 : first),
-        static_cast<unsigned long long>(newest));
-  std::uint64_t seq = std::max<std::uint64_t>(since + 1, first);
-  for (unsigned long long written = 0; seq <= newest && written < limit; ++seq, ++written) {
-    if (written > 0) w.add(",");
-    write_gesture(w, gesture_ring_[(seq - 1) % kGestureRing]);
-  }
-  w.add("]}");
-  return w.text;
+  return ring_page("gestures", gestures_total_, next_gesture_seq_ - 1, gesture_ring_.get(), kGestureRing, since,
+                   limit == 0 ? kDefaultGestureLimit : limit, write_gesture);
 }
 
 std::string TouchHub::key_synth_json(unsigned long long since_frame, unsigned long long limit) const {

@@ -42,7 +42,7 @@ AssetResult resolve_asset(const std::string& requested, const AssetSpec& spec, c
                           AssetDialogs& dialogs);
 AssetResult resolve_asset(const std::string& requested, const AssetSpec& spec, const std::string& program_path);
 
-// Writes path to the spec's remembered-path file beside the program, when it differs from what
+// Writes path to the asset's remembered-path file beside the program, when it differs from what
 // the file holds. Call once the file passed every check of the run.
 void remember_asset(const AssetSpec& spec, const std::string& program_path, const std::string& path);
 
