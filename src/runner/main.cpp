@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "launcher/game_boot.h"
+#include "launcher/boot/game_boot.h"
 #include "runner/loop/guest_stack.h"
 #include "runner/config/launch_description.h"
 #include "runner/startup/process_entry.h"

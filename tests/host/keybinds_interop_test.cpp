@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/input/input_config.h"
-#include "launcher/keybinds.h"
+#include "launcher/stores/keybinds.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {

@@ -2,7 +2,7 @@
 // hotkey map in config.ini [KeyMap], and each other profile's branch once.
 #include <string>
 
-#include "launcher/launcher_binds.h"
+#include "launcher/stores/launcher_binds.h"
 #include "model_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "launcher/launcher_prep_job.h"
-#include "launcher/retail_bios.h"
+#include "launcher/core/launcher_prep_job.h"
+#include "launcher/boot/retail_bios.h"
 #include "model_fixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "launcher/boot_glue.h"
-#include "launcher/launcher_records.h"
-#include "launcher/seam_args.h"
-#include "launcher/seam_toml.h"
+#include "launcher/boot/boot_glue.h"
+#include "launcher/core/launcher_records.h"
+#include "launcher/boot/seam_args.h"
+#include "launcher/boot/seam_toml.h"
 #include "launcher/glue_fake_window.h"
 #include "runner/services/netplay_session.h"
 #include "support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "launcher/boot_glue.h"
+#include "launcher/boot/boot_glue.h"
 #include "launcher/failing_writes.h"
 #include "launcher/glue_fake_window.h"
 #include "support/temp_dir.h"

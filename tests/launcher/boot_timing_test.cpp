@@ -6,8 +6,8 @@
 #include <regex>
 #include <string>
 
-#include "launcher/launcher_boot_timing.h"
-#include "launcher/launcher_i18n.h"
+#include "launcher/core/launcher_boot_timing.h"
+#include "launcher/core/launcher_i18n.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_capture.h"
-#include "launcher/launcher_profiles.h"
+#include "launcher/core/launcher_capture.h"
+#include "launcher/core/launcher_profiles.h"
 
 namespace {
 

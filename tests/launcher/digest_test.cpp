@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/vantroui_digest.h"
+#include "launcher/media/vantroui_digest.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "launcher/launcher_prep_job.h"
+#include "launcher/core/launcher_prep_job.h"
 #include "model_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "launcher/flag_sheet_writer.h"
-#include "launcher/vantro_emoji.h"
+#include "launcher/emoji/vantro_emoji.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/vantroui_digest.h"
+#include "launcher/media/vantroui_digest.h"
 #include "model_fixture.h"
 
 namespace {

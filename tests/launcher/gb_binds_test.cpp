@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/gb_binds.h"
+#include "launcher/stores/gb_binds.h"
 #include "stores_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/genesis_binds.h"
+#include "launcher/stores/genesis_binds.h"
 #include "stores_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The launcher window's fitting, placement and metrics rules as tables, without a display.
 #include <gtest/gtest.h>
 
-#include "launcher/launcher_geometry.h"
+#include "launcher/core/launcher_geometry.h"
 
 namespace {
 

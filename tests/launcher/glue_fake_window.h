@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "launcher/launcher_entry.h"
+#include "launcher/window/launcher_entry.h"
 
 namespace gbavantro_seam {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/launcher_ini_write.h"
+#include "launcher/stores/launcher_ini_write.h"
 #include "stores_fixture.h"
 
 namespace {

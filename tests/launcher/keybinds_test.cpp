@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/keybinds.h"
-#include "launcher/launcher_sdl_names.h"
+#include "launcher/stores/keybinds.h"
+#include "launcher/platform/launcher_sdl_names.h"
 #include "stores_fixture.h"
 
 namespace {

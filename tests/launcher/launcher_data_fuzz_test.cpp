@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "launcher/flag_sheet_writer.h"
-#include "launcher/ips_patch.h"
-#include "launcher/launcher_password.h"
-#include "launcher/launcher_udp_port.h"
+#include "launcher/media/ips_patch.h"
+#include "launcher/media/launcher_password.h"
+#include "launcher/online/launcher_udp_port.h"
 #include "launcher/patch_builders.h"
-#include "launcher/vantro_emoji.h"
-#include "launcher/vantro_moderation.h"
+#include "launcher/emoji/vantro_emoji.h"
+#include "launcher/online/vantro_moderation.h"
 #include "platform/env_switch.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "launcher/memcard_format.h"
+#include "launcher/media/memcard_format.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "launcher/launcher_mod_visibility.h"
+#include "launcher/core/launcher_mod_visibility.h"
 
 namespace {
 

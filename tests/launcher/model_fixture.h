@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_files.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_profiles.h"
+#include "launcher/core/launcher_files.h"
+#include "launcher/core/launcher_model.h"
+#include "launcher/core/launcher_profiles.h"
 #include "support/temp_dir.h"
 
 namespace launcher_test {

@@ -2,7 +2,7 @@
 // of stored settings, the game file restored from rom.cfg, and the commit's remembered path.
 #include <cstring>
 
-#include "launcher/launcher_model_init.h"
+#include "launcher/core/launcher_model_init.h"
 #include "model_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "launcher/vantro_moderation.h"
+#include "launcher/online/vantro_moderation.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/n64_binds.h"
+#include "launcher/stores/n64_binds.h"
 #include "stores_fixture.h"
 
 namespace {

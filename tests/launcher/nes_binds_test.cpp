@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/nes_binds.h"
+#include "launcher/stores/nes_binds.h"
 #include "stores_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/n64_pad_binds.h"
-#include "launcher/psx_pad_binds.h"
+#include "launcher/stores/n64_pad_binds.h"
+#include "launcher/stores/psx_pad_binds.h"
 #include "stores_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/launcher_binds.h"
-#include "launcher/launcher_capture.h"
+#include "launcher/stores/launcher_binds.h"
+#include "launcher/core/launcher_capture.h"
 #include "model_fixture.h"
 
 namespace {

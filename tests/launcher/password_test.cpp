@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "launcher/launcher_password.h"
+#include "launcher/media/launcher_password.h"
 #include "support/temp_dir.h"
 
 namespace {

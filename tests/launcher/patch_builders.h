@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/vantroui_digest.h"
+#include "launcher/media/vantroui_digest.h"
 
 namespace launcher_test {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/launcher_platform.h"
+#include "launcher/platform/launcher_platform.h"
 
 namespace {
 

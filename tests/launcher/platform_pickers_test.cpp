@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/launcher_platform.h"
+#include "launcher/platform/launcher_platform.h"
 #include "runner/support/stand_in_zenity.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

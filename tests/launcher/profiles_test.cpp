@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "launcher/launcher_profiles.h"
+#include "launcher/core/launcher_profiles.h"
 
 namespace {
 

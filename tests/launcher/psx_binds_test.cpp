@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/psx_binds.h"
+#include "launcher/stores/psx_binds.h"
 #include "stores_fixture.h"
 
 namespace {

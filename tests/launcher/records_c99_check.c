@@ -3,14 +3,14 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "launcher/launcher_boot_timing.h"
-#include "launcher/launcher_capture.h"
-#include "launcher/launcher_i18n.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_profiles.h"
-#include "launcher/launcher_records.h"
-#include "launcher/launcher_settings_ops.h"
-#include "launcher/vantroui_digest.h"
+#include "launcher/core/launcher_boot_timing.h"
+#include "launcher/core/launcher_capture.h"
+#include "launcher/core/launcher_i18n.h"
+#include "launcher/core/launcher_model.h"
+#include "launcher/core/launcher_profiles.h"
+#include "launcher/core/launcher_records.h"
+#include "launcher/core/launcher_settings_ops.h"
+#include "launcher/media/vantroui_digest.h"
 
 #include "records_c99_check.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "launcher/launcher_records.h"
+#include "launcher/core/launcher_records.h"
 #include "records_c99_check.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "launcher/ips_patch.h"
-#include "launcher/launcher_rom_patch.h"
+#include "launcher/media/ips_patch.h"
+#include "launcher/media/launcher_rom_patch.h"
 #include "launcher/patch_builders.h"
 #include <cstring>
 #include "support/temp_dir.h"

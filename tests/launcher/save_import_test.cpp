@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "launcher/launcher_device_options.h"
-#include "launcher/launcher_profiles.h"
-#include "launcher/memcard_format.h"
-#include "launcher/launcher_text.h"
+#include "launcher/core/launcher_device_options.h"
+#include "launcher/core/launcher_profiles.h"
+#include "launcher/media/memcard_format.h"
+#include "launcher/core/launcher_text.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // outside those tables (the launcher's mouse codes 513-517 among them) away from SDL.
 #include <gtest/gtest.h>
 
-#include "launcher/launcher_sdl_names.h"
+#include "launcher/platform/launcher_sdl_names.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "launcher/seam_config.h"
-#include "launcher/seam_text.h"
+#include "launcher/boot/seam_config.h"
+#include "launcher/boot/seam_text.h"
 #include "launcher/failing_writes.h"
 #include "support/temp_dir.h"
 

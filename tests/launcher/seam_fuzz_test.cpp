@@ -9,10 +9,10 @@
 #include <iterator>
 #include <random>
 
-#include "launcher/boot_glue.h"
-#include "launcher/seam_args.h"
-#include "launcher/seam_config.h"
-#include "launcher/seam_toml.h"
+#include "launcher/boot/boot_glue.h"
+#include "launcher/boot/seam_args.h"
+#include "launcher/boot/seam_config.h"
+#include "launcher/boot/seam_toml.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro_seam {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_profiles.h"
-#include "launcher/launcher_settings_ops.h"
+#include "launcher/core/launcher_profiles.h"
+#include "launcher/core/launcher_settings_ops.h"
 
 namespace {
 

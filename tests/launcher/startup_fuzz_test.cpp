@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/launcher_binds.h"
-#include "launcher/launcher_capture.h"
-#include "launcher/launcher_platform.h"
-#include "launcher/launcher_profiles.h"
+#include "launcher/stores/launcher_binds.h"
+#include "launcher/core/launcher_capture.h"
+#include "launcher/platform/launcher_platform.h"
+#include "launcher/core/launcher_profiles.h"
 #include "stores_mutator.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

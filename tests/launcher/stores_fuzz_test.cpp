@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/gb_binds.h"
-#include "launcher/genesis_binds.h"
-#include "launcher/keybinds.h"
-#include "launcher/launcher_ini_write.h"
-#include "launcher/n64_binds.h"
-#include "launcher/nes_binds.h"
-#include "launcher/psx_binds.h"
-#include "launcher/psx_pad_binds.h"
+#include "launcher/stores/gb_binds.h"
+#include "launcher/stores/genesis_binds.h"
+#include "launcher/stores/keybinds.h"
+#include "launcher/stores/launcher_ini_write.h"
+#include "launcher/stores/n64_binds.h"
+#include "launcher/stores/nes_binds.h"
+#include "launcher/stores/psx_binds.h"
+#include "launcher/stores/psx_pad_binds.h"
 #include "stores_fixture.h"
 #include "stores_mutator.h"
 

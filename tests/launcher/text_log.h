@@ -1,5 +1,14 @@
 // The launcher's translation hook for test builds: it records every text the views ask for,
 // frame by frame, in the process and, when GBAVANTRO_TEST_TEXT_LOG names a file, in that file.
+//
+// The file holds, per frame, after a "--- frame N" line:
+//   <text>                  a label the views translated
+//   @ x0 y0 x1 y1 <text>    where the item drawn with that label lies, in window pixels
+//                           (what a test clicks with xdotool); known once another label
+//                           follows in the same window, so the last labelled item of a
+//                           window has none
+//   = <text>                what the frame rendered, labels and values alike, one screen row
+//                           of items per line (items of one row are joined by a space)
 #pragma once
 
 #include <string>
@@ -8,10 +17,22 @@
 
 namespace text_log {
 
+struct ItemRect {
+  std::string label;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
 // Starts a new frame's record (and writes a frame marker line to the log file).
 void begin_frame();
 // The texts asked for since the last begin_frame, in order.
 const std::vector<std::string>& frame_texts();
 bool seen(std::string_view text);
+// The rows rendered since the last begin_frame (labels and values).
+const std::vector<std::string>& rendered_rows();
+// True when some rendered row of this frame contains `text`.
+bool shown(std::string_view text);
+// Rectangles of the items drawn with translated labels since the last begin_frame.
+const std::vector<ItemRect>& item_rects();
+const ItemRect* rect_of(std::string_view label);
 
 }  // namespace text_log

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_udp_port.h"
+#include "launcher/online/launcher_udp_port.h"
 
 namespace {
 

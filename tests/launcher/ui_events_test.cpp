@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "launcher/launcher_backend_internal.h"
-#include "launcher/launcher_binds.h"
-#include "launcher/launcher_capture.h"
+#include "launcher/window/launcher_backend_internal.h"
+#include "launcher/stores/launcher_binds.h"
+#include "launcher/core/launcher_capture.h"
 #include "model_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "launcher/launcher_imgui_compat.h"
-#include "launcher/launcher_theme.h"
+#include "launcher/ui/launcher_imgui_compat.h"
+#include "launcher/ui/launcher_theme.h"
 #include "text_log.h"
 
 namespace launcher_ui_test {

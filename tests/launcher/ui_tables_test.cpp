@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/launcher_imgui_compat.h"
-#include "launcher/launcher_panels.h"
-#include "launcher/launcher_profiles.h"
-#include "launcher/launcher_theme.h"
-#include "launcher/launcher_widgets.h"
+#include "launcher/ui/launcher_imgui_compat.h"
+#include "launcher/ui/launcher_panels.h"
+#include "launcher/core/launcher_profiles.h"
+#include "launcher/ui/launcher_theme.h"
+#include "launcher/ui/launcher_widgets.h"
 
 namespace {
 

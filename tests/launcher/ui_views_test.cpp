@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/launcher_panels.h"
-#include "launcher/launcher_profiles.h"
-#include "launcher/launcher_views.h"
+#include "launcher/ui/launcher_panels.h"
+#include "launcher/core/launcher_profiles.h"
+#include "launcher/ui/launcher_views.h"
 #include "ui_fixture.h"
 
 namespace launcher_ui_test {

@@ -1,7 +1,8 @@
 // Shared widgets and the compatibility layer on Dear ImGui's null backend.
 #include <string>
 
-#include "launcher/launcher_widgets.h"
+#include "launcher/core/launcher_i18n.h"
+#include "launcher/ui/launcher_widgets.h"
 #include "ui_fixture.h"
 
 namespace launcher_ui_test {
@@ -164,6 +165,35 @@ TEST_F(UiTest, NavCursorAlwaysVisibleAfterEveryNewFrame) {
   vui::set_nav_cursor_always_visible(true);
   GImGui->NavDisableHighlight = true;
   frame([] { EXPECT_FALSE(GImGui->NavDisableHighlight); });
+}
+
+// The test log keeps what a frame showed: labels, the values drawn beside them, and where the
+// item of each label lies, so screen tests can read and click without knowing the layout.
+TEST_F(UiTest, TextLogRecordsValuesAndTheRectangleOfEachLabelledItem) {
+  const auto draw = [] {
+    ImGui::SetNextWindowPos(ImVec2(10, 20));
+    ImGui::Begin("log_probe", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::TextUnformatted(launcher_i18n_text("File"));
+    ImGui::SameLine();
+    ImGui::TextUnformatted("demo.gba");
+    ImGui::Button(launcher_i18n_text("Browse For ROM"), ImVec2(200, 30));
+    ImGui::Button(launcher_i18n_text("Clear"));
+    ImGui::End();
+  };
+  frame(draw);
+  frame(draw);
+  EXPECT_TRUE(text_log::seen("File"));
+  EXPECT_FALSE(text_log::seen("demo.gba"));
+  EXPECT_TRUE(text_log::shown("demo.gba"));
+  EXPECT_TRUE(text_log::shown("Browse For ROM"));
+  const text_log::ItemRect* button = text_log::rect_of("Browse For ROM");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FLOAT_EQ(button->x1 - button->x0, 200.0f);
+  EXPECT_FLOAT_EQ(button->y1 - button->y0, 30.0f);
+  EXPECT_GE(button->x0, 10.0f);
+  const text_log::ItemRect* file = text_log::rect_of("File");
+  ASSERT_NE(file, nullptr);
+  EXPECT_LT(file->y0, button->y0);
 }
 
 }  // namespace

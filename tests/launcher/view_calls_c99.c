@@ -1,21 +1,21 @@
 /* Every launcher core and window-layer function the launcher's views, frame loop and entry
  * function call, taken by address from strict C99: the build fails when one of them is missing,
  * renamed, or no longer callable from C. */
-#include "launcher/launcher_binds.h"
-#include "launcher/launcher_boot_timing.h"
-#include "launcher/launcher_capture.h"
-#include "launcher/launcher_device_options.h"
-#include "launcher/launcher_i18n.h"
-#include "launcher/launcher_mod_visibility.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_model_init.h"
-#include "launcher/launcher_password.h"
-#include "launcher/launcher_platform.h"
-#include "launcher/launcher_rom_patch.h"
-#include "launcher/launcher_settings_ops.h"
-#include "launcher/launcher_udp_port.h"
-#include "launcher/vantro_emoji.h"
-#include "launcher/vantro_moderation.h"
+#include "launcher/stores/launcher_binds.h"
+#include "launcher/core/launcher_boot_timing.h"
+#include "launcher/core/launcher_capture.h"
+#include "launcher/core/launcher_device_options.h"
+#include "launcher/core/launcher_i18n.h"
+#include "launcher/core/launcher_mod_visibility.h"
+#include "launcher/core/launcher_model.h"
+#include "launcher/core/launcher_model_init.h"
+#include "launcher/media/launcher_password.h"
+#include "launcher/platform/launcher_platform.h"
+#include "launcher/media/launcher_rom_patch.h"
+#include "launcher/core/launcher_settings_ops.h"
+#include "launcher/online/launcher_udp_port.h"
+#include "launcher/emoji/vantro_emoji.h"
+#include "launcher/online/vantro_moderation.h"
 
 #include <stddef.h>
 

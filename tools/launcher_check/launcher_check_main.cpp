@@ -19,14 +19,14 @@
 #include <span>
 #include <string>
 
-#include "launcher/ips_patch.h"
-#include "launcher/keybinds.h"
-#include "launcher/launcher_files.h"
-#include "launcher/launcher_ini_write.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_profiles.h"
-#include "launcher/retail_bios.h"
-#include "launcher/vantroui_digest.h"
+#include "launcher/media/ips_patch.h"
+#include "launcher/stores/keybinds.h"
+#include "launcher/core/launcher_files.h"
+#include "launcher/stores/launcher_ini_write.h"
+#include "launcher/core/launcher_model.h"
+#include "launcher/core/launcher_profiles.h"
+#include "launcher/boot/retail_bios.h"
+#include "launcher/media/vantroui_digest.h"
 #include "platform/atomic_file.h"
 #include "runner/config/expected_digests.h"
 

@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "launcher/launcher_binds.h"
-#include "launcher/launcher_model_init.h"
-#include "launcher/launcher_platform.h"
-#include "launcher/retail_bios.h"
+#include "launcher/stores/launcher_binds.h"
+#include "launcher/core/launcher_model_init.h"
+#include "launcher/platform/launcher_platform.h"
+#include "launcher/boot/retail_bios.h"
 #include "runner/config/expected_digests.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "launcher/game_boot.h"
-#include "launcher/retail_bios.h"
+#include "launcher/boot/game_boot.h"
+#include "launcher/boot/retail_bios.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {

@@ -1,0 +1,15 @@
+// The steps of the model's initialisation, one file each.
+#pragma once
+
+#include "launcher/core/launcher_records.h"
+
+namespace launcher_init {
+
+void copy_config(LauncherModel* m, const VantroLauncherCConfig* c);
+// Repairs of the stored settings that need only the configuration copy (before the profile).
+void normalise_settings(LauncherModel* m, const VantroLauncherCConfig* c);
+// Repairs that depend on the profile and the host's tables.
+void normalise_pad_modes(LauncherModel* m);
+void clamp_host_settings(LauncherModel* m);
+
+}  // namespace launcher_init

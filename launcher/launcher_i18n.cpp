@@ -1,5 +1,0 @@
-#include "launcher/launcher_i18n.h"
-
-extern "C" const char* launcher_i18n_language(void) { return "en"; }
-
-extern "C" const char* launcher_i18n_text(const char* text) { return text != nullptr ? text : ""; }

@@ -1,0 +1,91 @@
+// SHA-256 of FIPS 180-4: whole blocks are compressed straight from the caller's buffer; only
+// the tail (0..63 bytes) is copied, padded and closed with the bit length.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "launcher/media/vantroui_digest.h"
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64;
+constexpr std::size_t kLengthFieldOffset = 56;  // a tail this long needs a second block
+constexpr std::size_t kLengthBytes = 8;
+constexpr int kRounds = 64;
+constexpr int kScheduleWords = 16;
+
+constexpr std::uint32_t kInitialState[8] = {0x6a09e667u, 0xbb67ae85u, 0x3c6ef372u, 0xa54ff53au,
+                                            0x510e527fu, 0x9b05688cu, 0x1f83d9abu, 0x5be0cd19u};
+
+constexpr std::uint32_t kRoundConstants[kRounds] = {
+    0x428a2f98u, 0x71374491u, 0xb5c0fbcfu, 0xe9b5dba5u, 0x3956c25bu, 0x59f111f1u, 0x923f82a4u, 0xab1c5ed5u,
+    0xd807aa98u, 0x12835b01u, 0x243185beu, 0x550c7dc3u, 0x72be5d74u, 0x80deb1feu, 0x9bdc06a7u, 0xc19bf174u,
+    0xe49b69c1u, 0xefbe4786u, 0x0fc19dc6u, 0x240ca1ccu, 0x2de92c6fu, 0x4a7484aau, 0x5cb0a9dcu, 0x76f988dau,
+    0x983e5152u, 0xa831c66du, 0xb00327c8u, 0xbf597fc7u, 0xc6e00bf3u, 0xd5a79147u, 0x06ca6351u, 0x14292967u,
+    0x27b70a85u, 0x2e1b2138u, 0x4d2c6dfcu, 0x53380d13u, 0x650a7354u, 0x766a0abbu, 0x81c2c92eu, 0x92722c85u,
+    0xa2bfe8a1u, 0xa81a664bu, 0xc24b8b70u, 0xc76c51a3u, 0xd192e819u, 0xd6990624u, 0xf40e3585u, 0x106aa070u,
+    0x19a4c116u, 0x1e376c08u, 0x2748774cu, 0x34b0bcb5u, 0x391c0cb3u, 0x4ed8aa4au, 0x5b9cca4fu, 0x682e6ff3u,
+    0x748f82eeu, 0x78a5636fu, 0x84c87814u, 0x8cc70208u, 0x90befffau, 0xa4506cebu, 0xbef9a3f7u, 0xc67178f2u};
+
+constexpr std::uint32_t rotr(std::uint32_t v, int n) { return (v >> n) | (v << (32 - n)); }
+
+void process_block(std::uint32_t state[8], const std::uint8_t* block) {
+  std::uint32_t w[kRounds];
+  for (int i = 0; i < kScheduleWords; ++i) {
+    w[i] = (std::uint32_t{block[4 * i]} << 24) | (std::uint32_t{block[4 * i + 1]} << 16) |
+           (std::uint32_t{block[4 * i + 2]} << 8) | std::uint32_t{block[4 * i + 3]};
+  }
+  for (int i = kScheduleWords; i < kRounds; ++i) {
+    const std::uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+    const std::uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+  }
+  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+  for (int i = 0; i < kRounds; ++i) {
+    const std::uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) +
+                             kRoundConstants[i] + w[i];
+    const std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+    h = g;
+    g = f;
+    f = e;
+    e = d + t1;
+    d = c;
+    c = b;
+    b = a;
+    a = t1 + t2;
+  }
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  state[5] += f;
+  state[6] += g;
+  state[7] += h;
+}
+
+}  // namespace
+
+extern "C" void vantroui_sha256_compute(const void* data, uint64_t size, uint8_t out[32]) {
+  std::uint32_t state[8];
+  std::memcpy(state, kInitialState, sizeof state);
+  const auto* p = static_cast<const std::uint8_t*>(data);
+
+  const std::uint64_t whole = size / kBlockSize;
+  for (std::uint64_t i = 0; i < whole; ++i) process_block(state, p + i * kBlockSize);
+
+  std::uint8_t tail[2 * kBlockSize] = {};
+  const std::size_t rest = static_cast<std::size_t>(size % kBlockSize);
+  if (rest != 0) std::memcpy(tail, p + whole * kBlockSize, rest);
+  tail[rest] = 0x80;
+  const std::size_t tail_blocks = rest >= kLengthFieldOffset ? 2 : 1;
+  const std::uint64_t bits = size * 8;
+  std::uint8_t* length = tail + tail_blocks * kBlockSize - kLengthBytes;
+  for (std::size_t i = 0; i < kLengthBytes; ++i) length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+  for (std::size_t i = 0; i < tail_blocks; ++i) process_block(state, tail + i * kBlockSize);
+
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * j));
+  }
+}

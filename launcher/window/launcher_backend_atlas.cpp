@@ -1,0 +1,167 @@
+// The font atlas (Latin text font, Japanese, symbols, monochrome emoji and colour-emoji sprites)
+// and the Dear ImGui style taken from the theme.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <imgui.h>
+
+#include "launcher/window/launcher_backend_internal.h"
+#include "launcher/ui/launcher_imgui_compat.h"
+#include "launcher/ui/launcher_widgets.h"
+#include "launcher/emoji/vantro_emoji.h"
+
+std::vector<EmojiSprite> g_emoji_sprites;
+bool g_emoji_atlas_dirty = false;
+int32_t s_automap_i = -1;
+
+namespace vui_backend {
+namespace {
+
+constexpr ImWchar kRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
+constexpr ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x25A0,
+                                     0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
+// The emoji font's ranges (U+1F300-U+1F5FF, U+1F600-U+1F64F, U+1F680-U+1F6FF, U+1F900-U+1F9FF)
+// lie above U+FFFF, where 1.86's 16-bit characters cannot reach: that font adds no glyph here.
+constexpr size_t kSpriteByteBudget = 0x7FFFFF;
+constexpr int kOversample = 2;
+
+int32_t g_emoji_px = 0;
+size_t g_emoji_sprite_bytes = 0;
+bool s_logged = false;
+
+bool opens(const std::string& path) {
+  if (path.empty()) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+ImFontConfig font_config(bool merge, bool snap) {
+  ImFontConfig c;
+  c.OversampleH = c.OversampleV = kOversample;
+  c.MergeMode = merge;
+  c.PixelSnapH = snap;
+  return c;
+}
+
+void render_sprites(int px) {
+  if (px == g_emoji_px) return;
+  g_emoji_px = px;
+  g_emoji_sprite_bytes = 0;
+  for (EmojiSprite& s : g_emoji_sprites) {
+    s.pixels.clear();
+    s.ready = false;
+    if (g_emoji_sprite_bytes > kSpriteByteBudget) continue;
+    VantroEmojiBitmap bitmap{};
+    if (vantro_emoji_render(s.text.data(), s.text.size(), px, &bitmap) == 0) continue;
+    s.width = bitmap.width;
+    s.height = bitmap.height;
+    const size_t bytes = static_cast<size_t>(bitmap.width) * bitmap.height * 4;
+    s.pixels.assign(bitmap.pixels, bitmap.pixels + bytes);
+    s.ready = true;
+    vantro_emoji_free(&bitmap);
+    g_emoji_sprite_bytes += bytes;
+  }
+}
+
+void copy_sprites_into_atlas(ImFontAtlas* atlas) {
+  bool any = false;
+  for (const EmojiSprite& s : g_emoji_sprites) any = any || (s.ready && s.rect_id >= 0);
+  if (!any) return;
+  unsigned char* pixels = nullptr;
+  int atlas_w = 0, atlas_h = 0;
+  atlas->GetTexDataAsRGBA32(&pixels, &atlas_w, &atlas_h);
+  for (const EmojiSprite& s : g_emoji_sprites) {
+    if (!s.ready || s.rect_id < 0) continue;
+    const ImFontAtlasCustomRect* r = atlas->GetCustomRectByIndex(s.rect_id);
+    if (r == nullptr || r->X == 0xFFFF) continue;
+    const int rows = std::min<int>(s.height, r->Height);
+    const int cols = std::min<int>(s.width, r->Width);
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(pixels + (static_cast<size_t>(r->Y + y) * atlas_w + r->X) * 4, s.pixels.data() + static_cast<size_t>(y) * s.width * 4,
+                  static_cast<size_t>(cols) * 4);
+  }
+}
+
+}  // namespace
+
+FontPaths resolve_fonts() {
+  return FontPaths{asset("assets/fonts/LatoLatin-Regular.ttf"), asset("assets/fonts/NotoSansJP-Subset.ttf"),
+                   asset("assets/fonts/NotoSansSymbols2-Regular.ttf"), asset("assets/fonts/OpenMoji-black-glyf.ttf")};
+}
+
+bool atlas_needs_rebuild(float content_scale, float built_scale) {
+  return content_scale != built_scale || g_emoji_atlas_dirty;
+}
+
+void apply_scale(const LauncherTheme& theme, const FontPaths& fonts, float content_scale) {
+  ImGuiIO& io = ImGui::GetIO();
+  ImFontAtlas* atlas = io.Fonts;
+  atlas->Clear();
+  const float density = content_scale > 0.0f ? content_scale : 1.0f;
+  const float size = vui::font_raster_size(theme.text_body, density);
+  ImFont* latin = nullptr;
+  if (!fonts.latin.empty() && opens(fonts.latin)) {
+    ImFontConfig c = font_config(false, false);
+    latin = atlas->AddFontFromFileTTF(fonts.latin.c_str(), size, &c, kRanges);
+  }
+  if (latin == nullptr) {
+    ImFontConfig c = font_config(false, false);
+    c.SizePixels = size;
+    latin = atlas->AddFontDefault(&c);
+  }
+  if (opens(fonts.japanese)) {
+    ImFontConfig c = font_config(true, false);
+    atlas->AddFontFromFileTTF(fonts.japanese.c_str(), size, &c, atlas->GetGlyphRangesJapanese());
+  }
+  if (opens(fonts.symbols)) {
+    ImFontConfig c = font_config(true, true);
+    atlas->AddFontFromFileTTF(fonts.symbols.c_str(), size, &c, kSymbolRanges);
+  }
+  vui::apply_font_density(density);
+
+  render_sprites(static_cast<int>(theme.text_body + 0.5f));
+  for (EmojiSprite& s : g_emoji_sprites) {
+    s.rect_id = -1;
+    const ImWchar ch = vui::to_imgui_char(s.codepoint);
+    if (!s.ready || latin == nullptr || ch == 0) continue;
+    s.rect_id = atlas->AddCustomRectFontGlyph(latin, ch, s.width, s.height, static_cast<float>(s.width + 1),
+                                              ImVec2(0, (theme.text_body - s.height) * 0.5f));
+  }
+  atlas->Build();
+  copy_sprites_into_atlas(atlas);
+  g_emoji_atlas_dirty = false;
+  if (!s_logged) {
+    s_logged = true;
+    std::fprintf(stderr, "[vui] color emoji backend: %s; flags: %s\n", vantro_emoji_backend_name(),
+                 vantro_emoji_flags_available() != 0 ? "bundled sheet" : "provider");
+  }
+  apply_style(theme);
+}
+
+void apply_style(const LauncherTheme& t) {
+  ImGuiStyle style;
+  ImGui::StyleColorsDark(&style);
+  style.WindowPadding = ImVec2(t.space_l, t.space_l);
+  style.FramePadding = ImVec2(t.space_m, t.space_s);
+  style.ItemSpacing = ImVec2(t.space_m, t.space_s);
+  style.WindowRounding = style.ChildRounding = t.radius_l;
+  style.FrameRounding = style.GrabRounding = t.radius_s;
+  style.ChildBorderSize = style.FrameBorderSize = 1.0f;
+  ImVec4* c = style.Colors;
+  c[ImGuiCol_Text] = t.text;
+  c[ImGuiCol_TextDisabled] = t.text_dim;
+  c[ImGuiCol_WindowBg] = t.bg;
+  c[ImGuiCol_ChildBg] = c[ImGuiCol_PopupBg] = c[ImGuiCol_ScrollbarBg] = t.panel;
+  c[ImGuiCol_Border] = c[ImGuiCol_ScrollbarGrab] = c[ImGuiCol_Separator] = t.border;
+  c[ImGuiCol_FrameBg] = c[ImGuiCol_Button] = t.control;
+  c[ImGuiCol_FrameBgHovered] = c[ImGuiCol_FrameBgActive] = c[ImGuiCol_ScrollbarGrabHovered] =
+      c[ImGuiCol_ButtonHovered] = c[ImGuiCol_Header] = c[ImGuiCol_HeaderHovered] = t.control_hover;
+  c[ImGuiCol_CheckMark] = c[ImGuiCol_ButtonActive] = c[ImGuiCol_HeaderActive] = t.accent;
+  vui::set_text_link_colour(t.accent_text);
+  c[vui::kColNavCursor] = t.info;
+  ImGui::GetStyle() = style;
+}
+
+}  // namespace vui_backend

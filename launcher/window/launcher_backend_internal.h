@@ -1,0 +1,59 @@
+// Pieces of the frame loop in files of their own: texture loading, the font atlas with its
+// colour-emoji sprites and the style, and the event routing with binding captures.
+#ifndef GBAVANTRO_LAUNCHER_BACKEND_INTERNAL_H
+#define GBAVANTRO_LAUNCHER_BACKEND_INTERNAL_H
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "launcher/core/launcher_records.h"
+#include "launcher/ui/launcher_theme.h"
+
+namespace vui_backend {
+
+// Controllers seen by the last poll.
+inline constexpr int kMaxPads = 8;
+extern LauncherPadInfo g_pads[kMaxPads];
+extern int32_t g_pad_count;
+// A controller button was pressed outside any capture: gamepad navigation may start.
+extern bool s_pad_nav_armed;
+
+void load_textures(const LauncherModel* model);
+void free_textures();
+
+// The four font files, resolved once per run.
+struct FontPaths {
+  std::string latin, japanese, symbols, emoji;
+};
+FontPaths resolve_fonts();
+// Rebuilds the atlas and the style for a content scale; true when the renderer's font texture
+// must be recreated.
+void apply_scale(const LauncherTheme& theme, const FontPaths& fonts, float content_scale);
+bool atlas_needs_rebuild(float content_scale, float built_scale);
+void apply_style(const LauncherTheme& theme);
+
+// Routes one SDL event: binding captures first, then Dear ImGui.
+void route_event(SDL_Event& event, LauncherPlatform* platform, LauncherModel* model);
+// The held-controller-button capture of the "psx" profile, once per frame.
+void poll_held_capture(LauncherModel* model);
+
+}  // namespace vui_backend
+
+// Colour-emoji sprites that text views register; drawn as custom glyphs of the Latin font.
+struct EmojiSprite {
+  std::string text;
+  uint32_t codepoint = 0;
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  bool ready = false;
+  int32_t rect_id = -1;
+};
+extern std::vector<EmojiSprite> g_emoji_sprites;
+extern bool g_emoji_atlas_dirty;
+// The controller page's automatic-mapping step; -1 when none runs.
+extern int32_t s_automap_i;
+
+#endif
