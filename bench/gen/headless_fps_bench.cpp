@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "gba/ppu/gba_ppu.h"
-#include "overlay/overlay_loader.h"
-#include "overlay/self_heal_records.h"
+#include "overlay/loader/overlay_loader.h"
+#include "overlay/self_heal/self_heal_records.h"
 #include "runner/startup/game_session.h"
 #include "runner/loop/guest_stack.h"
 #include "runner/config/launch_description.h"

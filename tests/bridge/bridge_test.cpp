@@ -7,8 +7,8 @@
 
 #include "bridge/support/bridge_family.h"
 #include "bridge/support/bridge_machine.h"
-#include "overlay/arm_cpu_bridge.h"
-#include "overlay/self_heal.h"
+#include "overlay/bridge/arm_cpu_bridge.h"
+#include "overlay/self_heal/self_heal.h"
 #include "runtime/core/mod_function_hooks.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/core/runtime_hooks.h"

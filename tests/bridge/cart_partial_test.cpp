@@ -13,7 +13,7 @@
 #include "bridge/support/cart_runner.h"
 #include "bridge/support/irq_storm_expected.h"
 #include "support/scoped_env.h"
-#include "overlay/self_heal.h"
+#include "overlay/self_heal/self_heal.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "bridge/support/cart_runner.h"
 #include "bridge/support/irq_storm_expected.h"
 #include "support/scoped_env.h"
-#include "overlay/self_heal_records.h"
+#include "overlay/self_heal/self_heal_records.h"
 #include "runtime/core/runtime_arm.h"
 
 namespace {

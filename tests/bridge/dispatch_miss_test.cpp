@@ -9,7 +9,7 @@
 #include "bridge/support/bridge_family.h"
 #include "bridge/support/bridge_machine.h"
 #include "support/scoped_env.h"
-#include "overlay/self_heal_records.h"
+#include "overlay/self_heal/self_heal_records.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/core/symbol_lookup.h"
 #include "support/temp_dir.h"

@@ -12,7 +12,7 @@
 
 #include "bridge/support/bridge_family.h"
 #include "bridge/support/bridge_machine.h"
-#include "overlay/self_heal.h"
+#include "overlay/self_heal/self_heal.h"
 #include "runtime/core/runtime_arm.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "overlay/self_heal_records.h"
+#include "overlay/self_heal/self_heal_records.h"
 #include "runtime/core/symbol_lookup.h"
 #include "support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gen/guest_code.h"
-#include "overlay/overlay_emit.h"
+#include "overlay/compile/overlay_emit.h"
 #include "platform/env_switch.h"
 
 namespace gbavantro {

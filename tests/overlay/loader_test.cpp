@@ -12,8 +12,8 @@
 
 #include "bridge/support/bridge_family.h"
 #include "bridge/support/bridge_machine.h"
-#include "overlay/overlay_compile.h"
-#include "overlay/overlay_loader.h"
+#include "overlay/compile/overlay_compile.h"
+#include "overlay/loader/overlay_loader.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/core/overlay_runtime_arm.h"
 #include "support/scoped_env.h"

@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "gen/machine_stand_in.h"
-#include "overlay/overlay_callbacks.h"
-#include "overlay/overlay_compile.h"
+#include "overlay/compile/overlay_callbacks.h"
+#include "overlay/compile/overlay_compile.h"
 #include "support/temp_dir.h"
 
 namespace {

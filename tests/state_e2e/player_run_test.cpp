@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "overlay/self_heal.h"
+#include "overlay/self_heal/self_heal.h"
 #include "platform/env_switch.h"
 #include "runner/startup/process_entry.h"
 #include "runner/e2e/support/run_program.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "overlay/self_heal.h"
+#include "overlay/self_heal/self_heal.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 

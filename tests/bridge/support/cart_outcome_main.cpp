@@ -11,7 +11,7 @@
 #include "bridge/support/bios_waits_layout.h"
 #include "bridge/support/cart_runner.h"
 #include "gba/digest/crc32.h"
-#include "overlay/self_heal_records.h"
+#include "overlay/self_heal/self_heal_records.h"
 #include "runtime/core/runtime_arm.h"
 
 int main(int argc, char** argv) {

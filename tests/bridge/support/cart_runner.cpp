@@ -7,7 +7,7 @@
 
 #include "gba/ppu/gba_ppu_timing.h"
 
-#include "overlay/self_heal.h"
+#include "overlay/self_heal/self_heal.h"
 #include "platform/env_switch.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/machine/runtime_bus_bridge.h"

@@ -14,7 +14,7 @@
 
 #include "gba/bus/gba_bus.h"
 #include "gba/ppu/gba_ppu.h"
-#include "overlay/self_heal_records.h"
+#include "overlay/self_heal/self_heal_records.h"
 #include "runner/startup/game_session.h"
 #include "runner/loop/guest_stack.h"
 #include "runner/config/launch_description.h"

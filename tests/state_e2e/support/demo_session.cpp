@@ -6,7 +6,7 @@
 #include "gba/bus/gba_memory.h"
 #include "gba/ppu/gba_ppu.h"
 #include "gba/ppu/gba_ppu_timing.h"
-#include "overlay/overlay_loader.h"
+#include "overlay/loader/overlay_loader.h"
 #include "runner/loop/guest_stack.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/machine/runtime_bus_bridge.h"

@@ -1,4 +1,4 @@
-#include "overlay/decode_cache.h"
+#include "overlay/bridge/decode_cache.h"
 
 #include <array>
 #include <cstring>

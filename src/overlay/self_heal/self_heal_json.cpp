@@ -3,8 +3,8 @@
 // lock first).
 #include <cstdio>
 
-#include "overlay/overlay_loader.h"
-#include "overlay/self_heal_records.h"
+#include "overlay/loader/overlay_loader.h"
+#include "overlay/self_heal/self_heal_records.h"
 #include "platform/null_device.h"
 
 namespace gbavantro {

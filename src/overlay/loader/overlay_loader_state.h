@@ -18,8 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "overlay/overlay_callbacks.h"
-#include "overlay/overlay_compile.h"
+#include "overlay/compile/overlay_callbacks.h"
+#include "overlay/compile/overlay_compile.h"
 
 namespace gbavantro::overlay_state {
 

@@ -9,7 +9,7 @@
 #include "armv4t/interpreter.h"
 #include "armv4t/thumb_decode.h"
 #include "gba/bus/gba_bus.h"
-#include "overlay/decode_cache.h"
+#include "overlay/bridge/decode_cache.h"
 #include "runtime/core/fatal_dump.h"
 
 namespace gbavantro::interp_common {

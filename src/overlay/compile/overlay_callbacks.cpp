@@ -1,6 +1,6 @@
-#include "overlay/overlay_callbacks.h"
+#include "overlay/compile/overlay_callbacks.h"
 
-#include "overlay/overlay_emit.h"
+#include "overlay/compile/overlay_emit.h"
 
 static_assert(OVERLAY_ABI_VERSION == gbavantro::kOverlayAbiVersion, "one interface version");
 

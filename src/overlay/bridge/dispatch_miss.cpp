@@ -10,8 +10,8 @@
 #include <string>
 
 #include "gba/bus/gba_bus.h"
-#include "overlay/overlay_loader.h"
-#include "overlay/self_heal_records.h"
+#include "overlay/loader/overlay_loader.h"
+#include "overlay/self_heal/self_heal_records.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
 #include "runtime/core/fatal_dump.h"

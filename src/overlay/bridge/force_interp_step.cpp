@@ -11,8 +11,8 @@
 #include <cstdio>
 
 #include "gba/bus/gba_bus.h"
-#include "overlay/arm_cpu_bridge.h"
-#include "overlay/interp_step_common.h"
+#include "overlay/bridge/arm_cpu_bridge.h"
+#include "overlay/bridge/interp_step_common.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 
 int g_force_interp = 0;

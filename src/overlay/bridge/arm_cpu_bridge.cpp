@@ -36,9 +36,9 @@
 #include <cstring>
 
 #include "gba/bus/gba_bus.h"
-#include "overlay/arm_cpu_bridge.h"
-#include "overlay/interp_step_common.h"
-#include "overlay/self_heal_records.h"
+#include "overlay/bridge/arm_cpu_bridge.h"
+#include "overlay/bridge/interp_step_common.h"
+#include "overlay/self_heal/self_heal_records.h"
 #include "platform/env_switch.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "gba/cart/gba_bios.h"
-#include "overlay/overlay_digest.h"
-#include "overlay/overlay_loader.h"
-#include "overlay/overlay_loader_state.h"
+#include "overlay/compile/overlay_digest.h"
+#include "overlay/loader/overlay_loader.h"
+#include "overlay/loader/overlay_loader_state.h"
 #include "platform/env_switch.h"
 
 namespace gbavantro {

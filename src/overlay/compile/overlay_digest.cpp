@@ -1,4 +1,4 @@
-#include "overlay/overlay_digest.h"
+#include "overlay/compile/overlay_digest.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

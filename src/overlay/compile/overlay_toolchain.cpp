@@ -1,4 +1,4 @@
-#include "overlay/overlay_toolchain.h"
+#include "overlay/compile/overlay_toolchain.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Clustering of miss addresses. The case targets of a computed jump whose table the finder
 // could not size show up as a tight run of same-state misses; the reports flag such runs so the
 // developer adds one sized jump table instead of one entry per case.
-#include "overlay/self_heal.h"
+#include "overlay/self_heal/self_heal.h"
 
 namespace gbavantro {
 

@@ -1,4 +1,4 @@
-#include "overlay/overlay_compile.h"
+#include "overlay/compile/overlay_compile.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "gba/digest/crc32.h"
-#include "overlay/overlay_digest.h"
-#include "overlay/overlay_emit.h"
-#include "overlay/overlay_process.h"
+#include "overlay/compile/overlay_digest.h"
+#include "overlay/compile/overlay_emit.h"
+#include "overlay/compile/overlay_process.h"
 
 namespace gbavantro {
 namespace {

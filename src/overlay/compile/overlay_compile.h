@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "overlay/overlay_toolchain.h"
+#include "overlay/compile/overlay_toolchain.h"
 
 extern "C" {
 struct GbaOverlayCallbacks;

@@ -1,4 +1,4 @@
-#include "overlay/overlay_emit.h"
+#include "overlay/compile/overlay_emit.h"
 
 #include <cstdio>
 #include <unordered_set>

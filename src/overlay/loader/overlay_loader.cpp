@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "gba/bus/gba_bus.h"
-#include "overlay/overlay_loader.h"
-#include "overlay/overlay_loader_state.h"
+#include "overlay/loader/overlay_loader.h"
+#include "overlay/loader/overlay_loader_state.h"
 #include "platform/env_switch.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 

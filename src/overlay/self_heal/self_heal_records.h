@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "overlay/self_heal.h"
+#include "overlay/self_heal/self_heal.h"
 
 namespace gbavantro {
 

@@ -1,4 +1,4 @@
-#include "overlay/self_heal_records.h"
+#include "overlay/self_heal/self_heal_records.h"
 
 namespace gbavantro {
 

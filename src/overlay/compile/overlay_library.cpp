@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "overlay/overlay_compile.h"
-#include "overlay/overlay_emit.h"
+#include "overlay/compile/overlay_compile.h"
+#include "overlay/compile/overlay_emit.h"
 
 namespace gbavantro {
 namespace {

@@ -1,4 +1,4 @@
-#include "overlay/overlay_process.h"
+#include "overlay/compile/overlay_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "overlay/overlay_toolchain.h"
+#include "overlay/compile/overlay_toolchain.h"
 
 namespace gbavantro {
 
