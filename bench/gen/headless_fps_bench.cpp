@@ -3,7 +3,7 @@
 // machine, lets a few frames pass untimed (start-up code, first interrupts) and times the frames
 // after them; only the guest slices are timed, never the start-up or the machine's construction.
 // The two ways run the very same guest work: translated code and the interpreter agree to the
-// cycle (tests/gen_equivalence holds them to it).
+// cycle (tests/tools/gen/equivalence holds them to it).
 //
 // Built once per cartridge: GBAVANTRO_BENCH_ROM names the image the linked family was translated
 // from, GBAVANTRO_BENCH_FRAMES the timed frames per iteration.

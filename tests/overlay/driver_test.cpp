@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "gba/digest/crc32.h"
-#include "gen/guest_code.h"
+#include "runtime/emitter/guest_code.h"
 #include "overlay/compile/overlay_compile.h"
 #include "overlay/compile/overlay_digest.h"
 #include "overlay/compile/overlay_emit.h"

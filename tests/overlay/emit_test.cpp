@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "gen/guest_code.h"
+#include "runtime/emitter/guest_code.h"
 #include "overlay/compile/overlay_emit.h"
 #include "platform/env_switch.h"
 

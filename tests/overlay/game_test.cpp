@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/support/spawn_capture.h"
-#include "gen_equivalence/support/probe_run.h"
+#include "overlay/bridge/support/spawn_capture.h"
+#include "tools/gen/equivalence/support/probe_run.h"
 #include "support/temp_dir.h"
 #include "support/outside_tool.h"
 

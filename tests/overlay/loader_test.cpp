@@ -10,8 +10,8 @@
 #include <thread>
 #include <fstream>
 
-#include "bridge/support/bridge_family.h"
-#include "bridge/support/bridge_machine.h"
+#include "overlay/bridge/support/bridge_family.h"
+#include "overlay/bridge/support/bridge_machine.h"
 #include "overlay/compile/overlay_compile.h"
 #include "overlay/loader/overlay_loader.h"
 #include "runtime/core/runtime_arm.h"

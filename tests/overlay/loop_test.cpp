@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "gen/machine_stand_in.h"
+#include "tools/gen/machine_stand_in.h"
 #include "overlay/compile/overlay_callbacks.h"
 #include "overlay/compile/overlay_compile.h"
 #include "support/temp_dir.h"
