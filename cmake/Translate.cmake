@@ -122,7 +122,7 @@ function(gbavantro_translate)
   set(lib gbavantro_family_${T_NAME}_code)
   add_library(${lib} STATIC ${sources} ${shard_sources})
   # Generated text: no warning set of ours, the include root and the generated folder only.
-  target_include_directories(${lib} PRIVATE ${out} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(${lib} PRIVATE ${out} ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${lib} PRIVATE -O2 -foptimize-sibling-calls)
   # The contract's hot calls become inline fast paths with out-of-line slow paths (runtime_fast.h).
   target_compile_definitions(${lib} PRIVATE RUNTIME_ARM_FAST_PATHS=1)

@@ -6,8 +6,14 @@ target_compile_options(gbavantro_warnings INTERFACE
   -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
   $<$<COMPILE_LANGUAGE:CXX>:-Woverloaded-virtual -Wnon-virtual-dtor>)
 
-# Every library and executable of ours: warnings plus the shared include roots.
+# Every library and executable of ours: warnings. Targets under src/ see only the include roots
+# of the libraries they link (IncludeRoots.cmake); the others (tests, tools, benchmarks, the
+# launcher) also see the whole source tree, privately, so nothing reaches a library through them.
 function(gbavantro_target_defaults target)
   target_link_libraries(${target} PRIVATE gbavantro_warnings)
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  set(src ${PROJECT_SOURCE_DIR}/src)
+  cmake_path(IS_PREFIX src ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE inside)
+  if(NOT inside)
+    target_include_directories(${target} PRIVATE ${src})
+  endif()
 endfunction()

@@ -3,7 +3,7 @@
 // machine, lets a few frames pass untimed (start-up code, first interrupts) and times the frames
 // after them; only the guest slices are timed, never the start-up or the machine's construction.
 // The two ways run the very same guest work: translated code and the interpreter agree to the
-// cycle (tests/gen_equivalence holds them to it).
+// cycle (tests/tools/gen/equivalence holds them to it).
 //
 // Built once per cartridge: GBAVANTRO_BENCH_ROM names the image the linked family was translated
 // from, GBAVANTRO_BENCH_FRAMES the timed frames per iteration.
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "gba/ppu/gba_ppu.h"
-#include "overlay/overlay_loader.h"
-#include "overlay/self_heal_records.h"
+#include "overlay/loader/overlay_loader.h"
+#include "overlay/self_heal/self_heal_records.h"
 #include "runner/startup/game_session.h"
 #include "runner/loop/guest_stack.h"
 #include "runner/config/launch_description.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "overlay/overlay_loader.h"
+#include "overlay/loader/overlay_loader.h"
 #include "platform/atomic_file.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"

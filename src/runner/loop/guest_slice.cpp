@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "gba/ppu/gba_ppu_timing.h"
-#include "overlay/overlay_loader.h"
+#include "overlay/loader/overlay_loader.h"
 #include "runner/startup/game_session.h"
 #include "runner/startup/run_end.h"
 #include "runtime/core/runtime_arm.h"

@@ -8,7 +8,7 @@
 #include "gba/ppu/wide/gba_ppu_wide.h"
 #include "gba/audio_addons/mod_audio.h"
 #include "gba/widescreen/ws_sidecar.h"
-#include "overlay/overlay_loader.h"
+#include "overlay/loader/overlay_loader.h"
 #include "platform/env_switch.h"
 #include "runner/loop/frame_limit.h"
 #include "runner/debug_modes/dev_records.h"

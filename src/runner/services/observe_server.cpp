@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "debug/snapshot/snapshot.h"
-#include "overlay/self_heal.h"
+#include "overlay/self_heal/self_heal.h"
 #include "runner/services/command_hook.h"
 #include "runner/startup/game_session.h"
 #include "runner/window/window_run.h"

@@ -5,8 +5,8 @@
 
 #include "debug/snapshot/snapshot.h"
 #include "debug/server/tcp_debug_server.h"
-#include "overlay/overlay_loader.h"
-#include "overlay/self_heal.h"
+#include "overlay/loader/overlay_loader.h"
+#include "overlay/self_heal/self_heal.h"
 #include "runner/services/command_hook.h"
 #include "runner/debug_modes/dev_records.h"
 #include "runner/startup/exit_reports.h"

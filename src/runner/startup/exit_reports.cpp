@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/touch/touch_hub.h"
-#include "overlay/self_heal.h"
+#include "overlay/self_heal/self_heal.h"
 #include "platform/atomic_file.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"

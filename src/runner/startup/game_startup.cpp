@@ -12,8 +12,8 @@
 #include "gba/widescreen/ws_provenance.h"
 #include "gba/widescreen/ws_sidecar.h"
 #include "gba/digest/sha1.h"
-#include "overlay/overlay_loader.h"
-#include "overlay/self_heal.h"
+#include "overlay/loader/overlay_loader.h"
+#include "overlay/self_heal/self_heal.h"
 #include "platform/env_switch.h"
 #include "runner/config/args_build.h"
 #include "runner/config/asset_resolver.h"
@@ -189,12 +189,7 @@ void build_machine(GameSession& s) {
 void configure_cartridge(GameSession& s, bool solar_on) {
   gba::GbaBus& bus = *s.bus;
   attach_rom(bus, s.rom.data(), s.rom.size());
-  bus.rtc.configure(s.rom.data(), s.rom.size());
-  bus.gpio.attach(&bus.rtc);
-  bus.gyro.configure(s.rom.data(), s.rom.size());
-  bus.gpio.attach(&bus.gyro);
-  bus.solar.configure(solar_on);
-  bus.gpio.attach(&bus.solar);
+  attach_gpio_devices(bus, s.rom.data(), s.rom.size(), solar_on);
 
   const std::vector<gba::Mp2kSig> drivers = gba::mp2k_detect(s.rom.data(), s.rom.size());
   bus.audio.configure_shadow(drivers, s.rom.data(), s.rom.size(), bus.ewram.data(), bus.ewram.size(), bus.iwram.data(),

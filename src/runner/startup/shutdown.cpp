@@ -10,7 +10,7 @@
 #include "gba/ppu/wide/gba_ppu_wide.h"
 #include "gba/widescreen/ws_provenance.h"
 #include "gba/widescreen/ws_sidecar.h"
-#include "overlay/overlay_loader.h"
+#include "overlay/loader/overlay_loader.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
 #include "runner/debug_modes/dev_records.h"

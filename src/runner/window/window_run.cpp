@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gba/audio_addons/mod_audio.h"
-#include "overlay/overlay_loader.h"
+#include "overlay/loader/overlay_loader.h"
 #include "platform/env_switch.h"
 #include "platform/exe_path.h"
 #include "platform/null_device.h"

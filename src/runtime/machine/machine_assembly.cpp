@@ -1,7 +1,6 @@
+// The hardware half of the assembly: it needs only the hardware model, so tests of the hardware
+// alone link it without the runtime clock (machine_connect.cpp holds the clock's half).
 #include "runtime/machine/machine_assembly.h"
-
-#include "runtime/core/runtime_arm.h"
-#include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
 
@@ -19,16 +18,13 @@ void attach_rom(gba::GbaBus& bus, const std::uint8_t* rom, std::size_t size) {
   bus.matrix.configure(rom, size);
 }
 
-void connect_clock(gba::GbaBus& bus, gba::GbaPpu& ppu) {
-  set_active_bus(&bus);
-  set_active_ppu(&ppu);
-  runtime_init(&bus);
-}
-
-void disconnect_clock() {
-  set_active_bus(nullptr);
-  set_active_ppu(nullptr);
-  runtime_shutdown();
+void attach_gpio_devices(gba::GbaBus& bus, const std::uint8_t* rom, std::size_t size, bool solar_on) {
+  bus.rtc.configure(rom, size);
+  bus.gpio.attach(&bus.rtc);
+  bus.gyro.configure(rom, size);
+  bus.gpio.attach(&bus.gyro);
+  bus.solar.configure(solar_on);
+  bus.gpio.attach(&bus.solar);
 }
 
 }  // namespace gbavantro

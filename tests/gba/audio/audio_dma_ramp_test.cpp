@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gba/bus/bus_fixture.h"
 #include "gba/bus/gba_bus.h"
 
 namespace gba {
@@ -22,8 +23,7 @@ constexpr std::uint16_t kFifoDmaControl = 0xB640;  // on, FIFO timing, 32-bit, r
 constexpr std::size_t kRampBytes = 8192;
 
 std::vector<std::int16_t> play_ramp_through_dma(std::uint32_t timer_period, std::size_t samples) {
-  auto bus = std::make_unique<GbaBus>();
-  bus->io.bus = bus.get();
+  auto bus = testing::make_bus();
   for (std::size_t i = 0; i < kRampBytes; ++i) bus->ewram[i] = static_cast<std::uint8_t>(i + 1);
 
   bus->write16(kIo + 0x084, 0x0080);  // SOUNDCNT_X: on

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "gba/bus/bus_fixture.h"
 #include "gba/bus/gba_bus.h"
 #include "gba/audio_addons/gba_m4a.h"
 #include "support/temp_dir.h"
@@ -35,8 +36,8 @@ void poke32(GbaBus& bus, std::uint32_t address, std::uint32_t value) {
 
 std::uint32_t channel(int i) { return kInfo + 80 + 64 * static_cast<std::uint32_t>(i); }
 
-std::unique_ptr<GbaBus> planted_machine() {
-  auto bus = std::make_unique<GbaBus>();
+testing::BusMachine planted_machine() {
+  auto bus = testing::make_bus();
   poke32(*bus, 0x03007FF0, kInfo);
   poke32(*bus, kInfo, 0x68736D54);
   poke8(*bus, kInfo + 5, 0xC5);   // reverb 0x45 under the top bit
@@ -149,7 +150,7 @@ TEST(Mp2kDumpLive, ChannelCountIsClampedForTheReport) {
 
 TEST(Mp2kDumpLive, PointerOutsideWorkRam) {
   for (const std::uint32_t pointer : {0u, 0x04000000u, 0x08000000u}) {
-    auto bus = std::make_unique<GbaBus>();
+    auto bus = testing::make_bus();
     poke32(*bus, 0x03007FF0, pointer);
     std::string dump;
     mp2k_dump_live(*bus, dump);

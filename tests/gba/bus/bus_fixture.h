@@ -1,20 +1,28 @@
-// A heap-allocated machine bus (it is about 400 KiB) wired the way the game runner wires it,
-// with helpers to give it a ROM image.
+// A machine from the one assembly, used through its bus as these tests do (`bus->write16`,
+// `*bus`), with helpers to give it a ROM image.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "gba/bus/gba_bus.h"
+#include "runtime/machine/machine_assembly.h"
 
 namespace gba::testing {
 
-inline std::unique_ptr<GbaBus> make_bus() {
-  auto bus = std::make_unique<GbaBus>();
-  bus->io.bus = bus.get();
-  return bus;
-}
+class BusMachine {
+ public:
+  BusMachine() : machine_(gbavantro::make_machine()) {}
+  GbaBus* operator->() const { return machine_.bus.get(); }
+  GbaBus& operator*() const { return *machine_.bus; }
+  GbaBus* get() const { return machine_.bus.get(); }
+  GbaPpu& ppu() const { return *machine_.ppu; }
+
+ private:
+  gbavantro::Machine machine_;
+};
+
+inline BusMachine make_bus() { return BusMachine{}; }
 
 // A ROM whose halfword at offset 2n is n, so any read names its own offset.
 inline std::vector<std::uint8_t> counting_rom(std::size_t size) {
@@ -27,9 +35,7 @@ inline std::vector<std::uint8_t> counting_rom(std::size_t size) {
 }
 
 inline void attach_rom(GbaBus& bus, const std::vector<std::uint8_t>& rom) {
-  bus.rom = rom.data();
-  bus.rom_size = rom.size();
-  bus.matrix.configure(rom.data(), rom.size());
+  gbavantro::attach_rom(bus, rom.data(), rom.size());
 }
 
 }  // namespace gba::testing

@@ -28,9 +28,9 @@ TEST(PowerOn, AffineDiagonalsHoldOneAndTheRestZero) {
 }
 
 TEST(Dispstat, VblankFlagIsSetOnLines160To226Only) {
-  GbaIo regs;
-  GbaPpu ppu;
-  regs.ppu = &ppu;
+  auto machine = testing::make_bus();
+  GbaIo& regs = machine->io;
+  GbaPpu& ppu = machine.ppu();
   const struct {
     std::uint32_t line;
     bool vblank;

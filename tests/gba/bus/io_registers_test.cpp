@@ -23,15 +23,17 @@ TEST(GbaIoRegisters, PowerOnState) {
 }
 
 TEST(GbaIoRegisters, DispstatAndVcountComeLiveFromThePictureProcessor) {
-  GbaIo regs;
-  GbaPpu ppu;
-  regs.store16(DISPSTAT, 0x6428);
-  regs.store16(VCOUNT, 0x0055);
-  EXPECT_EQ(regs.read16(DISPSTAT), 0x6428) << "no picture processor: the stored value";
-  EXPECT_EQ(regs.read16(VCOUNT), 0) << "no picture processor: VCOUNT reads 0";
-  EXPECT_EQ(regs.read8(VCOUNT), 0x55) << "but its byte is the stored one";
+  GbaIo alone;
+  alone.store16(DISPSTAT, 0x6428);
+  alone.store16(VCOUNT, 0x0055);
+  EXPECT_EQ(alone.read16(DISPSTAT), 0x6428) << "no picture processor: the stored value";
+  EXPECT_EQ(alone.read16(VCOUNT), 0) << "no picture processor: VCOUNT reads 0";
+  EXPECT_EQ(alone.read8(VCOUNT), 0x55) << "but its byte is the stored one";
 
-  regs.ppu = &ppu;
+  auto machine = testing::make_bus();
+  GbaIo& regs = machine->io;
+  GbaPpu& ppu = machine.ppu();
+  regs.store16(DISPSTAT, 0x6428);
   ppu.line = 100;
   ppu.dot = 260;
   ppu.vcount = 100;

@@ -31,23 +31,15 @@ std::vector<std::uint8_t> make_rom(const char* game_code, bool clock_tag) {
 }
 
 CartBus::CartBus(std::vector<std::uint8_t> rom, bool solar_wanted)
-    : rom_(std::move(rom)), bus_(std::make_unique<gba::GbaBus>()) {
-  gba::GbaBus& b = *bus_;
-  b.rom = rom_.data();
-  b.rom_size = rom_.size();
-  b.matrix.configure(rom_.data(), rom_.size());
-  b.rtc.configure(rom_.data(), rom_.size());
-  b.gpio.attach(&b.rtc);
-  b.gyro.configure(rom_.data(), rom_.size());
-  b.gpio.attach(&b.gyro);
-  b.solar.configure(solar_wanted);
-  b.gpio.attach(&b.solar);
+    : rom_(std::move(rom)), machine_(make_machine()) {
+  attach_rom(*machine_.bus, rom_.data(), rom_.size());
+  attach_gpio_devices(*machine_.bus, rom_.data(), rom_.size(), solar_wanted);
 }
 
-void CartBus::set_direction(std::uint8_t outputs) { bus_->write16(kGpioDirectionAddress, outputs); }
-void CartBus::set_pins(std::uint8_t levels) { bus_->write16(kGpioDataAddress, levels); }
-std::uint16_t CartBus::pins() { return bus_->read16(kGpioDataAddress); }
-void CartBus::enable_reads() { bus_->write16(kGpioControlAddress, 1); }
+void CartBus::set_direction(std::uint8_t outputs) { machine_.bus->write16(kGpioDirectionAddress, outputs); }
+void CartBus::set_pins(std::uint8_t levels) { machine_.bus->write16(kGpioDataAddress, levels); }
+std::uint16_t CartBus::pins() { return machine_.bus->read16(kGpioDataAddress); }
+void CartBus::enable_reads() { machine_.bus->write16(kGpioControlAddress, 1); }
 
 void ClockWire::begin(std::uint8_t command) {
   cart_.enable_reads();

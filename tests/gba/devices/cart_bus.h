@@ -1,6 +1,6 @@
-// A machine bus holding a small cartridge image, with the GPIO devices configured and attached
-// the way the game runner does it (clock, gyro, light sensor), and a driver that talks to the
-// clock chip through the bus's GPIO registers as guest code does.
+// A machine from the one assembly holding a small cartridge image, with the GPIO devices
+// configured and attached as the game runner does it (clock, gyro, light sensor), and a driver
+// that talks to the clock chip through the bus's GPIO registers as guest code does.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gba/bus/gba_bus.h"
+#include "runtime/machine/machine_assembly.h"
 
 namespace gbavantro::testing {
 
@@ -38,7 +39,7 @@ class CartBus {
   // when they are configured: set them before constructing.
   explicit CartBus(std::vector<std::uint8_t> rom, bool solar_wanted = false);
 
-  gba::GbaBus& bus() { return *bus_; }
+  gba::GbaBus& bus() { return *machine_.bus; }
   const std::vector<std::uint8_t>& rom() const { return rom_; }
 
   // The port's registers, through the bus as 16-bit guest accesses.
@@ -49,7 +50,7 @@ class CartBus {
 
  private:
   std::vector<std::uint8_t> rom_;
-  std::unique_ptr<gba::GbaBus> bus_;
+  Machine machine_;
 };
 
 // Drives the clock's pins (0 SCK, 1 SIO, 2 CS) one rising clock edge per bit. The command goes

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "carts/cpu_bound/cpu_bound.h"
-#include "gen_equivalence/support/probe_run.h"
+#include "tools/gen/equivalence/support/probe_run.h"
 
 namespace gbavantro::testing {
 namespace {

@@ -8,6 +8,7 @@
 #include "gba/bus/gba_bus.h"
 #include "runtime/session/multiplayer_slice.h"
 #include "runtime/core/runtime_arm.h"
+#include "runtime/machine/machine_assembly.h"
 
 namespace gbavantro {
 namespace {
@@ -46,11 +47,7 @@ constexpr std::uint32_t kThumbSwi = 0xDF00;
 
 class SliceCheck : public ::testing::Test {
  protected:
-  SliceCheck() : bus_(std::make_unique<gba::GbaBus>()), rom_(kRomBytes) {
-    bus_->rom = rom_.data();
-    bus_->rom_size = rom_.size();
-    bus_->bios = &bios_;
-  }
+  SliceCheck() : rom_(kRomBytes) { attach_rom(*bus_, rom_.data(), rom_.size()); }
 
   void place(std::uint32_t pc, std::uint32_t opcode, bool thumb) {
     const std::uint32_t size = thumb ? 2 : 4;
@@ -82,7 +79,8 @@ class SliceCheck : public ::testing::Test {
   }
 
   gba::GbaBios bios_;
-  std::unique_ptr<gba::GbaBus> bus_;
+  Machine machine_ = make_machine(&bios_);
+  gba::GbaBus* bus_ = machine_.bus.get();
   std::vector<std::uint8_t> rom_;
 };
 

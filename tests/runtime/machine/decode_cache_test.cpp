@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "armv4t/thumb_decode.h"
-#include "overlay/decode_cache.h"
+#include "overlay/bridge/decode_cache.h"
 #include "runtime/core/runtime_arm.h"
 #include "support/machine_fixture.h"
 

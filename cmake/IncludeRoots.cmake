@@ -1,0 +1,67 @@
+# Include roots of our own libraries.
+#
+# Sources include by path from src/ ("gba/ppu/gba_ppu.h"). Each library under src/ gets a root of
+# its own, build/include_roots/<library>/, that holds the headers of the folders its sources live
+# in (links to them, under the same paths) and nothing else; the root is PUBLIC, so a target sees
+# the headers of the libraries it links and of none other. An include that runs the wrong way (a
+# runner header from the hardware model) is then a compile error, not a silent dependency.
+#
+# Call gbavantro_include_roots() once, after every library has its sources. Headers are listed
+# with CONFIGURE_DEPENDS: a new header reconfigures the build.
+function(_gbavantro_src_libraries dir out)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$")
+      list(APPEND found ${t})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _gbavantro_src_libraries(${sub} sub_found)
+    list(APPEND found ${sub_found})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(gbavantro_include_roots)
+  set(src ${PROJECT_SOURCE_DIR}/src)
+  set(roots ${CMAKE_BINARY_DIR}/include_roots)
+  file(REMOVE_RECURSE ${roots})
+  get_property(top_dirs DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  set(libraries)
+  foreach(dir ${top_dirs})
+    cmake_path(IS_PREFIX src ${dir} NORMALIZE inside)
+    if(inside)
+      _gbavantro_src_libraries(${dir} found)
+      list(APPEND libraries ${found})
+    endif()
+  endforeach()
+
+  foreach(lib ${libraries})
+    get_target_property(sources ${lib} SOURCES)
+    get_target_property(lib_dir ${lib} SOURCE_DIR)
+    set(folders)
+    foreach(source ${sources})
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${lib_dir} NORMALIZE OUTPUT_VARIABLE path)
+      cmake_path(GET path PARENT_PATH folder)
+      cmake_path(IS_PREFIX src ${folder} NORMALIZE inside)
+      if(inside)
+        list(APPEND folders ${folder})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES folders)
+    set(root ${roots}/${lib})
+    file(MAKE_DIRECTORY ${root})
+    foreach(folder ${folders})
+      file(RELATIVE_PATH rel ${src} ${folder})
+      file(MAKE_DIRECTORY ${root}/${rel})
+      file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${folder} ${folder}/*.h)
+      foreach(header ${headers})
+        file(CREATE_LINK ${folder}/${header} ${root}/${rel}/${header} SYMBOLIC)
+      endforeach()
+    endforeach()
+    target_include_directories(${lib} PUBLIC ${root})
+  endforeach()
+endfunction()

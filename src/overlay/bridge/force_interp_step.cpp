@@ -1,0 +1,114 @@
+// Forced interpretation: the whole guest run one instruction per slice in the reference
+// interpreter, with no translated code at all. The run loop and the interrupt entry call the
+// step instead of the dispatcher while g_force_interp is set.
+//
+// The step's data accesses go through the runtime's bus functions, so I/O sees the devices
+// caught up to the current cycle exactly as translated loads and stores do; a whole cartridge
+// then runs with the same timing in both.
+// The step takes the same inline tick, yield check and page reads as translated code.
+#define RUNTIME_ARM_FAST_PATHS 1
+
+#include <cstdio>
+
+#include "gba/bus/gba_bus.h"
+#include "overlay/bridge/arm_cpu_bridge.h"
+#include "overlay/bridge/interp_step_common.h"
+#include "runtime/machine/runtime_bus_bridge.h"
+
+int g_force_interp = 0;
+uint32_t g_runtime_force_interp_step_active = 0;
+
+namespace gbavantro {
+
+std::uint8_t ForceInterpBus::read8(std::uint32_t address) { return static_cast<std::uint8_t>(bus_read_u8(address)); }
+std::uint16_t ForceInterpBus::read16(std::uint32_t address) {
+  return static_cast<std::uint16_t>(bus_read_u16(address));
+}
+std::uint32_t ForceInterpBus::read32(std::uint32_t address) { return bus_read_u32(address); }
+void ForceInterpBus::write8(std::uint32_t address, std::uint8_t value) { bus_write_u8(address, value); }
+void ForceInterpBus::write16(std::uint32_t address, std::uint16_t value) { bus_write_u16(address, value); }
+void ForceInterpBus::write32(std::uint32_t address, std::uint32_t value) { bus_write_u32(address, value); }
+std::uint32_t ForceInterpBus::access_cycles(std::uint32_t address, std::uint8_t size, bool sequential) const {
+  return bus_.access_cycles(address, size, sequential);
+}
+
+}  // namespace gbavantro
+
+using namespace gbavantro;
+namespace ic = gbavantro::interp_common;
+
+namespace {
+
+// Whether a step may have written a register bank: the interpreter writes banks only when the
+// mode changes (exception entry or return, an MSR of the control field), for an MSR of the
+// SPSR, and for a user-bank block transfer. Anything but plain execution counts as well.
+bool step_may_write_banks(const armv4t::Instr& instr, armv4t::StepResult r, std::uint32_t mode_before,
+                          const armv4t::CPUState& state) {
+  if (r != armv4t::StepResult::Next && r != armv4t::StepResult::Branch) return true;
+  if (state.cpsr.mode != mode_before) return true;
+  switch (instr.op) {
+    case armv4t::IrOp::MSR:
+    case armv4t::IrOp::SWI:
+    case armv4t::IrOp::UND:
+      return true;
+    case armv4t::IrOp::LDM:
+    case armv4t::IrOp::STM:
+      return instr.block.user_bank;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+extern "C" void runtime_force_interp_step(void) {
+  gba::GbaBus* const bus = active_bus();
+  if (bus == nullptr) return;
+  if (gba_mod_function_entry(g_cpu.R[15], (g_cpu.cpsr & CPSR_T_BIT) ? 1 : 0, &g_cpu) != 0) return;
+
+  // The yield check must not send this very step back to the interpreter predicate.
+  g_runtime_force_interp_step_active = 1;
+  const bool yield = runtime_should_yield();
+  g_runtime_force_interp_step_active = 0;
+  if (yield) return;
+
+  // Every field is loaded from g_cpu: no zeroing first, which cost as much as the step itself.
+  armv4t::CPUState state;
+  load_arm_cpu_into_interp(g_cpu, state);
+  const std::uint32_t mode_before = state.cpsr.mode;
+  ic::set_fetch_inputs(*bus, state.R[15], state.thumb_state);
+  if (g_runtime_insn_trace != 0) runtime_insn_fp();
+
+  // The cached record itself: nothing decodes until the step's last use of it.
+  const armv4t::Instr& instr = ic::fetch_decode(*bus, state);
+  ForceInterpBus data_bus(*bus);
+  std::uint32_t cycles = 1;
+  const armv4t::StepResult r = armv4t::Interpreter::step(state, data_bus, instr, &cycles);
+  if (step_may_write_banks(instr, r, mode_before, state)) {
+    store_interp_into_arm_cpu(state, g_cpu);
+  } else {
+    store_interp_registers_into_arm_cpu(state, g_cpu);
+  }
+  if (r == armv4t::StepResult::Undefined) {
+    runtime_undefined_instruction(instr.address);
+  } else if (ic::is_interpreter_failure(r)) {
+    std::fprintf(stderr,
+                 "runtime_arm: FORCE-INTERP hit interpreter %s at pc=0x%08X. The reference interpreter cannot "
+                 "execute this op; add its lowering in src/armv4t/interpreter.\n",
+                 ic::failure_name(r), instr.address);
+    ic::fatal_stop();
+  } else if (r == armv4t::StepResult::Swi) {
+    g_cpu.R[15] = ic::next_instruction(instr);
+    runtime_swi(instr.swi_imm);
+  } else {
+    if (r == armv4t::StepResult::ExceptionReturn) runtime_note_interpreted_exception_return(mode_before);
+    g_tick_ctx = "finterp";
+    runtime_tick(cycles);
+    g_tick_ctx = "gen";
+  }
+
+  const std::uint32_t pc = g_cpu.R[15];
+  const bool thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
+  ic::set_fetch_inputs(*bus, pc, thumb);
+  ic::latch_bios_fetch_if_halted(*bus, pc, thumb);
+}

@@ -1,0 +1,118 @@
+// The exit report of run-time healing: the coverage line and one line per missed address on
+// stdout, and the TOML proposal for the developer who maintains the translation. The proposal
+// is reviewed and merged by hand, never automatically.
+#include <cstdio>
+
+#include "overlay/loader/overlay_loader.h"
+#include "overlay/self_heal/self_heal_records.h"
+#include "platform/null_device.h"
+#include "runtime/core/symbol_lookup.h"
+
+namespace gbavantro {
+namespace {
+
+using ull = unsigned long long;
+
+// "\xE2\x80\x94" is an em dash, "\xE2\x94\x80" a box-drawing line, both UTF-8.
+constexpr const char* kProposalHeader =
+    "# vantro_master_misses.toml.frag \xE2\x80\x94 AUTO-GENERATED proposal.\n"
+    "# These guest PCs were reached by runtime_dispatch with no generated\n"
+    "# function and were bridged through the interpreter this session.\n"
+    "# A HUMAN reviews these and merges the genuine ones into the binary's\n"
+    "# config; this file is NEVER auto-merged (PRINCIPLES.md \"Never\n"
+    "# auto-write game.toml\").\n"
+    "#\n"
+    "# Proposal shapes:\n"
+    "#   [[extra_func]]  \xE2\x80\x94 a standalone missed function entry.\n"
+    "#   [[jump_table]]  \xE2\x80\x94 flagged in a comment when a tight run of\n"
+    "#       consecutive same-mode misses looks like a computed-jump\n"
+    "#       switch's case targets. Sizing the table covers the whole\n"
+    "#       switch in ONE entry; prefer it over the per-case [[extra_func]].\n"
+    "# BIOS PCs (< 0x4000) belong in bios/gba_bios.toml; cart PCs in the\n"
+    "# game's game.toml.\n";
+
+constexpr const char* kJumpTableComment =
+    "# \xE2\x94\x80\xE2\x94\x80 JUMP-TABLE CANDIDATE: %zu consecutive %s misses in [0x%08X, 0x%08X] "
+    "\xE2\x94\x80\xE2\x94\x80\n"
+    "# Likely the case targets of a computed-jump switch the finder\n"
+    "# could not size. PREFER one sized [[jump_table]] over the %zu\n"
+    "# [[extra_func]] below: find the abs32 table base (the\n"
+    "# `ldr rT,[pc,#..]; add rT,index<<2; ldr/mov pc` dispatcher) and\n"
+    "# add `[[jump_table]] addr=<base> stride=4 count=<CMP bound> format=\"abs32\" entries_mode=\"auto\"`.\n";
+
+const char* or_unknown(const std::string& text) { return text.empty() ? "(unknown)" : text.c_str(); }
+
+void write_proposal(std::FILE* f, const SelfHealSnapshot& snap, const std::vector<SelfHealMissRun>& runs) {
+  std::fputs(kProposalHeader, f);
+  std::fprintf(f, "#\n# game:  %s\n# code:  %s\n# sha1:  %s\n\n", or_unknown(snap.title), or_unknown(snap.code),
+               or_unknown(snap.sha1));
+  for (const SelfHealMissRun& run : runs) {
+    const std::size_t length = run.end_index - run.begin_index;
+    const SelfHealMiss& first = snap.misses[run.begin_index];
+    if (run.jump_table_candidate) {
+      std::fprintf(f, kJumpTableComment, length, self_heal_mode_name(first.thumb), first.pc,
+                   snap.misses[run.end_index - 1].pc, length);
+    }
+    for (std::uint64_t i = run.begin_index; i < run.end_index; ++i) {
+      const SelfHealMiss& m = snap.misses[i];
+      std::fprintf(f,
+                   "[[extra_func]]\naddr = 0x%08X\nmode = \"%s\"\nnote = \"proposed from self-heal miss-log; "
+                   "bridged x%llu%s\"\n\n",
+                   m.pc, self_heal_mode_name(m.thumb), static_cast<ull>(m.bridged),
+                   run.jump_table_candidate ? "; part of a JUMP-TABLE CANDIDATE (prefer a sized [[jump_table]])"
+                                            : "");
+    }
+  }
+}
+
+}  // namespace
+
+void self_heal_write_report(const char* path) {
+  std::uint64_t healed = 0, native_calls = 0, inflight = 0, failed = 0;
+  overlay_counters(&healed, &native_calls, &inflight, &failed);
+  const SelfHealSnapshot snap = self_heal_snapshot();
+  const std::size_t records = snap.misses.size();
+
+  if (records == 0 && healed == 0) {
+    std::printf("self_heal_coverage=FULLY_STATIC dispatch_misses=0 interpreted_insns=0 healed_native=0\n");
+    std::fflush(stdout);
+    return;
+  }
+  std::printf("self_heal_coverage=NOT_STATIC dispatch_misses=%zu interpreted_insns=%llu healed_native=%llu "
+              "native_calls=%llu inflight=%llu failed=%llu\n",
+              records, static_cast<ull>(snap.interpreted_insns), static_cast<ull>(healed),
+              static_cast<ull>(native_calls), static_cast<ull>(inflight), static_cast<ull>(failed));
+
+  const std::vector<SelfHealMissRun> runs = self_heal_cluster_misses(snap.misses, kJumpTableMaxGap, kJumpTableMinRun);
+  std::size_t candidates = 0;
+  for (const SelfHealMissRun& run : runs) candidates += run.jump_table_candidate ? 1 : 0;
+
+  if (records != 0) {
+    std::printf("  (the interpreter bridged %zu distinct PC(s) this session; see %s for [[extra_func]] / "
+                "[[jump_table]] proposals \xE2\x80\x94 human-review + merge, never auto-merged)\n",
+                records, path != nullptr ? path : "(none)");
+    if (candidates != 0) {
+      std::printf("  %zu jump-table candidate region(s) flagged \xE2\x80\x94 prefer a sized [[jump_table]] over the "
+                  "per-PC [[extra_func]] runs.\n",
+                  candidates);
+    }
+  }
+  for (const SelfHealMiss& m : snap.misses) {
+    const char* name = gba_symbol_lookup(m.pc, nullptr);
+    std::printf("    bridged 0x%08X (%s) x%llu%s%s%s\n", m.pc, self_heal_mode_name(m.thumb), static_cast<ull>(m.bridged),
+                overlay_query(m.pc, m.thumb, nullptr) ? " [HEALED->native]" : "", name != nullptr ? " near " : "",
+                name != nullptr ? name : "");
+  }
+  std::fflush(stdout);
+
+  if (records == 0 || path == nullptr) return;
+  std::FILE* f = std::fopen(platform::host_path(path).c_str(), "w");
+  if (f == nullptr) {
+    std::fprintf(stderr, "self_heal: could not open %s for the miss proposal\n", path);
+    return;
+  }
+  write_proposal(f, snap, runs);
+  std::fclose(f);
+}
+
+}  // namespace gbavantro
