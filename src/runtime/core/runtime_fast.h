@@ -47,6 +47,19 @@ extern const bool* g_runtime_halt_flag;        /* the machine's halt flag, or a 
 extern const bool* g_runtime_bios_readable;    /* the bus's BIOS-readable input, or a constant true */
 /* Where the bus's write observer pointer is stored, or a pointer that is never null. */
 extern const void* g_runtime_write_observer_slot;
+/* The gate word behind five flags declared by name elsewhere: byte 0 g_runtime_session_execution,
+ * 1 g_frame_present_quit, 2 g_runtime_unwind_request, 3 g_runtime_watchdog_checks, 4-7
+ * g_runtime_shadow_tick (runtime_fast_state.cpp places each name at its byte). */
+#define RUNTIME_GATE_BYTES 8u
+#define RUNTIME_GATE_SESSION 0u
+#define RUNTIME_GATE_PRESENT_QUIT 1u
+#define RUNTIME_GATE_UNWIND 2u
+#define RUNTIME_GATE_WATCHDOG 3u
+#define RUNTIME_GATE_SHADOW_TICK 4u
+/* Little-endian masks over the word: what a plain tick and a quiet yield check need clear. */
+#define RUNTIME_GATE_TICK_MASK 0xFFFFFFFF000000FFull  /* session, shadow tick */
+#define RUNTIME_GATE_YIELD_MASK 0x00000000FFFFFFFFull /* session, present quit, unwind, watchdog */
+extern uint8_t g_runtime_gate_word[RUNTIME_GATE_BYTES];
 extern int64_t g_runtime_event_budget;         /* cycles before the devices must catch up */
 extern uint64_t g_runtime_pending_cycles;      /* cycles the devices have not seen yet */
 extern bool g_runtime_tick_plain;              /* a tick may only count (see runtime_clock) */
@@ -71,6 +84,12 @@ RUNTIME_FAST_INLINE uint32_t runtime_fast_load32(const uint8_t* p) {
   return v;
 }
 
+RUNTIME_FAST_INLINE uint64_t runtime_fast_gate(void) {
+  uint64_t word;
+  __builtin_memcpy(&word, g_runtime_gate_word, sizeof word);
+  return word;
+}
+
 RUNTIME_FAST_INLINE bool runtime_fast_irq_line(void) {
   const uint8_t* io = g_runtime_io_regs;
   return (runtime_fast_load16(io + RUNTIME_IO_IE) & runtime_fast_load16(io + RUNTIME_IO_IF)) != 0 &&
@@ -79,7 +98,7 @@ RUNTIME_FAST_INLINE bool runtime_fast_irq_line(void) {
 
 /* Counting only: nothing unusual, the budget stays above zero, no interrupt to enter. */
 RUNTIME_FAST_INLINE void runtime_fast_tick(uint32_t cycles) {
-  if (__builtin_expect(g_runtime_tick_plain && !g_runtime_session_execution && g_runtime_shadow_tick == 0 &&
+  if (__builtin_expect(g_runtime_tick_plain && (runtime_fast_gate() & RUNTIME_GATE_TICK_MASK) == 0 &&
                            g_runtime_event_budget > (int64_t)cycles &&
                            ((g_cpu.cpsr & CPSR_I_BIT) != 0 || !runtime_fast_irq_line()),
                        1)) {
@@ -94,10 +113,10 @@ RUNTIME_FAST_INLINE void runtime_fast_tick(uint32_t cycles) {
 /* No: none of the conditions the full check looks at can hold. */
 RUNTIME_FAST_INLINE bool runtime_fast_should_yield(void) {
   const uint32_t pc = g_cpu.R[15];
-  if (__builtin_expect(pc > RUNTIME_BIOS_LAST && pc != g_runtime_break_pc && !*g_runtime_halt_flag &&
+  if (__builtin_expect(pc > RUNTIME_BIOS_LAST && pc != g_runtime_break_pc &&
+                           (runtime_fast_gate() & RUNTIME_GATE_YIELD_MASK) == 0 && !*g_runtime_halt_flag &&
                            g_runtime_vblank_starts == g_runtime_yielded_vblank_start &&
-                           !g_runtime_session_execution && !g_frame_present_quit && !g_runtime_unwind_request &&
-                           g_runtime_force_interp_hook == 0 && !g_runtime_watchdog_checks,
+                           g_runtime_force_interp_hook == 0,
                        1)) {
     return false;
   }

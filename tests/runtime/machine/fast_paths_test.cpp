@@ -216,6 +216,44 @@ TEST_F(FastPathsTest, YieldCheckReadsEveryInputWhereItLives) {
   EXPECT_FALSE(runtime_should_yield());
 }
 
+// The five flags of the gate word are written by their own names all over the program; each
+// must land in its byte, so one load of the word sees it. The barrier stands where a call
+// would stand in translated code: the names and the word are different objects to the compiler.
+TEST_F(FastPathsTest, GateFlagsWrittenByNameShowInTheGateWord) {
+  struct GateFlag {
+    const char* what;
+    bool* flag;
+    unsigned byte;
+  };
+  const GateFlag flags[] = {
+      {"session mode", &g_runtime_session_execution, RUNTIME_GATE_SESSION},
+      {"present quit", &g_frame_present_quit, RUNTIME_GATE_PRESENT_QUIT},
+      {"unwind request", &g_runtime_unwind_request, RUNTIME_GATE_UNWIND},
+      {"watchdog checks", &g_runtime_watchdog_checks, RUNTIME_GATE_WATCHDOG},
+  };
+  g_runtime_watchdog_checks = false;
+  asm volatile("" ::: "memory");
+  ASSERT_EQ(runtime_fast_gate(), 0u);
+  for (const GateFlag& f : flags) {
+    *f.flag = true;
+    asm volatile("" ::: "memory");
+    EXPECT_EQ(g_runtime_gate_word[f.byte], 1u) << f.what;
+    EXPECT_NE(runtime_fast_gate() & RUNTIME_GATE_YIELD_MASK, 0u) << f.what;
+    *f.flag = false;
+  }
+  g_runtime_shadow_tick = 0x01000000;  // its top byte alone
+  asm volatile("" ::: "memory");
+  EXPECT_NE(runtime_fast_gate() & RUNTIME_GATE_TICK_MASK, 0u);
+  EXPECT_EQ(runtime_fast_gate() & RUNTIME_GATE_YIELD_MASK, 0u);
+  g_runtime_shadow_tick = 0;
+  g_runtime_unwind_request = true;
+  EXPECT_TRUE(runtime_should_yield());
+  g_runtime_unwind_request = false;
+  asm volatile("" ::: "memory");
+  EXPECT_EQ(runtime_fast_gate(), 0u);
+  EXPECT_FALSE(runtime_should_yield());
+}
+
 constexpr std::uint32_t kValues[] = {0, 1, 2, 0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFFE, 0xFFFFFFFF, 0x12345678,
                                      31, 32, 33, 255};
 constexpr std::uint32_t kNzcvShift = 28;
