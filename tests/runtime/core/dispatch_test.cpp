@@ -10,7 +10,7 @@
 
 #include "runtime/core/runtime_arm.h"
 #include "runtime/core/runtime_context.h"
-#include "runtime/test_family.h"
+#include "runtime/core/test_family.h"
 
 namespace {
 

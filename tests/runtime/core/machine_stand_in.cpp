@@ -1,7 +1,7 @@
 // Test-only stand-ins for the machine runtime that the hand-written family calls: the tick
 // counts cycles, and the yield check stops every frame when the guest reaches the stop pc.
 #include "runtime/core/runtime_arm.h"
-#include "runtime/test_family.h"
+#include "runtime/core/test_family.h"
 
 extern "C" {
 
