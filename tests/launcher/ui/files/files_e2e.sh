@@ -79,8 +79,7 @@ stop_probe() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
 
 # 1. The desktop picker: its arguments, a ROM taken, a refused type and a cancel changing nothing.
 dir=$(fresh zenity)
-cp "$demo" "$dir/demo.gba"
-stand_in_zenity "$dir" "$dir/demo.gba" "$dir/x.txt" "warned" ""
+stand_in_zenity "$dir" "$demo" "$dir/x.txt" "warned" ""
 echo text >"$dir/x.txt"
 start_probe "$dir" "$dir/bin:$PATH"
 if [ -z "$wid" ]; then

@@ -106,6 +106,25 @@ TEST_F(GamePanelTest, VerificationLineRegionAndFile) {
   EXPECT_FALSE(text_log::seen("Region"));
 }
 
+// Another noun and a profile without patterns: the texts follow the noun, the picker opens
+// without a filter.
+TEST_F(GamePanelTest, NounAndPatternsComeFromTheProfile) {
+  LauncherSystemProfile plain = kSystemProfileGba;
+  plain.file_patterns = nullptr;
+  plain.file_pattern_count = 0;
+  m_.profile = &plain;
+  m_.media_noun = "Disc";
+  zenity_.answer({""});
+  const auto draw = [&] { draw_panel(); };
+  press("Browse For", draw);
+  EXPECT_TRUE(text_log::shown("No Disc loaded"));
+  EXPECT_TRUE(text_log::shown("Browse For Disc"));
+  const std::string args = zenity_.arguments_log();
+  EXPECT_NE(args.find("--title=Select Disc\n"), std::string::npos) << args;
+  EXPECT_EQ(args.find("--file-filter"), std::string::npos) << args;
+  EXPECT_FALSE(m_.rom_chosen) << "cancel";
+}
+
 TEST_F(GamePanelTest, ArtHeightStaysWithinBounds) {
   // No artwork ships: the drawn cartridge's card, filled in panel_alt, is 0.72 x the art height
   // wide.
@@ -235,6 +254,12 @@ TEST_F(GamePanelTest, BrowserNameFieldTakesTypingAndAnEditDisarmsOverwrite) {
   EXPECT_STREQ(g_picker.name, "card.mcdx");
   EXPECT_FALSE(g_picker.overwrite_armed);
   EXPECT_TRUE(text_log::shown("[ Save here ]"));
+
+  // "Up" at the root keeps the folder and clears the name.
+  std::snprintf(g_picker.folder, sizeof g_picker.folder, "/");
+  press("Up", draw);
+  EXPECT_STREQ(g_picker.folder, "/");
+  EXPECT_STREQ(g_picker.name, "");
 }
 
 }  // namespace
