@@ -22,6 +22,9 @@ constexpr const char* kRefusal =
     "discs, select the .cue sheet).";
 constexpr std::size_t kSelftestPathChars = 4095;
 
+// The last try-pick refused a chosen path because it did not fit the caller's buffer.
+bool g_last_path_too_long = false;
+
 bool usable(const char* s) { return s != nullptr && *s != '\0'; }
 
 std::vector<DialogFilterEntry> filters(const char* const* patterns, int count, const char* description) {
@@ -61,6 +64,7 @@ bool extension_allowed(const std::string& path, const char* const* patterns, int
 // 1 with the path in out, 0 when cancelled or refused, -1 when no picker could run.
 int run(ZenityMode mode, const char* title, const char* const* patterns, int count, const char* description,
         char* out, int size, bool check_extension) {
+  g_last_path_too_long = false;
   if (out == nullptr || size <= 0) return -1;
   out[0] = '\0';
   if (count < 0) count = 0;
@@ -72,7 +76,10 @@ int run(ZenityMode mode, const char* title, const char* const* patterns, int cou
     picker.warn(usable(title) ? title : "Select file", kRefusal);
     return 0;
   }
-  if (outcome.path.size() >= static_cast<std::size_t>(size)) return 0;
+  if (outcome.path.size() >= static_cast<std::size_t>(size)) {
+    g_last_path_too_long = true;
+    return 0;
+  }
   std::memcpy(out, outcome.path.c_str(), outcome.path.size() + 1);
   return 1;
 }
@@ -82,6 +89,8 @@ int plain(int result) { return result == 1 ? 1 : 0; }
 }  // namespace
 
 extern "C" {
+
+int launcher_pick_path_too_long(void) { return g_last_path_too_long ? 1 : 0; }
 
 int launcher_native_file_picker_available(void) { return ZenityFilePicker::available() ? 1 : 0; }
 

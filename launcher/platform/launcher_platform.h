@@ -49,6 +49,8 @@ int launcher_try_pick_folder(const char* title, char* out, int size);
 int launcher_pick_folder(const char* title, char* out, int size);
 int launcher_pick_rom(char* out, int size);
 int launcher_file_picker_selftest(void);
+/* 1 when the last try-pick answered 0 because the chosen path did not fit the buffer. */
+int launcher_pick_path_too_long(void);
 
 /* Script player (LNG_SCRIPT) and window capture. */
 void launcher_debug_init(void);

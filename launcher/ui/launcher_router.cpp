@@ -9,6 +9,7 @@
 #include "launcher/ui/launcher_panels.h"
 #include "launcher/ui/launcher_views.h"
 #include "launcher/ui/launcher_widgets.h"
+#include "launcher/ui/picks/launcher_pick.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ void draw_ui(LauncherModel* model, const LauncherTheme& theme, int width) {
   ImGui::EndChild();
   draw_footer(model, theme);
   draw_setup_wizard_modal(model, theme);
+  draw_builtin_picker_modal(theme);
   draw_confirm_modals(model, theme);
   ImGui::End();
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +67,8 @@ void settle_pending() {
   g_pending = false;
   ItemRect r{g_pending_label, last.Rect.Min.x, last.Rect.Min.y, last.Rect.Max.x, last.Rect.Max.y};
   char line[96];
-  std::snprintf(line, sizeof line, "@ %.0f %.0f %.0f %.0f ", r.x0, r.y0, r.x1, r.y1);
+  std::snprintf(line, sizeof line, "@ %.0f %.0f %.0f %.0f ", static_cast<double>(r.x0), static_cast<double>(r.y0),
+                static_cast<double>(r.x1), static_cast<double>(r.y1));
   write_line(line, r.label);
   g_rects.push_back(std::move(r));
 }
@@ -106,15 +108,39 @@ void pull_rendered() {
   }
 }
 
+// Dear ImGui logs an item's text while it draws the item, right after adding it: a write is
+// the moment the first item that shows text after a label is the last item, so the label's
+// rectangle is settled there (Dummy and other items without text never settle it).
+ssize_t capture_write(void* cookie, const char* data, size_t size) {
+  settle_pending();
+  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int capture_close(void* cookie) { return ::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie))); }
+
 void start_capture() {
   ImGuiContext* g = ImGui::GetCurrentContext();
   if (g == nullptr || g->LogEnabled || g->CurrentWindow == nullptr || capture_fd() < 0) return;
   const int fd = ::dup(capture_fd());
-  std::FILE* f = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
-  if (f == nullptr) {
-    if (fd >= 0) ::close(fd);
+  if (fd < 0) return;
+  if (::fcntl(fd, F_SETFL, O_APPEND) != 0) {
+    ::close(fd);
     return;
   }
+  const cookie_io_functions_t io{nullptr, capture_write, nullptr, capture_close};
+  std::FILE* f = ::fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), "a", io);
+  if (f == nullptr) {
+    ::close(fd);
+    return;
+  }
+  std::setvbuf(f, nullptr, _IONBF, 0);  // every write reaches capture_write at once
   ImGui::LogBegin(ImGuiLogType_File, -1);
   g->LogFile = f;  // closed by Dear ImGui when the window ends
 }

@@ -59,3 +59,6 @@ void open_builtin_picker(LauncherModel* model, PickRequest&& request);
 bool builtin_picker_open();
 bool builtin_picker_inline();
 void draw_builtin_rom_picker_contents(const LauncherTheme& theme, bool in_popup);
+// The router's host of the browser: the modal "##builtin_picker_modal" while a request that is
+// not inline is open.
+void draw_builtin_picker_modal(const LauncherTheme& theme);

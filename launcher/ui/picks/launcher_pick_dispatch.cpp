@@ -45,6 +45,10 @@ void ui_pick(LauncherModel* model, PickRequest request) {
       return;
     }
     if (result == kCancelledOrRefused) {
+      // A path cut to the buffer would name another file: the picker refuses it, and we say why.
+      if (launcher_pick_path_too_long() != 0)
+        std::fprintf(stderr, "[vui] the chosen path is longer than %zu bytes; nothing was picked\n",
+                     sizeof g_pick_buf - 1);
       if (request.on_done) request.on_done(nullptr);
       return;
     }
@@ -67,7 +71,7 @@ void ui_pick_file(LauncherModel* model, const char* title, std::vector<std::stri
 void ui_pick_folder(LauncherModel* model, const char* title, PickDone on_done) {
   PickRequest request;
   request.kind = kPickFolder;
-  request.title = title;
+  if (title != nullptr) request.title = title;
   request.on_done = std::move(on_done);
   ui_pick(model, std::move(request));
 }

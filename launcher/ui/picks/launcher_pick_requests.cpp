@@ -1,10 +1,12 @@
 // The game-file and BIOS pick requests.
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "launcher/core/launcher_model.h"
 #include "launcher/ui/picks/launcher_pick.h"
+#include "platform/env_switch.h"
 
 namespace {
 
@@ -25,11 +27,11 @@ PickRequest rom_pick_request(LauncherModel* model, const char* title, const char
     for (int i = 0; i < count; ++i)
       if (patterns[i] != nullptr) request.patterns.emplace_back(patterns[i]);
   if (filter_label != nullptr) request.filter_label = filter_label;
-  const char* hint = std::getenv("VANTRO_DISC_HINT");
+  const std::optional<std::string> hint = gbavantro::env::value("VANTRO_DISC_HINT");  // plain value
   if (model != nullptr && names_regular_file(model->rom_path))
     request.start_path = model->rom_path;
-  else if (names_regular_file(hint))
-    request.start_path = hint;
+  else if (hint && names_regular_file(hint->c_str()))
+    request.start_path = *hint;
   request.inline_mode = inline_mode;
   return request;
 }

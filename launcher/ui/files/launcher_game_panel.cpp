@@ -1,0 +1,268 @@
+// The dashboard's game card: the box art (or a drawn cartridge), the verification line or the
+// disc verdict block, region and file, the browse buttons, the notice, the MSU-1 prompt and the
+// save row. Stateless: everything comes from the model each frame.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "launcher/core/launcher_i18n.h"
+#include "launcher/core/launcher_model.h"
+#include "launcher/media/launcher_rom_patch.h"
+#include "launcher/platform/launcher_platform.h"
+#include "launcher/ui/files/launcher_files_views.h"
+#include "launcher/ui/launcher_imgui_compat.h"
+#include "launcher/ui/launcher_panels.h"
+#include "launcher/ui/launcher_textures.h"
+#include "launcher/ui/picks/launcher_pick.h"
+
+namespace {
+
+// Art height: what the rest of the card needs is kept free, within these bounds.
+constexpr float kReserveCart = 198, kReserveDisc = 318, kReserveDiscs = 62, kReserveSave = 96,
+                kReservePassword = 96, kReserveMsu1 = 198;
+constexpr float kArtMin = 248, kArtMax = 368;
+constexpr float kArtRadius = 4, kPlaceholderRadius = 6, kPlaceholderAspect = 0.72f;
+constexpr float kKeyColumn = 76;
+constexpr float kBrowseH = 34, kBuiltinH = 28, kMsu1ButtonH = 32;
+
+const char* T(const char* s) { return launcher_i18n_text(s); }
+ImU32 u32(const ImVec4& c) { return ImGui::ColorConvertFloat4ToU32(c); }
+void gap(float h) { ImGui::Dummy(ImVec2(0, h)); }
+
+const char* noun_of(const LauncherModel* m) {
+  return (m->media_noun != nullptr && m->media_noun[0] != '\0') ? m->media_noun : "ROM";
+}
+
+// A translated template with its one "%s" filled in (translations are data, never a format).
+std::string fill(const char* tmpl, const char* arg) {
+  std::string s = tmpl;
+  const size_t at = s.find("%s");
+  if (at != std::string::npos) s.replace(at, 2, arg);
+  return s;
+}
+
+bool disc_mode(const LauncherModel* m) { return m->profile != nullptr && m->profile->disc_media == 1; }
+
+float art_height(const LauncherModel* m) {
+  float reserve = disc_mode(m) ? kReserveDisc : kReserveCart;
+  if (launcher_model_disc_count(m) > 1) reserve += kReserveDiscs;
+  if (m->has_save_path) reserve += kReserveSave;
+  if (m->password_text_path != nullptr) reserve += kReservePassword;
+  if (m->msu1_prompt_open) reserve += kReserveMsu1;
+  const float h = ImGui::GetContentRegionAvail().y - reserve;
+  return h > kArtMax ? kArtMax : std::max(kArtMin, h);
+}
+
+void draw_box_art(const LauncherTheme& th, float width, float height) {
+  float w = height * g_boxart.width / g_boxart.height;
+  if (w > width) {
+    w = width;
+    height = width * g_boxart.height / g_boxart.width;
+  }
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (width - w) / 2);
+  const ImVec2 p = ImGui::GetCursorScreenPos(), q(p.x + w, p.y + height);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(g_boxart.id)), p, q, ImVec2(0, 0),
+                      ImVec2(1, 1), IM_COL32_WHITE, kArtRadius);
+  dl->AddRect(p, q, u32(th.border), kArtRadius);
+  ImGui::Dummy(ImVec2(w, height));
+}
+
+// No artwork ships with the program: the drawn cartridge is the card's picture.
+void draw_cartridge(const LauncherTheme& th, float width, float height) {
+  const float w = std::min(width, kPlaceholderAspect * height);
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (width - w) / 2);
+  const ImVec2 p = ImGui::GetCursorScreenPos(), q(p.x + w, p.y + height);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddRectFilled(p, q, u32(th.panel_alt), kPlaceholderRadius);
+  dl->AddRect(p, q, u32(th.border), kPlaceholderRadius);
+  const float cx = (p.x + q.x) / 2, cy = (p.y + q.y) / 2;
+  const float f = 0.52f * w, g = 1.04f * f;
+  const float left = cx - f / 2, top = cy - g / 2, right = cx + f / 2, bottom = cy + g / 2;
+  dl->AddRectFilled(ImVec2(left, top), ImVec2(right, bottom), u32(th.accent_deep), 0.1f * f);
+  for (int i = 0; i < 3; ++i) {
+    const float x = left + (0.2f + 0.24f * i) * f;
+    dl->AddRectFilled(ImVec2(x, top - 0.05f * g), ImVec2(x + 0.12f * f, top + 0.1f * g), u32(th.accent), 0.03f * f);
+  }
+  dl->AddRectFilled(ImVec2(left + 0.16f * f, top + 0.3f * g), ImVec2(right - 0.16f * f, bottom - 0.16f * g),
+                    u32(th.panel), 0.04f * f);
+  ImGui::Dummy(ImVec2(w, height));
+}
+
+void draw_verification_line(const LauncherModel* m, const LauncherTheme& th, float width, const char* noun) {
+  const bool verified = launcher_model_rom_verified(m) != 0;
+  char text[64];
+  const char* tmpl = !m->rom_chosen ? T("No %s loaded") : verified ? T("%s verified") : T("%s not recognized");
+  std::snprintf(text, sizeof text, "%s", fill(tmpl, noun).c_str());  // cut to 64 bytes
+  const bool ok = m->rom_chosen && verified;
+  const float l = ImGui::GetTextLineHeight();
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (width - (l + 6 + ImGui::CalcTextSize(text).x)) / 2));
+  state_mark(ok, th);
+  ImGui::SameLine(0, 6);
+  ImGui::PushStyleColor(ImGuiCol_Text, ok ? th.good : th.warn);
+  ImGui::TextUnformatted(text);
+  ImGui::PopStyleColor();
+}
+
+void meta_row(const LauncherTheme& th, const char* key, const char* value) {
+  ImGui::TableNextRow();
+  ImGui::TableSetColumnIndex(0);
+  ImGui::PushStyleColor(ImGuiCol_Text, th.text_dim);
+  ImGui::TextUnformatted(T(key));
+  ImGui::PopStyleColor();
+  ImGui::TableSetColumnIndex(1);
+  ImGui::TextUnformatted(value);
+}
+
+void draw_meta(const LauncherModel* m, const LauncherTheme& th, bool disc) {
+  if (!ImGui::BeginTable("meta", 2, ImGuiTableFlags_SizingStretchProp, ImVec2(0, 0))) return;
+  ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, kKeyColumn);
+  ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
+  if (!disc && m->region != nullptr && m->region[0] != '\0') meta_row(th, "Region", m->region);
+  meta_row(th, "File", m->rom_label);
+  ImGui::EndTable();
+}
+
+// The profile's patterns, or none.
+struct Patterns {
+  const char* const* list = nullptr;
+  int count = 0;
+  const char* label = nullptr;
+};
+Patterns patterns_of(const LauncherModel* m) {
+  const LauncherSystemProfile* p = m->profile;
+  if (p == nullptr || p->file_patterns == nullptr || p->file_pattern_count <= 0) return {};
+  return {p->file_patterns, p->file_pattern_count, p->picker_filter};
+}
+
+void draw_browse(LauncherModel* m, float width, const char* noun) {
+  int number = 0;
+  char label[48];
+  if (launcher_model_disc_count(m) < 2) {
+    std::snprintf(label, sizeof label, "%s %s", T("Browse For"), noun);
+  } else {
+    number = launcher_model_disc_number(m, launcher_model_disc_selected(m));
+    if (number > 0)
+      std::snprintf(label, sizeof label, "%s %s %d", T("Browse For"), noun, number);
+    else
+      std::snprintf(label, sizeof label, "%s %s", T("Browse For"), noun);
+  }
+  const bool sbi = m->apply_sbi_fn != nullptr;
+  if (sbi) std::strncat(label, " / SBI", sizeof label - std::strlen(label) - 1);
+  if (!ImGui::Button(label, ImVec2(width, kBrowseH))) return;
+  char title[64];
+  if (number > 0)
+    std::snprintf(title, sizeof title, "Select %s %d", noun, number);
+  else
+    std::snprintf(title, sizeof title, "Select %s%s", noun, sbi ? " / SBI" : "");
+  const Patterns p = patterns_of(m);
+  request_rom_picker(m, title, p.list, p.count, p.label, false);
+}
+
+void draw_builtin_fallback(LauncherModel* m, const LauncherTheme& th, float width, const char* noun) {
+  const char* note = nullptr;
+  if (g_native_picker_failed)
+    note = "The desktop file picker could not run.";
+  else if (launcher_native_file_picker_available() != 0)
+    return;
+  else
+    note = "No desktop file picker (zenity/kdialog) found.";
+  ImGui::PushStyleColor(ImGuiCol_Text, th.text_dim);
+  ImGui::TextUnformatted(T(note));
+  ImGui::PopStyleColor();
+  char label[64];
+  std::snprintf(label, sizeof label, "%s %s", T("Browse For"), noun);
+  std::strncat(label, " (built-in)", sizeof label - std::strlen(label) - 1);
+  if (!ImGui::Button(label, ImVec2(width, kBuiltinH))) return;
+  char title[64];
+  std::snprintf(title, sizeof title, "Select %s", noun);
+  const Patterns p = patterns_of(m);
+  PickRequest request = rom_pick_request(m, title, p.list, p.count, p.label, false);
+  request.on_done = [m](const char* path) {
+    if (path != nullptr) launcher_model_set_rom(m, path);
+  };
+  open_builtin_picker(m, std::move(request));
+}
+
+void draw_msu1(LauncherModel* m, const LauncherTheme& th, float width) {
+  gap(10);
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, th.panel_alt);
+  ImGui::PushStyleColor(ImGuiCol_Border, th.warn);
+  if (vui::begin_card("msu1_patch_block", width, true)) {
+    ImGui::PushStyleColor(ImGuiCol_Text, th.warn);
+    ImGui::TextUnformatted(T("MSU-1 patch available"));
+    ImGui::PopStyleColor();
+    const char* help = (m->host_text_a != nullptr && m->host_text_a[0] != '\0')
+                           ? m->host_text_a
+                           : "An MSU-1 patch exists for this game. Patch a copy beside your ROM (the original is "
+                             "never modified)?";
+    ImGui::PushTextWrapPos(0);
+    ImGui::PushStyleColor(ImGuiCol_Text, th.text_dim);
+    ImGui::TextUnformatted(T(help));
+    ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+    gap(8);
+    const float w = ImGui::GetContentRegionAvail().x;
+    if (ImGui::Button(T("Patch ROM"), ImVec2(w, kMsu1ButtonH))) launcher_model_apply_msu1_patch(m);
+    gap(th.space_xs);
+    if (ImGui::Button(T("Skip (Play Unpatched)"), ImVec2(w, kMsu1ButtonH))) launcher_model_skip_msu1_patch(m);
+  }
+  vui::end_card();
+  ImGui::PopStyleColor(2);
+}
+
+void draw_contents(LauncherModel* m, const LauncherTheme& th) {
+  const float width = ImGui::GetContentRegionAvail().x;
+  const char* noun = T(noun_of(m));
+  const bool disc = disc_mode(m);
+  const float art_h = art_height(m);
+  if (g_boxart.id != 0 && g_boxart.width > 0 && g_boxart.height > 0)
+    draw_box_art(th, width, art_h);
+  else
+    draw_cartridge(th, width, art_h);
+  gap(10);
+  if (disc)
+    draw_verdict_block(m, th, width);
+  else
+    draw_verification_line(m, th, width, noun);
+  gap(10);
+  draw_meta(m, th, disc);
+  gap(12);
+  draw_browse(m, width, noun);
+  draw_builtin_fallback(m, th, width, noun);
+  if (m->job_error[0] != '\0') {
+    ImGui::PushTextWrapPos(0);
+    ImGui::PushStyleColor(ImGuiCol_Text, th.warn);
+    ImGui::TextUnformatted(m->job_error);
+    ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+  }
+  if (m->msu1_prompt_open) draw_msu1(m, th, width);
+  if (m->has_save_path || m->password_text_path != nullptr || m->password_save_path != nullptr) {
+    gap(8);
+    ImGui::PushStyleColor(ImGuiCol_Separator, th.border);
+    ImGui::Separator();
+    ImGui::PopStyleColor();
+    gap(6);
+    draw_save_row(m, th);
+  }
+}
+
+}  // namespace
+
+void draw_game_panel(LauncherModel* model, const LauncherTheme& theme, bool fill) {
+  if (fill) {
+    if (ImGui::BeginChild("game", ImVec2(0, 0), true)) draw_contents(model, theme);
+    ImGui::EndChild();
+    return;
+  }
+  if (vui::begin_card("game", 0, true)) draw_contents(model, theme);
+  vui::end_card();
+}
+
+void panel_game_draw(LauncherModel* model, const LauncherTheme* theme) {
+  draw_game_panel(model, *theme, g_game_fill_h);
+}
