@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The settings page in the real launcher window, inside its own Xvfb (run through xvfb-run -a):
 #   settings_window_e2e.sh <gbavantro-launch-probe> <assets folder> <demo.gba> <bios.bin>
+#                          <gbavantro-launcher-host>
 # Each case runs the probe in a fresh folder. Positions come from the test text log
 # (GBAVANTRO_TEST_TEXT_LOG): "@ x0 y0 x1 y1 label" lines, in window pixels.
 set -u
-probe=$1 assets=$2 demo=$3 bios=$4
+probe=$1 assets=$2 demo=$3 bios=$4 host=$5
 export LC_ALL=C.UTF-8
 title="Velocaria (USA) — Launcher"
 pattern='^Velocaria \(USA\) .+ Launcher$'
@@ -156,6 +157,48 @@ clear=$(centre "$dir/texts" Clear)
 run "$dir" "view:settings;wait:10;click:$clear;wait:5;click:2,878;wait:5;quit"
 last_frame "$dir/texts" | grep -qxF "= $bios" || fail "bios: Clear removed the BIOS"
 last_frame "$dir/texts" | grep -qxF "= Retail Game Boy Advance BIOS required (16 KB)." || fail "bios: Clear unanswered"
+
+# 5. The rows this program leaves off, in a host that offers them all (settings-full): the full
+#    layout in order, FMV filtering held at Nearest, Folder through a stand-in xdg-open with the
+#    folder as its one argument, Multitap switched off while player 3 is edited.
+run_host() {  # run_host <folder> <variant> <script>
+  (cd "$1" && GBAVANTRO_TEST_TEXT_LOG="$1/texts" LNG_SCRIPT="$3" PATH="$1/bin:$PATH" ./gbavantro-launcher-host "$2" \
+    >"$1/out" 2>"$1/err")
+}
+dir="$top/full"
+mkdir -p "$dir/bin" && cp "$host" "$dir/" && cp -r "$assets" "$dir/assets" && rm -rf "$dir/assets/shaders"
+cat >"$dir/bin/xdg-open" <<'SH'
+#!/bin/sh
+for arg in "$@"; do printf '%s\n' "$arg" >> "$(dirname "$0")/xdg-open.args"; done
+SH
+chmod +x "$dir/bin/xdg-open"
+run_host "$dir" settings-full "view:settings;wait:10;quit"
+rows="Window size|Integer scaling|Renderer|Supersampling|Fullscreen|Screen layout|Aspect ratio|Scaling filter|\
+Frame blending|Antialiasing|FMV filtering|Affine background smoothing|Shader|Perspective textures|Screen model|Scanlines|\
+Scanline strength|Frame interpolation|Presentation target|VSync|Skip FMVs|Rewind|Rewind buffer|Rewind interval|Run-ahead|\
+HD textures|"
+got=$(labels "$dir/texts" | sed -n '/^DISPLAY$/,/^AUDIO$/p' | grep -xE "${rows%|}" | tr '\n' '|')
+[ "$got" = "$rows" ] || fail "full: rows [$got]"
+last_frame "$dir/texts" | grep -qxF "= [ Nearest ]" || fail "full: FMV filtering not at Nearest"
+folder=$(centre "$dir/texts" Folder)
+multitap=$(centre "$dir/texts" Multitap)
+[ -n "$folder" ] && [ -n "$multitap" ] || fail "full: no Folder or Multitap ($folder, $multitap)"
+run_host "$dir" settings-full "player:2;view:settings;wait:10;click:$folder;wait:5;click:$multitap;wait:5;quit"
+[ "$(cat "$dir/bin/xdg-open.args" 2>/dev/null)" = "$dir/assets/shaders" ] ||
+  fail "full: xdg-open got [$(cat "$dir/bin/xdg-open.args" 2>/dev/null)]"
+[ -d "$dir/assets/shaders" ] || fail "full: Folder did not create assets/shaders"
+grep -qx "multitap=0" "$dir/out" && grep -qx "antialiasing=0" "$dir/out" && grep -qx "fmv_filter=3" "$dir/out" ||
+  fail "full: $(tr '\n' ' ' <"$dir/out")"
+
+# 6. A postal code typed with blanks comes back trimmed in the settings block (settings-solar).
+dir="$top/solar"
+mkdir -p "$dir" && cp "$host" "$dir/" && cp -r "$assets" "$dir/assets"
+run_host "$dir" settings-solar "view:settings;wait:10;quit"
+edit=$(centre "$dir/texts" Edit)
+read -r _ py0 px1 py1 <<<"$(rect "$dir/texts" "Postal code")"
+field="$((px1 + 40)),$(((py0 + py1) / 2))"
+run_host "$dir" settings-solar "view:settings;wait:10;click:$edit;wait:3;click:$field;wait:3;text:  94103 ;wait:2;key:Return;wait:3;quit"
+grep -qxF "solar_zip=[94103]" "$dir/out" || fail "solar: $(grep solar_zip "$dir/out")"
 
 [ "$failures" = 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "settings window: all cases passed"
