@@ -1,5 +1,6 @@
 // Settings-page hosts: settings-full (a four-player PlayStation host offering every display row,
-// shaders and audio devices) and settings-solar (this program's host with the solar sensor).
+// shaders and audio devices), settings-solar (this program's host with the solar sensor) and
+// settings-identity (a handheld host whose dashboard asks for the online player name).
 #include <cstdio>
 
 #include "host/host_variant.h"
@@ -43,13 +44,22 @@ void prepare_full(HostRun& run) {
 
 void prepare_solar(HostRun& run) { run.host.config.offers_solar = 1; }
 
+void prepare_identity(HostRun& run) {
+  run.host.config.system_name = "NINTENDO DS";
+  run.host.config.offers_identity_panel = 1;
+  run.host.config.identity_note = "Shown in lobbies.";
+}
+
 void report(const HostRun& run) {
   const VantroLauncherCSettings& s = run.host.settings;
-  std::printf("multitap=%d\nantialiasing=%d\nfmv_filter=%d\nshader_path=[%s]\nsolar_zip=[%s]\n", s.multitap,
-              s.antialiasing, s.fmv_filter, gbavantro_seam::field_text(s.shader_path).c_str(), gbavantro_seam::field_text(s.solar_zip).c_str());
+  using gbavantro_seam::field_text;
+  std::printf("multitap=%d\nantialiasing=%d\nfmv_filter=%d\nshader_path=[%s]\nsolar_zip=[%s]\nplayer_name=[%s]\n",
+              s.multitap, s.antialiasing, s.fmv_filter, field_text(s.shader_path).c_str(),
+              field_text(s.solar_zip).c_str(), field_text(s.player_name).c_str());
 }
 
 const HostVariantRegistration kFull({"settings-full", prepare_full, report});
 const HostVariantRegistration kSolar({"settings-solar", prepare_solar, report});
+const HostVariantRegistration kIdentity({"settings-identity", prepare_identity, report});
 
 }  // namespace

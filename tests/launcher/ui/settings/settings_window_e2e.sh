@@ -200,5 +200,15 @@ field="$((px1 + 40)),$(((py0 + py1) / 2))"
 run_host "$dir" settings-solar "view:settings;wait:10;click:$edit;wait:3;click:$field;wait:3;text:  94103 ;wait:2;key:Return;wait:3;quit"
 grep -qxF "solar_zip=[94103]" "$dir/out" || fail "solar: $(grep solar_zip "$dir/out")"
 
+# 7. The player name typed on a dashboard that asks for it (settings-identity) lands in the
+#    settings block as typed.
+dir="$top/identity"
+mkdir -p "$dir" && cp "$host" "$dir/" && cp -r "$assets" "$dir/assets"
+run_host "$dir" settings-identity "wait:10;quit"
+grep -qxF "console default" "$dir/texts" && grep -qxF "Shown in lobbies." "$dir/texts" || fail "identity: no name field"
+read -r nx0 _ _ ny1 <<<"$(rect "$dir/texts" "Player name")"
+run_host "$dir" settings-identity "wait:10;click:$((nx0 + 20)),$((ny1 + 14));wait:3;text:Ada Vantro;wait:3;quit"
+grep -qxF "player_name=[Ada Vantro]" "$dir/out" || fail "identity: $(grep player_name "$dir/out")"
+
 [ "$failures" = 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "settings window: all cases passed"
