@@ -60,6 +60,13 @@ void begin_frame_events();
 void note_start_button();
 bool start_button_pressed();
 
+// The open-in-shell hook (the platform IO's Platform_OpenInShellFn in later versions): opens a
+// folder or file with the desktop's handler. Installed by default: xdg-open started with the path
+// as its one argument, never through a shell. Null uninstalls it. True when the opener started.
+using OpenInShellFn = bool (*)(const char* path);
+void set_open_in_shell(OpenInShellFn fn);
+bool open_in_shell(const char* path);
+
 // Sprite code points (U+F0000 and up) live in the Basic Multilingual Plane's private-use area
 // while Dear ImGui holds them: U+F0000 + n <-> U+E000 + n for n below 0x1900.
 inline constexpr uint32_t kSpriteBase = 0xF0000;
