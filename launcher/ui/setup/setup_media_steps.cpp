@@ -184,7 +184,7 @@ void single_medium(LauncherModel* m, const LauncherTheme& th, SystemKind kind, c
     request_rom_picker(m, title, patterns ? p->file_patterns : nullptr, patterns ? p->file_pattern_count : 0,
                        p != nullptr ? p->picker_filter : nullptr, true);
   }
-  // The disc verdict block of disc profiles belongs to the files views; it is drawn by them.
+  if (m->profile != nullptr && m->profile->disc_media == 1) draw_verdict_block(m, th, ImGui::GetContentRegionAvail().x);
   const char* ext = m->rom_chosen ? track_image_extension(m->rom_path) : nullptr;
   if (kind == SystemKind::kPlayStation && ext != nullptr) {
     tr_format(text, sizeof text,

@@ -12,7 +12,6 @@ namespace launcher_setup {
 
 namespace {
 
-constexpr const char* kPopup = "Setup progress";
 constexpr const char* kEllipsis = "\xE2\x80\xA6";
 constexpr size_t kEllipsisBytes = 3;
 constexpr float kWidth = 480;
@@ -70,13 +69,14 @@ std::string fit_status(const char* status, float wrap_width, float max_height) {
 
 void draw_setup_progress_modal(LauncherModel* m, const LauncherTheme& th) {
   using namespace launcher_setup;
-  if (!ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
+  const std::string id = std::string("###") + kProgressPopup;
+  if (!ImGui::IsPopupOpen(id.c_str())) ImGui::OpenPopup(id.c_str());
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(kWidth, 0));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                                  ImGuiWindowFlags_NoSavedSettings;
-  if (!ImGui::BeginPopupModal(kPopup, nullptr, flags)) return;
+  if (!ImGui::BeginPopupModal(popup_label(kProgressPopup).c_str(), nullptr, flags)) return;
   ImGui::PushStyleColor(ImGuiCol_Text, th.accent);
   ImGui::TextUnformatted(job_title(m));
   ImGui::PopStyleColor();

@@ -60,6 +60,13 @@ void open_web_link(const char* url);
 // A clickable text in the link colour with the address as tooltip.
 void draw_link(const char* label, const char* url);
 
+// The two popups, opened from the launcher window by their ids ("###" + id) under translated
+// titles; closing one that is open without drawing it keeps it from blocking the launcher.
+inline constexpr const char* kWizardPopup = "First-run setup";
+inline constexpr const char* kProgressPopup = "Setup progress";
+std::string popup_label(const char* id);
+void close_popup_if_open(const char* id);
+
 // Shared drawing helpers.
 const char* T(const char* text);
 // snprintf with the format translated first; the English format is what the compiler checks.
@@ -77,3 +84,5 @@ void hover_tooltip(const char* text);
 }  // namespace launcher_setup
 
 void draw_setup_progress_modal(LauncherModel* model, const LauncherTheme& theme);
+// The disc verdict of the files views; the wizard shows it under a disc profile's medium step.
+void draw_verdict_block(LauncherModel* model, const LauncherTheme& theme, float width);

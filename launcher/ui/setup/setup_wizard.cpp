@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cfloat>
 #include <cstring>
+#include <string>
 #include <string_view>
+
+#include <imgui_internal.h>
 
 #include "launcher/core/launcher_i18n.h"
 #include "launcher/core/launcher_model.h"
@@ -19,7 +22,6 @@ namespace launcher_setup {
 
 namespace {
 
-constexpr const char* kPopup = "First-run setup";
 constexpr float kWidth = 640;
 constexpr float kWidthWithBrowser = 720;
 constexpr float kMinWidth = 520;
@@ -37,6 +39,18 @@ bool contains_any(const char* name, std::initializer_list<const char*> needles) 
 }
 
 }  // namespace
+
+std::string popup_label(const char* id) { return std::string(T(id)) + "###" + id; }
+
+void close_popup_if_open(const char* id) {
+  ImGuiContext& g = *GImGui;
+  const ImGuiID popup = ImGui::GetID((std::string("###") + id).c_str());
+  for (int n = 0; n < g.OpenPopupStack.Size; ++n)
+    if (g.OpenPopupStack[n].PopupId == popup) {
+      ImGui::ClosePopupToLevel(n, true);
+      return;
+    }
+}
 
 SystemKind system_kind(const char* name) {
   if (name == nullptr || name[0] == '\0') return SystemKind::kOther;
@@ -98,14 +112,18 @@ void hover_tooltip(const char* text) {
 
 void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme& th) {
   using namespace launcher_setup;
-  if (m == nullptr || !m->jobs_enabled || !(m->setup_open || m->job_running)) return;
-  launcher_model_poll_prepare_disc(m);
+  if (m == nullptr || !m->jobs_enabled) return;
+  if (m->setup_open || m->job_running) launcher_model_poll_prepare_disc(m);
+  // A modal left open but no longer drawn would still block the launcher behind it.
+  if (!m->job_running) close_popup_if_open(kProgressPopup);
+  if (!m->setup_open || m->job_running) close_popup_if_open(kWizardPopup);
   if (m->job_running) {
     draw_setup_progress_modal(m, th);
     return;
   }
   if (!m->setup_open) return;
-  if (!ImGui::IsPopupOpen(kPopup)) ImGui::OpenPopup(kPopup);
+  const std::string id = std::string("###") + kWizardPopup;
+  if (!ImGui::IsPopupOpen(id.c_str())) ImGui::OpenPopup(id.c_str());
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   const bool browser_inline = builtin_picker_open() && builtin_picker_inline();
   ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -113,7 +131,7 @@ void draw_setup_wizard_modal(LauncherModel* m, const LauncherTheme& th) {
   ImGui::SetNextWindowSizeConstraints(ImVec2(kMinWidth, 0), ImVec2(FLT_MAX, vp->WorkSize.y * kMaxHeightShare));
   const ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse;
-  if (!ImGui::BeginPopupModal(kPopup, nullptr, flags)) return;
+  if (!ImGui::BeginPopupModal(popup_label(kWizardPopup).c_str(), nullptr, flags)) return;
   bool job_started = false;
   if (browser_inline) {
     draw_builtin_rom_picker_contents(th, false);

@@ -1,5 +1,6 @@
 // Host configurations that switch on the setup views this program never shows:
-//   snes   the SUPER NINTENDO settings file (config.ini sections of its own) read and written
+//   snes   the SUPER NINTENDO settings file (config.ini sections of its own) read and written;
+//          GBAVANTRO_HOST_IN_GAME=1 opens it as from a running game
 //   setup  setup jobs with fake hooks: a preparation job that runs on its own thread for about a
 //          second, reporting progress; a BIOS verifier that accepts any path.
 // The setup variant reads GBAVANTRO_HOST_SYSTEM (the system name; set and empty means an empty
@@ -22,6 +23,8 @@ void snes_prepare(HostRun& run) {
   c.system_name = "SUPER NINTENDO";
   c.offers_vsync = 1;
   c.offers_display_aspect_ini = 1;
+  const char* in_game = std::getenv("GBAVANTRO_HOST_IN_GAME");
+  c.in_game = (in_game != nullptr && std::strcmp(in_game, "1") == 0) ? 1 : 0;
 }
 
 void snes_report(const HostRun& run) {

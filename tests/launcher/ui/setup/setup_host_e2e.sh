@@ -42,7 +42,8 @@ right_of() {  # right_of <log> <label> <dx>: "x,y" dx pixels right of the item's
     END { if (found) print x "," y }' "$1"
 }
 
-# 1. A normal run never shows the wizard, and neither do the netplay views forced by script.
+# 1. A normal run never shows the wizard; the views this profile switches off, forced by script,
+#    show the header without PLAY.
 dir=$(fresh normal "$host")
 run_host "$dir" glue.txt LNG_SMOKE_FRAMES=3 -- glue
 grep -qx "result=1" "$dir/glue.txt.out" || fail "normal: $(cat "$dir/glue.txt.out")"
@@ -52,7 +53,11 @@ dir=$(fresh probe "$probe")
   LNG_SCRIPT="view:netplay;wait:2;view:lobby;wait:2;view:netplay_mode;wait:2;quit" \
   ./gbavantro-launch-probe >out 2>err; echo $? >rc)
 [ "$(cat "$dir/rc")" = 0 ] || fail "probe: exit $(cat "$dir/rc"): $(cat "$dir/err")"
-! grep -qxF "Setup required" "$dir/probe.txt" || fail "probe: Setup required logged"
+for text in "Setup required" "ROM PATCH" "SIGN IN"; do
+  ! grep -qxF "$text" "$dir/probe.txt" || fail "probe: $text logged"
+done
+# The dashboard's first frame has PLAY; the forced views never do.
+[ "$(awk '/^--- frame/ { n++ } n > 2 && $0 == "PLAY"' "$dir/probe.txt" | wc -l)" = 0 ] || fail "probe: PLAY in a netplay view"
 
 # 2. The SUPER NINTENDO settings file: tokens load, an out-of-range scale is ignored, and a run
 #    that changes nothing leaves the file byte for byte.
@@ -65,6 +70,11 @@ for line in vsync_mode=2 aspect_index=1 sample_rate=32000; do
 done
 grep -qx "scale=9" "$dir/snes.txt.out" && fail "snes: WindowScale = 9 taken"
 cmp -s "$dir/config.ini" "$dir/config.before" || fail "snes: config.ini changed: $(cat "$dir/config.ini")"
+# Opened from a running game, the block it handed over is not read over from the file.
+run_host "$dir" snes_in_game.txt LNG_SMOKE_FRAMES=3 GBAVANTRO_HOST_IN_GAME=1 -- snes
+grep -qx "vsync_mode=2" "$dir/snes_in_game.txt.out" && fail "snes in game: the file was read"
+grep -qx "result=0" "$dir/snes_in_game.txt.out" || fail "snes in game: $(head -1 "$dir/snes_in_game.txt.out")"
+cmp -s "$dir/config.ini" "$dir/config.before" || fail "snes in game: config.ini changed"
 
 # 3. Each kind of system has its heading and step texts (a build still to generate: "Setup
 #    required"); a PlayStation track image warns.
