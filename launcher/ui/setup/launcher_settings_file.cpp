@@ -99,7 +99,8 @@ void save_row(const SettingRow& row, const VantroLauncherCSettings* current, con
     const long n = text_length(now, row.size);
     if (n < 0 || text_length(before, row.size) < 0 || std::strcmp(now, before) == 0) return;
     // A line break would end the key's line and start one the reader takes for another key.
-    if (std::memchr(now, '\r', static_cast<size_t>(n)) != nullptr || std::memchr(now, '\n', static_cast<size_t>(n)) != nullptr)
+    if (std::memchr(now, '\r', static_cast<size_t>(n)) != nullptr ||
+        std::memchr(now, '\n', static_cast<size_t>(n)) != nullptr)
       return;
     launcher_ini_kv_write(path, row.section, row.key, now);
     return;
@@ -142,5 +143,6 @@ void launcher_settings_save(const VantroLauncherCSettings* current, const Vantro
   constexpr int32_t kSourceGamepad = 2;
   for (int p = 0; p < 2; ++p)
     if (current->pad_source[p] != snapshot->pad_source[p])
-      launcher_ini_kv_write(path, "GamepadMap", kEnableKeys[p], current->pad_source[p] == kSourceGamepad ? "true" : "false");
+      launcher_ini_kv_write(path, "GamepadMap", kEnableKeys[p],
+                            current->pad_source[p] == kSourceGamepad ? "true" : "false");
 }

@@ -27,8 +27,8 @@ struct Token {
 // The first token of each value is the one written back.
 constexpr Token kOutputMethods[] = {{"SDL", 0}, {"SDL-Software", 1}, {"OpenGL", 2}};
 constexpr Token kVsyncModes[] = {{"1", 1}, {"true", 1}, {"0", 2}, {"false", 2}, {"adaptive", 3}};
-constexpr Token kAspects[] = {{"4:3", 0},          {"CRT", 0}, {"0", 0}, {"8:7", 1}, {"SquarePixels", 1},
-                              {"1", 1},            {"1:1", 2}, {"SquareFrame", 2}, {"2", 2}};
+constexpr Token kAspects[] = {{"4:3", 0}, {"CRT", 0}, {"0", 0},           {"8:7", 1}, {"SquarePixels", 1},
+                              {"1", 1},   {"1:1", 2}, {"SquareFrame", 2}, {"2", 2}};
 
 template <size_t N>
 bool parse_token(const Token (&tokens)[N], const char* text, int32_t* out) {

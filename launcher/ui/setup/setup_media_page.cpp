@@ -49,10 +49,11 @@ void setup_text(char* out, size_t size, SystemKind kind, bool bios_step, const c
   else if (kind == SystemKind::kPlayStation)
     tr_format(out, size, "%s needs a %s to launch. You must legally own the dumps.", title, noun);
   else if (kind == SystemKind::kGameBoyAdvance)
-    tr_format(out, size,
-              "%s needs a Game Boy Advance BIOS dump and a playable %s before you can launch. Pick both below (you must "
-              "legally own these dumps).",
-              title, noun);
+    tr_format(
+        out, size,
+        "%s needs a Game Boy Advance BIOS dump and a playable %s before you can launch. Pick both below (you must "
+        "legally own these dumps).",
+        title, noun);
   else
     tr_format(out, size,
               "%s needs a BIOS image and a playable %s before you can launch. Pick both below (you must legally own "
@@ -65,28 +66,28 @@ void draw_heading(const LauncherModel* m, const LauncherTheme& th, SystemKind ki
   const char* noun = media_noun(m);
   if (regen) {
     tr_format(text, sizeof text,
-                  "%s was built against a different BIOS. Keep your selection below and choose Generate & rebuild to "
-                    "compile this one in (you need a disc image for that), or switch back to OpenBIOS to play now.",
-                  game_title(m));
+              "%s was built against a different BIOS. Keep your selection below and choose Generate & rebuild to "
+              "compile this one in (you need a disc image for that), or switch back to OpenBIOS to play now.",
+              game_title(m));
     heading(T("Rebuild required for this BIOS"), text, th);
   } else if (confirm_only) {
     tr_format(title, sizeof title, m->bios_used ? "Confirm BIOS and %s" : "Confirm %s", noun);
     if (m->bios_used && kind == SystemKind::kPlayStation)
       tr_format(text, sizeof text,
-                    "This build is already generated. Select a PlayStation BIOS (or keep OpenBIOS) and a Redump-style "
-                      ".cue with sibling .bin tracks so %s can launch. Your previous disc/BIOS picks were cleared from "
-                      "settings.",
-                    game_title(m));
+                "This build is already generated. Select a PlayStation BIOS (or keep OpenBIOS) and a Redump-style "
+                ".cue with sibling .bin tracks so %s can launch. Your previous disc/BIOS picks were cleared from "
+                "settings.",
+                game_title(m));
     else if (m->bios_used)
       tr_format(text, sizeof text,
-                    "This build is already ready. Confirm a BIOS image and a playable %s below \xE2\x80\x94 previous "
-                      "picks were cleared from settings.",
-                    noun);
+                "This build is already ready. Confirm a BIOS image and a playable %s below \xE2\x80\x94 previous "
+                "picks were cleared from settings.",
+                noun);
     else
       tr_format(text, sizeof text,
-                    "This build is already ready. Confirm a playable %s below \xE2\x80\x94 the previous pick was "
-                      "cleared from settings.",
-                    noun);
+                "This build is already ready. Confirm a playable %s below \xE2\x80\x94 the previous pick was "
+                "cleared from settings.",
+                noun);
     heading(title, text, th);
   } else {
     setup_text(text, sizeof text, kind, m->bios_used, game_title(m), noun);
@@ -127,9 +128,9 @@ bool draw_prepare_step(LauncherModel* m, const LauncherTheme& th, SystemKind kin
                         "is written next to the game."),
                th.text_dim);
   const char* label = step_button_text(m) != nullptr ? step_button_text(m)
-                      : offers_rebuild(m)           ? T("Generate & rebuild\xE2\x80\xA6")
-                      : ps                          ? T("Prepare disc\xE2\x80\xA6")
-                                                    : T("Convert raw dump\xE2\x80\xA6");
+                      : offers_rebuild(m)            ? T("Generate & rebuild\xE2\x80\xA6")
+                      : ps                           ? T("Prepare disc\xE2\x80\xA6")
+                                                     : T("Convert raw dump\xE2\x80\xA6");
   const std::string id = std::string(label) + "###setup_prepare";
   if (prepare_uses_game_file(m)) {
     const bool ready = game_file_ready(m);
@@ -199,7 +200,8 @@ bool draw_button_row(LauncherModel* m, bool confirm_only, bool regen, bool prepa
     else
       std::snprintf(label, sizeof label, "%s", T("Continue to launcher"));
     const bool can_finish = launcher_model_can_finish_setup(m) != 0;
-    if (button_if((std::string(label) + "###setup_finish").c_str(), kFinishButton, can_finish)) launcher_model_finish_setup(m);
+    if (button_if((std::string(label) + "###setup_finish").c_str(), kFinishButton, can_finish))
+      launcher_model_finish_setup(m);
     if (!can_finish) hover_tooltip(finish_tooltip(m));
   }
   next();

@@ -46,7 +46,8 @@ struct BiosTexts {
 
 BiosTexts bios_texts(SystemKind kind) {
   switch (kind) {
-    case SystemKind::kGameBoyAdvance: return {"1. GBA BIOS (required)", "(none selected)", "Select GBA BIOS (gba_bios.bin)"};
+    case SystemKind::kGameBoyAdvance:
+      return {"1. GBA BIOS (required)", "(none selected)", "Select GBA BIOS (gba_bios.bin)"};
     case SystemKind::kPlayStation:
       return {"1. PlayStation BIOS (optional)", "OpenBIOS", "Select PlayStation BIOS (SCPH1001.BIN)"};
     default: return {"1. BIOS", "(none selected)", "Select BIOS file"};
@@ -57,7 +58,8 @@ std::string gba_bios_help() {
   const char* digest = &gbavantro::expected_digests != nullptr ? gbavantro::expected_digests().bios_sha1 : "";
   const std::string hint(digest, strnlen(digest, kDigestHintDigits));
   return std::string(T("Browse for your gba_bios.bin dump (16 KB, SHA-1 ")) + hint +
-         T("\xE2\x80\xA6 \xE2\x80\x94 dumped from a Game Boy Advance). Setup packages do not ship a redistributable GBA BIOS.");
+         T("\xE2\x80\xA6 \xE2\x80\x94 dumped from a Game Boy Advance). Setup packages do not ship a redistributable "
+           "GBA BIOS.");
 }
 
 void disc_forms_mark(const LauncherTheme& th) {
@@ -75,7 +77,8 @@ void disc_forms_mark(const LauncherTheme& th) {
 void pick_disc(LauncherModel* m, int slot) {
   char title[kPickerTitleChars + 1];
   tr_format(title, sizeof title, "Select %s (.cue/.bin/.car/.chd)", launcher_model_disc_label(m, slot));
-  PickRequest request = rom_pick_request(m, title, kDiscPatterns, 6, "Disc image (.cue .bin .img .iso .car .chd)", true);
+  PickRequest request =
+      rom_pick_request(m, title, kDiscPatterns, 6, "Disc image (.cue .bin .img .iso .car .chd)", true);
   request.on_done = [m, slot](const char* path) {
     if (path != nullptr) launcher_model_set_disc_path(m, slot, path);
   };
@@ -162,10 +165,15 @@ void single_medium(LauncherModel* m, const LauncherTheme& th, SystemKind kind, c
   tr_format(text, sizeof text, "%s. %s image", n, noun);
   step_title(text, th);
   switch (kind) {
-    case SystemKind::kGameBoyAdvance: wrapped_text(T("Select your verified Game Boy Advance ROM (.gba)."), th.text_dim); break;
-    case SystemKind::kSuperNintendo: wrapped_text(T("Select your Super Nintendo ROM (.sfc / .smc)."), th.text_dim); break;
+    case SystemKind::kGameBoyAdvance:
+      wrapped_text(T("Select your verified Game Boy Advance ROM (.gba)."), th.text_dim);
+      break;
+    case SystemKind::kSuperNintendo:
+      wrapped_text(T("Select your Super Nintendo ROM (.sfc / .smc)."), th.text_dim);
+      break;
     case SystemKind::kPlayStation: {
-      const std::string note = std::string(T(kDiscFormsNote)) + " " + T("The disc must be dumped with every one of its tracks.");
+      const std::string note =
+          std::string(T(kDiscFormsNote)) + " " + T("The disc must be dumped with every one of its tracks.");
       wrapped_text(note.c_str(), th.text_dim);
       draw_link(T("Open redumper"), kRedumperUrl);
       break;
@@ -178,7 +186,8 @@ void single_medium(LauncherModel* m, const LauncherTheme& th, SystemKind kind, c
   tr_format(text, sizeof text, "Browse %s##setup", noun);
   if (ImGui::Button(text, kBrowseRom)) {
     char title[320];
-    tr_format(title, sizeof title, kind == SystemKind::kPlayStation ? "Select %s (.cue/.bin/.car/.chd)" : "Select %s", noun);
+    tr_format(title, sizeof title, kind == SystemKind::kPlayStation ? "Select %s (.cue/.bin/.car/.chd)" : "Select %s",
+              noun);
     const LauncherSystemProfile* p = m->profile;
     const bool patterns = p != nullptr && p->file_patterns != nullptr && p->file_pattern_count > 0;
     request_rom_picker(m, title, patterns ? p->file_patterns : nullptr, patterns ? p->file_pattern_count : 0,
@@ -188,9 +197,9 @@ void single_medium(LauncherModel* m, const LauncherTheme& th, SystemKind kind, c
   const char* ext = m->rom_chosen ? track_image_extension(m->rom_path) : nullptr;
   if (kind == SystemKind::kPlayStation && ext != nullptr) {
     tr_format(text, sizeof text,
-                  "You picked a track image (%s). Prefer the matching .cue in the same folder so multitrack discs are "
-                    "handled correctly.",
-                  ext);
+              "You picked a track image (%s). Prefer the matching .cue in the same folder so multitrack discs are "
+              "handled correctly.",
+              ext);
     wrapped_text(text, th.warn);
   }
 }
@@ -203,7 +212,8 @@ void draw_bios_step(LauncherModel* m, const LauncherTheme& th, SystemKind kind) 
   if (kind == SystemKind::kGameBoyAdvance)
     wrapped_text(gba_bios_help().c_str(), th.text_dim);
   else if (kind == SystemKind::kPlayStation)
-    wrapped_text(T("Optional \xE2\x80\x94 OpenBIOS is used unless you browse for a retail dump (exactly 512 KB)."), th.text_dim);
+    wrapped_text(T("Optional \xE2\x80\x94 OpenBIOS is used unless you browse for a retail dump (exactly 512 KB)."),
+                 th.text_dim);
   else
     wrapped_text(T("Browse for a BIOS image required by this console."), th.text_dim);
   const bool chosen = m->settings.bios_path[0] != '\0';

@@ -39,8 +39,9 @@ const char* job_title(const LauncherModel* m) {
 }  // namespace
 
 bool status_is_warning(const char* status) {
-  return status != nullptr && (std::strncmp(status, "WARNING", 7) == 0 || std::strstr(status, "Do not close") != nullptr ||
-                               std::strstr(status, "DO NOT") != nullptr);
+  return status != nullptr &&
+         (std::strncmp(status, "WARNING", 7) == 0 || std::strstr(status, "Do not close") != nullptr ||
+          std::strstr(status, "DO NOT") != nullptr);
 }
 
 std::string cut_status(const char* status) {
@@ -53,7 +54,9 @@ std::string fit_status(const char* status, float wrap_width, float max_height) {
   if (wrapped_height(text, wrap_width) <= max_height) return text;
   // Fitting only gets harder as the prefix grows, and moving a length back to its character's
   // start keeps that order: a plain binary search over the byte length finds the longest prefix.
-  auto fits = [&](size_t n) { return wrapped_height(text.substr(0, char_start(text.c_str(), n)) + kEllipsis, wrap_width) <= max_height; };
+  auto fits = [&](size_t n) {
+    return wrapped_height(text.substr(0, char_start(text.c_str(), n)) + kEllipsis, wrap_width) <= max_height;
+  };
   size_t lo = 0, hi = std::min(text.size(), kStatusBytes - kEllipsisBytes);
   while (lo < hi) {
     const size_t mid = lo + (hi - lo + 1) / 2;

@@ -44,14 +44,14 @@ void heading(const LauncherModel* m, const LauncherTheme& th, bool update) {
   ImGui::PopStyleColor();
   if (update)
     tr_format(text, sizeof text,
-                  "%s found a newer portable cmake/clang pack. Update now (recommended), keep your current install "
-                    "for this session, or install from an offline zip.",
-                  game_title(m));
+              "%s found a newer portable cmake/clang pack. Update now (recommended), keep your current install "
+              "for this session, or install from an offline zip.",
+              game_title(m));
   else
     tr_format(text, sizeof text,
-                  "%s builds its game code from source on this machine. Install the portable cmake/clang pack (%s), "
-                    "or provide a matching zip of it for offline setup.",
-                  game_title(m), kToolchainPackName);
+              "%s builds its game code from source on this machine. Install the portable cmake/clang pack (%s), "
+              "or provide a matching zip of it for offline setup.",
+              game_title(m), kToolchainPackName);
   wrapped_text(text, th.text_dim);
 }
 
@@ -59,7 +59,7 @@ void zip_choice(LauncherModel* m, const LauncherTheme& th) {
   char text[512];
   step_title(T("Toolchain zip"), th);
   tr_format(text, sizeof text, "Select a zip of the %s release, downloaded from the repository's releases page.",
-                kToolchainPackName);
+            kToolchainPackName);
   wrapped_text(text, th.text_dim);
   draw_link(T("Open sorvik-toolchains releases"), kToolchainReleasesUrl);
   const bool chosen = m->toolchain_zip_path[0] != '\0';
@@ -77,14 +77,14 @@ bool draw_toolchain_page(LauncherModel* m, const LauncherTheme& th) {
   step_title(T("1. Portable toolchain"), th);
   char text[512];
   tr_format(text, sizeof text,
-                "Automatic download fetches the latest %s release and caches it for reuse across titles, without a "
-                  "per-game version pin. Uncheck it to browse for a local zip instead (a release asset of the "
-                  "repository linked below, for offline machines).",
-                kToolchainPackName);
+            "Automatic download fetches the latest %s release and caches it for reuse across titles, without a "
+            "per-game version pin. Uncheck it to browse for a local zip instead (a release asset of the "
+            "repository linked below, for offline machines).",
+            kToolchainPackName);
   wrapped_text(text, th.text_dim);
   if (update || m->toolchain_version[0] != '\0' || m->toolchain_latest[0] != '\0') {
     tr_format(text, sizeof text, "Installed: %s   Latest: %s", version_or_dash(m->toolchain_version),
-                  version_or_dash(m->toolchain_latest));
+              version_or_dash(m->toolchain_latest));
     wrapped_text(text, update ? th.warn : th.good);
   }
   ImGui::PushStyleColor(ImGuiCol_Text, th.text_dim);

@@ -28,7 +28,9 @@ constexpr float kMinWidth = 520;
 constexpr float kMaxHeightShare = 0.92f;
 
 bool contains_ignoring_case(std::string_view text, std::string_view needle) {
-  auto same = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); };
+  auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
   return std::search(text.begin(), text.end(), needle.begin(), needle.end(), same) != text.end();
 }
 

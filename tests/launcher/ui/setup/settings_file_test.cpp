@@ -69,9 +69,10 @@ TEST_F(SettingsFileTest, OnlySuperNintendoInAnyCase) {
 
 TEST_F(SettingsFileTest, TokensAndRangesLoad) {
   config_.offers_vsync = config_.offers_display_aspect_ini = 1;
-  load("[Graphics]\nVSync = false\nDisplayAspect = SquarePixels\nOutputMethod = opengl\n"
-       "[Sound]\nVolume = 55 ; quieter\nEnableAudio = TRUE\nAudioFreq = 7999\n"
-       "[Controller]\nSourceP2 = 2\nGuidP1 = 03000000de280000ff11000001000000\n");
+  load(
+      "[Graphics]\nVSync = false\nDisplayAspect = SquarePixels\nOutputMethod = opengl\n"
+      "[Sound]\nVolume = 55 ; quieter\nEnableAudio = TRUE\nAudioFreq = 7999\n"
+      "[Controller]\nSourceP2 = 2\nGuidP1 = 03000000de280000ff11000001000000\n");
   EXPECT_EQ(settings_.vsync_mode, 2);
   EXPECT_EQ(settings_.aspect_index, 1);
   EXPECT_EQ(settings_.output_method, 2);
@@ -108,8 +109,9 @@ TEST_F(SettingsFileTest, SectionsKeysAndLinesAsTheFileHasThem) {
   config_.offers_msu1 = 1;
   // A lower-case header, blanks around everything, comments, a key before any section, a
   // header without its ']' (which ends the section) and a path holding '#' and ';'.
-  load("WindowScale = 5\n  [ graphics ]  \n# comment\n; comment\n  windowscale=4\r\n"
-       "[Sound]\nMsu1Dir = /msu/a#b;c\n[Sound\nVolume = 10\n");
+  load(
+      "WindowScale = 5\n  [ graphics ]  \n# comment\n; comment\n  windowscale=4\r\n"
+      "[Sound]\nMsu1Dir = /msu/a#b;c\n[Sound\nVolume = 10\n");
   EXPECT_EQ(settings_.scale, 4);
   EXPECT_STREQ(settings_.msu1_dir, "/msu/a#b;c");
   EXPECT_EQ(settings_.volume, 70);
@@ -130,7 +132,7 @@ TEST_F(SettingsFileTest, LinesOverTheLimitAreSkippedWhole) {
 }
 
 TEST_F(SettingsFileTest, ShaderOnlyWithItsGateAndWhileItFits) {
-  const std::string fits = "/shaders/" + std::string(502, 'a');   // 511 characters
+  const std::string fits = "/shaders/" + std::string(502, 'a');      // 511 characters
   const std::string too_long = "/shaders/" + std::string(591, 'b');  // 600 characters
   load("[Graphics]\nShader = " + fits + "\n");
   EXPECT_STREQ(settings_.shader_path, "") << "without offers_shader";

@@ -25,7 +25,8 @@ class LinksTest : public ::testing::Test {
     fs::create_directories(dir_);
     out_ = (dir_ / "args").string();
     const fs::path opener = dir_ / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; } >>'" << out_ << "'\n";
+    std::ofstream(opener) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; } >>'" << out_
+                          << "'\n";
     fs::permissions(opener, fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     ::setenv("PATH", (dir_.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
@@ -50,8 +51,10 @@ class LinksTest : public ::testing::Test {
 };
 
 TEST_F(LinksTest, HttpsAddressIsTheOpenersOneArgument) {
-  EXPECT_EQ(run("https://example.org/a?b=1&c=$(touch${IFS}x);d`id`"), "1\n[https://example.org/a?b=1&c=$(touch${IFS}x);d`id`]\n");
-  EXPECT_EQ(run(launcher_setup::kToolchainReleasesUrl), std::string("1\n[") + launcher_setup::kToolchainReleasesUrl + "]\n");
+  EXPECT_EQ(run("https://example.org/a?b=1&c=$(touch${IFS}x);d`id`"),
+            "1\n[https://example.org/a?b=1&c=$(touch${IFS}x);d`id`]\n");
+  EXPECT_EQ(run(launcher_setup::kToolchainReleasesUrl),
+            std::string("1\n[") + launcher_setup::kToolchainReleasesUrl + "]\n");
   EXPECT_EQ(run("HTTP://example.org/"), "1\n[HTTP://example.org/]\n");
   EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
 }

@@ -73,9 +73,8 @@ TEST_F(SetupPagesTest, DiscSetLocatesAndLooksForSiblings) {
   std::filesystem::create_directories(folder);
   const std::string disc1 = folder + "/Game (Disc 1).cue";
   std::ofstream(disc1) << "FILE \"Game (Disc 1).bin\" BINARY\n";
-  static const LauncherDiscSlot kSlots[3] = {{1, "Disc 1", "Game (Disc 1).cue"},
-                                             {2, "Disc 2", "Game (Disc 2).cue"},
-                                             {3, "Disc 3", "Game (Disc 3).cue"}};
+  static const LauncherDiscSlot kSlots[3] = {
+      {1, "Disc 1", "Game (Disc 1).cue"}, {2, "Disc 2", "Game (Disc 2).cue"}, {3, "Disc 3", "Game (Disc 3).cue"}};
   m_.discs = kSlots;
   m_.disc_count = 3;
   m_.system_name = "PlayStation";

@@ -14,11 +14,16 @@ TEST_F(SetupViewsTest, SystemKindFromNameSubstrings) {
     const char* name;
     SystemKind kind;
   } cases[] = {
-      {"PlayStation", SystemKind::kPlayStation},  {"Sony pLaYsTaTiOn", SystemKind::kPlayStation},
-      {"psx", SystemKind::kPlayStation},          {"PS1 classic", SystemKind::kPlayStation},
-      {"GAME BOY ADVANCE", SystemKind::kGameBoyAdvance}, {"Handheld GBA", SystemKind::kGameBoyAdvance},
-      {"super nintendo", SystemKind::kSuperNintendo},    {"SNES", SystemKind::kSuperNintendo},
-      {"", SystemKind::kOther},                   {nullptr, SystemKind::kOther},
+      {"PlayStation", SystemKind::kPlayStation},
+      {"Sony pLaYsTaTiOn", SystemKind::kPlayStation},
+      {"psx", SystemKind::kPlayStation},
+      {"PS1 classic", SystemKind::kPlayStation},
+      {"GAME BOY ADVANCE", SystemKind::kGameBoyAdvance},
+      {"Handheld GBA", SystemKind::kGameBoyAdvance},
+      {"super nintendo", SystemKind::kSuperNintendo},
+      {"SNES", SystemKind::kSuperNintendo},
+      {"", SystemKind::kOther},
+      {nullptr, SystemKind::kOther},
       {"GAME BOY", SystemKind::kOther},
   };
   for (const auto& c : cases) EXPECT_EQ(launcher_setup::system_kind(c.name), c.kind) << (c.name ? c.name : "null");
@@ -33,12 +38,16 @@ TEST_F(SetupViewsTest, EachKindHasItsHeadingAndStepTexts) {
   } cases[] = {
       {"PlayStation", "%s needs a %s to launch. You must legally own the dumps.", "1. PlayStation BIOS (optional)",
        "Open redumper"},
-      {"psx", "%s needs a %s to launch. You must legally own the dumps.", "1. PlayStation BIOS (optional)", "Open redumper"},
+      {"psx", "%s needs a %s to launch. You must legally own the dumps.", "1. PlayStation BIOS (optional)",
+       "Open redumper"},
       {"Portable GBA",
-       "%s needs a Game Boy Advance BIOS dump and a playable %s before you can launch. Pick both below (you must legally "
+       "%s needs a Game Boy Advance BIOS dump and a playable %s before you can launch. Pick both below (you must "
+       "legally "
        "own these dumps).",
        "1. GBA BIOS (required)", "Select your verified Game Boy Advance ROM (.gba)."},
-      {"", "%s needs a BIOS image and a playable %s before you can launch. Pick both below (you must legally own these dumps).",
+      {"",
+       "%s needs a BIOS image and a playable %s before you can launch. Pick both below (you must legally own these "
+       "dumps).",
        "1. BIOS", "Select your game ROM file."},
   };
   m_.bios_used = true;
@@ -64,20 +73,24 @@ TEST_F(SetupViewsTest, NothingWithoutSetupJobs) {
   m_.jobs_enabled = false;
   m_.job_running = true;
   frames();
-  for (const char* text : {"Setup required", "Please wait \xE2\x80\x94 %s is working. Do not close this window.", "Quit"})
+  for (const char* text :
+       {"Setup required", "Please wait \xE2\x80\x94 %s is working. Do not close this window.", "Quit"})
     EXPECT_FALSE(text_log::seen(text)) << text;
   EXPECT_EQ(popup("First-run setup"), nullptr);
 }
 
 TEST_F(SetupViewsTest, TrackImageWarningForPlayStationBinAndImg) {
-  const char* warning = "You picked a track image (%s). Prefer the matching .cue in the same folder so multitrack discs are "
-                        "handled correctly.";
+  const char* warning =
+      "You picked a track image (%s). Prefer the matching .cue in the same folder so multitrack discs are "
+      "handled correctly.";
   m_.system_name = "PlayStation";
   m_.rom_chosen = true;
   const struct {
     const char* path;
     bool warns;
-  } cases[] = {{"/discs/game (Track 1).BIN", true}, {"/discs/game.img", true}, {"/discs/game.cue", false},
+  } cases[] = {{"/discs/game (Track 1).BIN", true},
+               {"/discs/game.img", true},
+               {"/discs/game.cue", false},
                {"/discs/bin", false}};
   for (const auto& c : cases) {
     std::strcpy(m_.rom_path, c.path);
@@ -199,7 +212,8 @@ TEST_F(StatusFitTest, MultiByteStatusesAreNeverSplit) {
     ASSERT_GE(cut.size(), 3u);
     const std::string prefix = cut.substr(0, cut.size() - 3);
     EXPECT_EQ(s.compare(0, prefix.size(), prefix), 0);
-    EXPECT_NE(static_cast<unsigned char>(s[prefix.size()]) & 0xC0, 0x80) << "cut inside a character at " << prefix.size();
+    EXPECT_NE(static_cast<unsigned char>(s[prefix.size()]) & 0xC0, 0x80)
+        << "cut inside a character at " << prefix.size();
     EXPECT_LE(cut.size(), launcher_setup::kStatusBytes);
   }
   // The 259-byte cut of a long status that fits never splits either.
