@@ -21,9 +21,9 @@ namespace {
 
 constexpr float kBiosPathWidth = 300;
 constexpr float kRomPathWidth = 360;
-const ImVec2 kBrowseBios(120, 32);
-const ImVec2 kUseOpenBios(128, 32);
-const ImVec2 kBrowseRom(128, 32);
+const ImVec2 kBrowseBios(120, kPathButtonHeight);
+const ImVec2 kUseOpenBios(128, kPathButtonHeight);
+const ImVec2 kBrowseRom(128, kPathButtonHeight);
 const ImVec2 kFindDiscs(150, 28);
 constexpr float kDiscPathColumn = 72;
 constexpr float kDiscPathMargin = 100;
@@ -88,6 +88,7 @@ void pick_disc(LauncherModel* m, int slot) {
 void disc_row(LauncherModel* m, const LauncherTheme& th, int i, float row_width) {
   ImGui::PushID(i);
   const float x = ImGui::GetCursorPosX();
+  ImGui::AlignTextToFramePadding();
   ImGui::PushStyleColor(ImGuiCol_Text, th.text);
   ImGui::TextUnformatted(launcher_model_disc_label(m, i));
   ImGui::PopStyleColor();

@@ -13,7 +13,7 @@ namespace launcher_setup {
 namespace {
 
 constexpr float kZipPathWidth = 320;
-const ImVec2 kBrowseZip(128, 32);
+const ImVec2 kBrowseZip(128, kPathButtonHeight);
 constexpr int kClosedResult = 2;
 
 bool update_mode(const LauncherModel* m) {

@@ -74,7 +74,8 @@ void tr_format(char* out, size_t size, const char* format, ...) __attribute__((f
 const char* game_title(const LauncherModel* model);  // "this game" when none
 const char* media_noun(const LauncherModel* model);  // "ROM" when none
 void wrapped_text(const char* text, const ImVec4& colour);
-// The "OK" / "Needed" tag at the start of a path line.
+// The "OK" / "Needed" tag at the start of a path line, which ends in a browse button this high.
+inline constexpr float kPathButtonHeight = 32;
 void status_tag(bool ok, const LauncherTheme& theme);
 // A button that may be disabled; true when pressed while enabled.
 bool button_if(const char* label, ImVec2 size, bool enabled);

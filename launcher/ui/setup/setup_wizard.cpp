@@ -92,6 +92,10 @@ void wrapped_text(const char* text, const ImVec4& colour) {
 }
 
 void status_tag(bool ok, const LauncherTheme& th) {
+  // The line's texts sit level with the label of the button that ends it.
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  w->DC.CurrLineSize.y = std::max(w->DC.CurrLineSize.y, kPathButtonHeight);
+  w->DC.CurrLineTextBaseOffset = std::max(w->DC.CurrLineTextBaseOffset, (kPathButtonHeight - ImGui::GetFontSize()) / 2);
   ImGui::PushStyleColor(ImGuiCol_Text, ok ? th.good : th.warn);
   ImGui::TextUnformatted(ok ? T("OK") : T("Needed"));
   ImGui::PopStyleColor();

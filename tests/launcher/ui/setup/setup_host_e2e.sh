@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The setup views through the real launcher window, run inside its own Xvfb:
 #   setup_host_e2e.sh <gbavantro-launcher-host> <gbavantro-launch-probe> <assets folder> <demo.gba>
+#                     <the BIOS the host's family was translated from>
 # Each case runs in a fresh folder with a copy of the program and assets/, its texts logged
 # (GBAVANTRO_TEST_TEXT_LOG) and driven by the launcher's own script player (LNG_SCRIPT).
 set -u
-host=$1 probe=$2 assets=$3 demo=$4
+host=$1 probe=$2 assets=$3 demo=$4 bios=$5
 export LC_ALL=C.UTF-8
 top=$(mktemp -d)
 [ -n "${KEEP_E2E_DIR:-}" ] || trap 'rm -rf "$top"' EXIT
@@ -95,6 +96,10 @@ has "$dir/psx.txt" "You picked a track image (%s). Prefer the matching .cue in t
   fail "psx: track-image warning without a game file"
 kind_case gba "Handheld GBA" "" "1. GBA BIOS (required)" "Select your verified Game Boy Advance ROM (.gba)." \
   "%s needs a Game Boy Advance BIOS dump and a playable %s before you can launch. Pick both below (you must legally own these dumps)."
+# The GBA BIOS help names the start of the digest the linked family expects.
+hint=$(sha1sum "$bios" | cut -c1-8)
+grep -q "^= Browse for your gba_bios.bin dump (16 KB, SHA-1 $hint… — dumped from a Game Boy Advance)" "$dir/gba.txt" ||
+  fail "gba: no digest hint $hint"
 kind_case other "" "" "1. BIOS" "Select your game ROM file." "Browse for a BIOS image required by this console." \
   "%s needs a BIOS image and a playable %s before you can launch. Pick both below (you must legally own these dumps)."
 
