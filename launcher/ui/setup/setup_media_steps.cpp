@@ -1,6 +1,8 @@
 // The media page's BIOS step and medium step: one game file, or a set of discs in slots.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <strings.h>
 
 #include "launcher/core/launcher_model.h"
@@ -78,7 +80,7 @@ void pick_disc(LauncherModel* m, int slot) {
   char title[kPickerTitleChars + 1];
   tr_format(title, sizeof title, "Select %s (.cue/.bin/.car/.chd)", launcher_model_disc_label(m, slot));
   PickRequest request =
-      rom_pick_request(m, title, kDiscPatterns, 6, "Disc image (.cue .bin .img .iso .car .chd)", true);
+      rom_pick_request(m, title, kDiscPatterns, static_cast<int>(std::size(kDiscPatterns)), "Disc image (.cue .bin .img .iso .car .chd)", true);
   request.on_done = [m, slot](const char* path) {
     if (path != nullptr) launcher_model_set_disc_path(m, slot, path);
   };
