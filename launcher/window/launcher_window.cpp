@@ -1,7 +1,6 @@
 // The launcher library's entry: one call is one launcher life (window, model, theme, frame loop).
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "launcher/window/launcher_backend.h"
 #include "launcher/stores/launcher_binds.h"
@@ -12,6 +11,7 @@
 #include "launcher/ui/launcher_panels.h"
 #include "launcher/platform/launcher_platform.h"
 #include "launcher/ui/launcher_theme.h"
+#include "launcher/ui/setup/launcher_settings_file.h"
 
 namespace {
 
@@ -46,19 +46,24 @@ extern "C" int vantro_launcher_run_window(const char* title, VantroLauncherCSett
   // The model is about 170 KiB: kept off the stack.
   static LauncherModel model;
   std::memset(&model, 0, sizeof model);
-  // The SUPER NINTENDO profile's own settings file is read and written around the loop; no
-  // other profile has one, so this launcher leaves it out.
+  // The SUPER NINTENDO profile's own settings file is read before the model starts (not when
+  // the running game handed over its live settings) and its changed keys written at the end;
+  // for every other profile both calls return at once.
   if (config != nullptr) {
     launcher_platform_set_icon(&platform, config->icon_path);
+    if (config->in_game == 0) launcher_settings_load(settings, config);
     launcher_model_init(&model, settings, config, game_path);
-    g_snes_settings = config->system_name != nullptr && strcasecmp(config->system_name, "SUPER NINTENDO") == 0;
+    g_snes_settings = launcher_settings_supported(config) != 0;
     launcher_binds_load(&model, config->config_path, config->keybinds_path);
   } else {
     launcher_platform_set_icon(&platform, nullptr);
+    launcher_settings_load(settings, nullptr);
     launcher_model_init(&model, settings, nullptr, game_path);
     g_snes_settings = false;
     launcher_binds_load(&model, nullptr, nullptr);
   }
+  static VantroLauncherCSettings snapshot;
+  snapshot = model.settings;
   launcher_boot_timing_mark("vui:model+binds_ready");
 
   const LauncherTheme theme = launcher_theme_build(config != nullptr ? config->system_id : nullptr);
@@ -67,6 +72,7 @@ extern "C" int vantro_launcher_run_window(const char* title, VantroLauncherCSett
   launcher_platform_close(&platform);
   launcher_boot_timing_mark("vui:platform_closed");
   launcher_model_commit(&model, settings);
+  launcher_settings_save(&model.settings, &snapshot, config);
 
   if (result != kLoopPlay && result != kLoopRelaunch) {
     if (settings != nullptr) std::memset(&settings->netplay_start, 0, sizeof settings->netplay_start);
