@@ -70,7 +70,7 @@ void draw_failed_packages(LauncherModel* model, const LauncherTheme& th) {
   char title[kHeaderBytes];
   std::snprintf(title, sizeof title, n == 1 ? "%d mod package could not be loaded" : "%d mod packages could not be loaded",
                 static_cast<int>(n));
-  if (ImGui::CollapsingHeader(title, ImGuiTreeNodeFlags_DefaultOpen)) {
+  if (ImGui::CollapsingHeader(T(title), ImGuiTreeNodeFlags_DefaultOpen)) {
     ImGui::PushStyleColor(ImGuiCol_Text, th.text_dim);
     ImGui::PushTextWrapPos(0);
     ImGui::TextUnformatted(T("These packages are not installed. Fix the package manifest and restart, or run the mod "
