@@ -59,7 +59,8 @@ enum Entries : unsigned {
   kFeatures = 2,   // the feature entries
   kFailed = 4,     // failed_package_count, get_failed_package
   kLastError = 8,  // last_error
-  kAll = 15,
+  kApply = 16,     // apply_for_play
+  kAll = 31,
 };
 
 inline VantroLauncherCModCallbacks table(FakeModHost& host, unsigned entries = kAll, int conceal = 0) {
@@ -130,6 +131,13 @@ inline VantroLauncherCModCallbacks table(FakeModHost& host, unsigned entries = k
     t.install_package = [](void* u, const char* path) {
       auto& h = FakeModHost::of(u);
       h.record(std::string("install ") + path);
+      return h.refuse_all ? 0 : 1;
+    };
+  }
+  if (entries & kApply) {
+    t.apply_for_play = [](void* u, const char* rom) {
+      auto& h = FakeModHost::of(u);
+      h.record(std::string("apply_for_play ") + rom);
       return h.refuse_all ? 0 : 1;
     };
   }

@@ -48,9 +48,10 @@ TEST(ModLinks, OnlyWebAddressesCount) {
   EXPECT_FALSE(mods::is_web_address(nullptr));
 }
 
-class StandInXdgOpen : public ::testing::Test {
+class StandInXdgOpen : public ModsTest {
  protected:
   void SetUp() override {
+    ModsTest::SetUp();
     const std::string script = dir_.write("xdg-open",
                                           "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } "
                                           "> \"$XDG_OPEN_LOG.tmp\" && mv \"$XDG_OPEN_LOG.tmp\" \"$XDG_OPEN_LOG\"\n");
@@ -78,6 +79,22 @@ TEST_F(StandInXdgOpen, JavascriptStartsNothingHttpsIsOneArgument) {
   const char* url = "https://example.org/a b;$(touch x)&y=`id`";
   ASSERT_TRUE(mods::open_web_address(url));
   EXPECT_EQ(wait_for_log(), std::string("1\n") + url + "\n");
+}
+
+TEST_F(StandInXdgOpen, PackageSourceLinkOpensOnlyAWebAddress) {
+  auto& p = host_.add_package("speedo", "Speedometer", "1.0");
+  put(p.source_url, "javascript:alert(1)");  // no label: "Project page"; "Enabled" follows the link
+  use(fake_mods::kPackages);
+  const auto draw = [&] { draw_in_window([&] { draw_mod_packages(&m_, theme_); }); };
+  packages();
+  packages();
+  click_label("Project page", draw);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(std::filesystem::exists(log_));
+  put(host_.packages[0].source_url, "https://example.org/speedo");
+  packages();
+  click_label("Project page", draw);
+  EXPECT_EQ(wait_for_log(), "1\nhttps://example.org/speedo\n");
 }
 
 }  // namespace

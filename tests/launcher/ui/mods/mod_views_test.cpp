@@ -38,6 +38,21 @@ TEST_F(ModsTest, FailureTextIsTheHostsUnlessEmpty) {
   EXPECT_STREQ(m_.mod_error, "The mod operation failed.");
 }
 
+TEST_F(ModsTest, PlayAppliesModsToTheEffectiveRomAndStopsOnARefusal) {
+  EXPECT_TRUE(apply_mods_for_play(&m_));  // no table
+  use(fake_mods::kAll & ~fake_mods::kApply);
+  EXPECT_TRUE(apply_mods_for_play(&m_));  // no entry
+  use(fake_mods::kAll);
+  put(m_.rom_path, "/games/velocaria.gba");
+  put(m_.effective_rom_path, "/cache/patched.gba");
+  EXPECT_TRUE(apply_mods_for_play(&m_));
+  host_.refuse_all = true;
+  host_.error = "mod conflicts with the patch";
+  EXPECT_FALSE(apply_mods_for_play(&m_));
+  EXPECT_EQ(host_.calls, (std::vector<std::string>{"apply_for_play /cache/patched.gba", "apply_for_play /cache/patched.gba"}));
+  EXPECT_STREQ(m_.mod_error, "mod conflicts with the patch");
+}
+
 TEST_F(ModsTest, EnableAllUndoesInReverseOnTheThirdRefusal) {
   for (const char* id : {"a", "b", "c", "d"}) host_.add_feature("pkg", id, id);
   host_.features[1].enabled = 1;  // already on: left alone
