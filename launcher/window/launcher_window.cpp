@@ -62,10 +62,10 @@ extern "C" int vantro_launcher_run_window(const char* title, VantroLauncherCSett
     g_snes_settings = false;
     launcher_binds_load(&model, nullptr, nullptr);
   }
-  if (g_model_hook != nullptr) g_model_hook(&model, g_model_hook_user);
   launcher_boot_timing_mark("vui:model+binds_ready");
 
   const LauncherTheme theme = launcher_theme_build(config != nullptr ? config->system_id : nullptr);
+  if (g_model_hook != nullptr) g_model_hook(&model, g_model_hook_user);
   const int result = launcher_backend_run(&platform, &model, &theme);
 
   launcher_platform_close(&platform);
