@@ -6,9 +6,9 @@
 
 namespace {
 
-bool conceals(const VantroLauncherCModCallbacks* t) { return t != nullptr && t->conceal_hidden_features != 0; }
+bool conceals(const VantroLauncherCModCallbacks* t) { return t != nullptr && t->conceal_hidden != 0; }
 bool usable(const VantroLauncherCModCallbacks* t) {
-  return t != nullptr && t->mod_feature_count != nullptr && t->mod_feature_at != nullptr;
+  return t != nullptr && t->feature_count != nullptr && t->get_feature != nullptr;
 }
 
 }  // namespace
@@ -28,11 +28,11 @@ int launcher_mod_feature_listed(const VantroLauncherCModCallbacks* table, const 
 
 int launcher_mod_package_listed(const VantroLauncherCModCallbacks* table, const char* package_id) {
   if (!usable(table) || package_id == nullptr || !conceals(table)) return 1;
-  const int count = table->mod_feature_count(table->user_data);
+  const int count = table->feature_count(table->user_data);
   bool hidden_seen = false;
   for (int i = 0; i < count; ++i) {
     VantroLauncherCModFeature f{};
-    if (table->mod_feature_at(table->user_data, i, &f) == 0) continue;
+    if (table->get_feature(table->user_data, i, &f) == 0) continue;
     f.package_id[sizeof f.package_id - 1] = '\0';
     if (std::strcmp(f.package_id, package_id) != 0) continue;
     if (f.hidden == 0) return 1;
@@ -43,11 +43,11 @@ int launcher_mod_package_listed(const VantroLauncherCModCallbacks* table, const 
 
 int launcher_mod_listed_feature_count(const VantroLauncherCModCallbacks* table) {
   if (!usable(table)) return 0;
-  const int count = table->mod_feature_count(table->user_data);
+  const int count = table->feature_count(table->user_data);
   int listed = 0;
   for (int i = 0; i < count; ++i) {
     VantroLauncherCModFeature f{};
-    if (table->mod_feature_at(table->user_data, i, &f) != 0 && launcher_mod_feature_listed(table, &f) != 0) ++listed;
+    if (table->get_feature(table->user_data, i, &f) != 0 && launcher_mod_feature_listed(table, &f) != 0) ++listed;
   }
   return listed;
 }

@@ -121,6 +121,8 @@ typedef struct LauncherModel {
   int32_t mod_feature_selected; /* mods view state */
   int32_t mod_package_selected;
   bool mod_show_packages;
+  char mod_error[256];  /* the mods status line: last failure or confirmation */
+  char mod_search[96];  /* search text shared by both mods views */
   bool rom_patch_offered;
   const char* rom_patch_text;
   const char* patch_cache_dir;

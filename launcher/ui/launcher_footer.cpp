@@ -12,6 +12,7 @@
 #include "launcher/media/launcher_rom_patch.h"
 #include "launcher/core/launcher_settings_ops.h"
 #include "launcher/ui/launcher_views.h"
+#include "launcher/ui/mods/mod_table.h"
 #include "launcher/ui/launcher_widgets.h"
 
 namespace {
@@ -50,9 +51,8 @@ void press_play(LauncherModel* m) {
     return;
   }
   if (launcher_model_prepare_rom_patch(m)) {
-    // The mods table of this library has no apply-at-play entry: nothing stands between an
-    // accepted patch step and Play.
-    m->result = 1;
+    // A refused mods step keeps the launcher open with the host's reason on the mods status line.
+    if (apply_mods_for_play(m)) m->result = 1;
     return;
   }
   if (m->rom_patch_offered && m->settings.rom_patch_enabled) launcher_model_set_view(m, 4);

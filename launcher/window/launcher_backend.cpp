@@ -18,6 +18,7 @@
 #include "launcher/platform/launcher_platform.h"
 #include "launcher/ui/launcher_views.h"
 #include "launcher/ui/launcher_widgets.h"
+#include "launcher/ui/mods/mod_table.h"
 #include "launcher/online/vantro_moderation.h"
 #include "platform/env_switch.h"
 
@@ -100,9 +101,10 @@ void shut_down() {
 
 int map_result(LauncherPlatform* platform, LauncherModel* model) {
   if (platform->quit_requested && model->result == kResultRunning) {
-    // Closing a launcher opened from a running game resumes it. This library's mods table has
-    // no apply-at-play entry, so nothing is applied here.
+    // Closing a launcher opened from a running game resumes it, with the enabled mods applied;
+    // a refusal is reported and the game resumes all the same.
     if (model->in_game) {
+      apply_mods_for_play(model);
       model->result = kResultPlay;
       launcher_binds_prepare_psx_launch(model, g_pads, g_pad_count);
     } else {

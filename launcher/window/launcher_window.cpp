@@ -6,6 +6,7 @@
 #include "launcher/stores/launcher_binds.h"
 #include "launcher/core/launcher_boot_timing.h"
 #include "launcher/window/launcher_entry.h"
+#include "launcher/window/launcher_model_hook.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_model_init.h"
 #include "launcher/ui/launcher_panels.h"
@@ -22,6 +23,8 @@ constexpr int kLoopPlay = 1;
 constexpr int kLoopRelaunch = 3;
 
 char g_last_relaunch_exe[512];
+LauncherModelHook g_model_hook = nullptr;
+void* g_model_hook_user = nullptr;
 
 // Copies with truncation to size, terminator included.
 void copy_truncated(char* out, size_t size, const char* text) {
@@ -67,6 +70,7 @@ extern "C" int vantro_launcher_run_window(const char* title, VantroLauncherCSett
   launcher_boot_timing_mark("vui:model+binds_ready");
 
   const LauncherTheme theme = launcher_theme_build(config != nullptr ? config->system_id : nullptr);
+  if (g_model_hook != nullptr) g_model_hook(&model, g_model_hook_user);
   const int result = launcher_backend_run(&platform, &model, &theme);
 
   launcher_platform_close(&platform);
@@ -88,6 +92,11 @@ extern "C" int vantro_launcher_run_window(const char* title, VantroLauncherCSett
   if (model.build_output_path[0] != '\0')
     copy_truncated(g_last_relaunch_exe, sizeof g_last_relaunch_exe, model.build_output_path);
   return VANTRO_LAUNCHER_RELAUNCH;
+}
+
+void launcher_set_model_hook(LauncherModelHook hook, void* user) {
+  g_model_hook = hook;
+  g_model_hook_user = user;
 }
 
 extern "C" void vantro_launcher_set_preserve_sdl(int preserve) { launcher_platform_set_quit_sdl(preserve == 0); }

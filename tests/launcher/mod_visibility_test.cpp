@@ -24,14 +24,14 @@ struct Host {
 VantroLauncherCModCallbacks table_for(Host& host, int conceal) {
   VantroLauncherCModCallbacks t{};
   t.user_data = &host;
-  t.mod_feature_count = [](void* u) { return static_cast<int>(static_cast<Host*>(u)->features.size()); };
-  t.mod_feature_at = [](void* u, int i, VantroLauncherCModFeature* out) {
+  t.feature_count = [](void* u) { return static_cast<int>(static_cast<Host*>(u)->features.size()); };
+  t.get_feature = [](void* u, int i, VantroLauncherCModFeature* out) {
     Host* h = static_cast<Host*>(u);
     if (i == h->failing) return 0;
     *out = h->features[static_cast<std::size_t>(i)];
     return 1;
   };
-  t.conceal_hidden_features = conceal;
+  t.conceal_hidden = conceal;
   return t;
 }
 
@@ -76,7 +76,7 @@ TEST(ModVisibility, PackagesAndCounts) {
   EXPECT_EQ(launcher_mod_listed_feature_count(&conceal), 2);
   EXPECT_EQ(launcher_mod_listed_feature_count(nullptr), 0);
   VantroLauncherCModCallbacks broken = open;
-  broken.mod_feature_at = nullptr;
+  broken.get_feature = nullptr;
   EXPECT_EQ(launcher_mod_listed_feature_count(&broken), 0);
 }
 
