@@ -42,7 +42,7 @@ Table describe(const LauncherModel* m, int player) {
   t.pad = input_heading && m->settings.pad_source[player] == kSourceController;
   t.count = launcher_model_active_button_count(m, player);
   float widest = 0;
-  for (int b = 0; b < t.count; ++b) widest = std::max(widest, ImGui::CalcTextSize(button_name(m, b)).x);
+  for (int b = 0; b < t.count; ++b) widest = std::max(widest, ImGui::CalcTextSize(T(button_name(m, b))).x);
   t.label_w = std::max(kMinLabelW, widest + kLabelPad);
   t.button_w = t.slots == 1 ? kOneSlotButtonW : kTwoSlotButtonW;
   t.column_w = t.slots == 1 ? t.label_w + kOneSlotButtonW + kColumnPad
@@ -166,7 +166,7 @@ void draw_generic_binds(LauncherModel* m, const LauncherTheme& theme, int player
       ImGui::TableNextColumn();
       const int button = binds_grid_button(m, grid, cell);
       ImGui::PushID(button);
-      const char* name = button_name(m, button);
+      const char* name = T(button_name(m, button));
       ImGui::AlignTextToFramePadding();
       ImGui::TextColored(theme.text_dim, "%s", name);
       ImGui::SameLine(0, std::max(kNameGap, t.label_w - ImGui::CalcTextSize(name).x));

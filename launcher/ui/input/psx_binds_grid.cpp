@@ -32,7 +32,7 @@ bool bound(const char* text) { return text[0] != '\0' && std::strcmp(text, "(unb
 
 float label_width(const LauncherModel* m) {
   float widest = 0;
-  for (int b = 0; b < kButtons; ++b) widest = std::max(widest, ImGui::CalcTextSize(button_name(m, b)).x);
+  for (int b = 0; b < kButtons; ++b) widest = std::max(widest, ImGui::CalcTextSize(T(button_name(m, b))).x);
   return std::max(kMinLabelW, widest + kLabelPad);
 }
 
@@ -55,7 +55,7 @@ void begin_pad(LauncherModel* m, int player, int button) {
 }
 
 void name_cell(const LauncherModel* m, const LauncherTheme& theme, int button, float label_w) {
-  const char* name = button_name(m, button);
+  const char* name = T(button_name(m, button));
   ImGui::AlignTextToFramePadding();
   ImGui::TextColored(theme.text_dim, "%s", name);
   ImGui::SameLine(0, std::max(kNameGap, label_w - ImGui::CalcTextSize(name).x));
