@@ -40,7 +40,7 @@ void draw_row(LauncherModel* m, const LauncherTheme& theme, int i, bool pad_colu
   ImGui::TableNextColumn();
   ImGui::AlignTextToFramePadding();
   const char* name = m->assist_table_b[i];
-  ImGui::TextUnformatted(name != nullptr ? name : "");
+  ImGui::TextUnformatted(T(name != nullptr ? name : ""));
   const float w = style.button_w > 0 ? style.button_w : -1.0f;
   ImGui::TableNextColumn();
   ImGui::PushID("key");

@@ -174,8 +174,8 @@ void key_slot(LauncherModel* m, const LauncherTheme& theme, int player, int butt
     m->map_all_active = false;
     launcher_model_begin_capture_slot(m, button, slot);
   }
-  if (!listening && is_bound && !m->capture_active && ImGui::IsItemHovered() && ImGui::IsMouseReleased(ImGuiMouseButton_Right))
-    launcher_binds_set_button_slot(m, player + 1, button, slot, 0);
+  const bool clear = !listening && is_bound && !m->capture_active && ImGui::IsItemHovered() &&
+                     ImGui::IsMouseReleased(ImGuiMouseButton_Right);
   if (!listening && ImGui::IsItemHovered()) {
     char others[kListBytes] = {};
     if (duplicate) also_bound(m, player, button, slot, text, others);
@@ -190,6 +190,8 @@ void key_slot(LauncherModel* m, const LauncherTheme& theme, int player, int butt
                     text);
     ImGui::SetTooltip("%s", tip);
   }
+  // Cleared last: the row texts above point into the display rows that clearing rewrites.
+  if (clear) launcher_binds_set_button_slot(m, player + 1, button, slot, 0);
   ImGui::PopID();
 }
 

@@ -20,6 +20,9 @@ log="$dir/texts"
 
 # The last complete frame: the one before the frame being written.
 last_frame() { awk '/^--- frame/{done=buf; buf=""} {buf=buf $0 "\n"} END{printf "%s", done}' "$log"; }
+# The last two frames: the window draws only when events come, so the frame being written may
+# be the latest for a long while.
+recent() { awk '/^--- frame/{done=buf; buf=""} {buf=buf $0 "\n"} END{printf "%s%s", done, buf}' "$log"; }
 # centre <label> [dx] [dy]: the centre of the last frame's rectangle of that label, moved
 centre() {
   last_frame | awk -v l="$1" -v dx="${2:-0}" -v dy="${3:-0}" '
@@ -41,10 +44,13 @@ left() {
 click_at() { [ -n "$1" ] && xdotool mousemove --window "$wid" $1 && sleep 0.3 && xdotool click 1; sleep 0.5; }
 key() { xdotool key --window "$wid" "$@"; sleep 0.4; }
 value() { sed -n '/^\[player1\]/,/^$/p' "$dir/keybinds.ini" | sed -n "s/^$1 *= //p"; }
-frame_has() { last_frame | grep -qxF -- "$1"; }
-frame_shows() { last_frame | grep -q "^= .*$1"; }
+frame_has() { recent | grep -qxF -- "$1"; }
+# A frame's rendered rows reach the log when the next frame starts, and an idle window draws no
+# frame: a pointer wiggle of one pixel makes the next one.
+nudge() { xdotool mousemove_relative -- 1 0 && xdotool mousemove_relative -- -1 0; sleep 0.3; }
+frame_shows() { nudge; recent | grep -q "^= .*$1"; }
 
-(cd "$dir" && GBAVANTRO_TEST_TEXT_LOG="$log" ./gbavantro-launch-probe >out 2>err) &
+(cd "$dir" && GBAVANTRO_TEST_TEXT_LOG="$log" exec ./gbavantro-launch-probe >out 2>err) &
 pid=$!
 wid=""
 for _ in $(seq 1 300); do
@@ -74,11 +80,9 @@ frame_has "Input source" || fail "Configure did not open the controller page"
 frame_shows "KEYBOARD BINDINGS - PLAYER 1" || fail "page: no keyboard bindings heading"
 cp "$dir/keybinds.ini" "$dir/defaults.ini" 2>/dev/null
 
-# A's button: the cell's name, then the button L (at least 70) to its right.
-a=$(left A)
-[ -n "$a" ] || fail "page: no A row"
-set -- $a
-a_button="$(($1 + 150)) $2"
+# A's key button: the last item drawn before the next label, so the rectangle logged for "A".
+a_button=$(centre A)
+[ -n "$a_button" ] || fail "page: no A row"
 click_at "$a_button"
 frame_has "[ press a key... ]" || fail "A: not listening"
 key x
