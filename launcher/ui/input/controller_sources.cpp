@@ -34,6 +34,17 @@ void copy(char (&dst)[N], const char* src) {
   std::snprintf(dst, N, "%s", src != nullptr ? src : "");
 }
 
+// A selectable row showing a controller's own name: the device names it, so the name is drawn
+// as plain text and never becomes an ID or a format.
+bool name_selectable(const char* text, bool selected) {
+  const ImVec2 start = ImGui::GetCursorPos();
+  const bool chosen = ImGui::Selectable("##pad", selected);
+  ImGui::SameLine();
+  ImGui::SetCursorPosX(start.x);
+  ImGui::TextUnformatted(text);
+  return chosen;
+}
+
 bool listed(const PadSourceEntry* entries, int count, const char* guid) {
   for (int i = 0; i < count; ++i)
     if (std::strcmp(entries[i].guid, guid) == 0) return true;
@@ -105,8 +116,7 @@ void draw_nes_controllers(LauncherModel* model, int player, int source) {
     const bool same = device != 0 ? device == pad.instance_id + 1
                                    : filled(own_guid) && filled(pad.guid) && std::strcmp(own_guid, pad.guid) == 0;
     ImGui::PushID(i);
-    // Controller names come from the device: drawn as text, never as a format.
-    if (ImGui::Selectable(pad.name, source == kSourceController && same))
+    if (name_selectable(pad.name, source == kSourceController && same))
       launcher_model_set_source(model, player, kSourceController, pad.instance_id, pad.name, pad.guid);
     ImGui::PopID();
   }
@@ -191,7 +201,7 @@ void draw_source_selectables(LauncherModel* model, int player) {
     const bool selected = source == kSourceController && filled(own_guid) && std::strcmp(own_guid, e.guid) == 0;
     ImGui::PushID(i);
     if (taken) ImGui::BeginDisabled();
-    if (ImGui::Selectable(text, selected)) choose_controller(model, player, e);
+    if (name_selectable(text, selected)) choose_controller(model, player, e);
     if (taken) ImGui::EndDisabled();
     ImGui::PopID();
   }

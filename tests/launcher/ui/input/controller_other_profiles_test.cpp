@@ -154,3 +154,37 @@ TEST_F(OtherProfiles, HostOptionCardsFollowTheirFlags) {
 
 }  // namespace
 }  // namespace launcher_ui_test
+
+namespace launcher_ui_test {
+namespace {
+
+// Vertices of the page's windows drawn in a colour.
+int vertices_in(const ImVec4& colour) {
+  const ImU32 want = ImGui::ColorConvertFloat4ToU32(colour);
+  int n = 0;
+  for (ImGuiWindow* w : GImGui->Windows) {
+    if (!w->Active || w->DrawList == nullptr) continue;
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer) n += v.col == want ? 1 : 0;
+  }
+  return n;
+}
+
+TEST_F(OtherProfiles, PsxKeyGridMarksAKeyBoundTwiceInWarn) {
+  m_.profile = &kSystemProfilePsx;
+  m_.settings.pad_source[0] = 1;
+  for (int b = 0; b < 24; ++b) std::snprintf(m_.key_rows[0][b], 32, "Key%c", 'A' + b);
+  page();
+  page();
+  EXPECT_TRUE(text_log::shown("KEYBOARD BINDINGS - PLAYER 1"));
+  EXPECT_EQ(vertices_in(theme_.warn), 0);
+  std::strcpy(m_.key_rows[0][6], "KeyA");  // Cross takes Up's key
+  page();
+  const int twice = vertices_in(theme_.warn);
+  EXPECT_GT(twice, 0);
+  std::strcpy(m_.key_rows_alt[0][9], "KeyA");  // and L2's alternate: three buttons
+  page();
+  EXPECT_GT(vertices_in(theme_.warn), twice);
+}
+
+}  // namespace
+}  // namespace launcher_ui_test

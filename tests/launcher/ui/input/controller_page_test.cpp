@@ -197,3 +197,36 @@ TEST_F(PlayerCardPanel, MissingPictureReservesItsBox) {
 
 }  // namespace
 }  // namespace launcher_ui_test
+
+namespace launcher_ui_test {
+namespace {
+
+class SourceItems : public ControllerPage {
+ protected:
+  void items(int player) {
+    frame([&] {
+      ImGui::Begin("##items");
+      draw_source_selectables(&m_, player);
+      ImGui::End();
+    });
+  }
+};
+
+TEST_F(SourceItems, ControllerNamesAreShownWholeAndTakenOnesDisabled) {
+  g_pads[0] = LauncherPadInfo{};
+  g_pads[0].instance_id = 5;
+  std::strcpy(g_pads[0].name, "Pad ## %s One");
+  std::strcpy(g_pads[0].guid, "guid-1");
+  g_pad_count = 1;
+  items(0);
+  EXPECT_TRUE(text_log::seen("None"));
+  EXPECT_TRUE(text_log::seen("Keyboard"));
+  EXPECT_FALSE(text_log::seen("(no gamepad connected)"));
+  EXPECT_TRUE(text_log::shown("Pad ## %s One"));
+  g_pad_count = 0;
+  items(0);
+  EXPECT_TRUE(text_log::seen("(no gamepad connected)"));
+}
+
+}  // namespace
+}  // namespace launcher_ui_test
