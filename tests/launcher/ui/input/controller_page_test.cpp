@@ -3,6 +3,7 @@
 // test ends each capture the way the frame loop does).
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "launcher/core/launcher_capture.h"
 #include "launcher/core/launcher_profiles.h"
@@ -133,6 +134,31 @@ TEST_F(ControllerPage, AnotherPlayersPageShowsIdleButtonsAndLeavesTheSequence) {
   EXPECT_FALSE(m_.capture_active);  // suspended, not advanced
   EXPECT_EQ(s_automap_player, 0);
   EXPECT_EQ(s_automap_i, 1);
+}
+
+// Presses at the right end of the dead-zone slider: the value becomes the slider's maximum.
+TEST_F(ControllerPage, DeadzoneSliderReachesFiftyUntilTheValuePassesFifty) {
+  for (const auto& [start, expected] : {std::pair{50, 50}, std::pair{51, 100}, std::pair{0, 50}}) {
+    m_.settings.pad_deadzone[0] = start;
+    page();
+    page();
+    const text_log::ItemRect* source = text_log::rect_of("Input source");
+    ASSERT_NE(source, nullptr);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    // The Deadzone row lies one combo row below the Input source row.
+    const float y = (source->y0 + source->y1) / 2 + ImGui::GetFrameHeight() + style.ItemSpacing.y;
+    const float x = source->x0 + ImGui::CalcTextSize("Deadzone").x + theme_.space_m + 240 + 20;  // past the end
+    const float slider_end = source->x0 + ImGui::CalcTextSize("Deadzone").x + theme_.space_m + 238;
+    mouse(slider_end, y);
+    page();
+    ImGui::GetIO().MouseDown[0] = true;
+    page();
+    mouse(x, y);  // dragged beyond the end: clamped
+    page();
+    ImGui::GetIO().MouseDown[0] = false;
+    page();
+    EXPECT_EQ(m_.settings.pad_deadzone[0], expected) << start;
+  }
 }
 
 TEST_F(ControllerPage, HiddenBindingsEndThePageAfterTheSourceCard) {
