@@ -1,7 +1,11 @@
 // Other consoles' controller parts in the real window, reached by the system name of the host
 // configuration: input-psx (the PS1 keyboard grid), input-snes (a chosen gamepad with its
 // profile buttons), input-n64 (one Transfer Pak port whose inspection names the cartridge) and
-// input-assist (assist shortcuts kept in the settings block; prints the assist keys).
+// input-assist (assist shortcuts kept in the settings block; prints the assist keys) and
+// input-pads (two players of the Genesis profile and two SDL virtual game controllers of one
+// kind; prints the players' sources).
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -48,9 +52,26 @@ void report_assist(const HostRun& run) {
   std::printf("assist_keys=%d,%d\n", run.host.settings.assist_keys[0], run.host.settings.assist_keys[1]);
 }
 
+void pads(HostRun& run) {
+  run.host.config.system_name = "SEGA GENESIS";  // two players
+  run.host.config.player_count = 2;
+  run.host.settings.pad_source[1] = 0;
+  // The window's own SDL_Init keeps this subsystem and its virtual devices alive.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+  for (int i = 0; i < 2; ++i)
+    SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+}
+
+void report_pads(const HostRun& run) {
+  const VantroLauncherCSettings& s = run.host.settings;
+  std::printf("pad_source=%d,%d\npad_guid=[%s],[%s]\n", s.pad_source[0], s.pad_source[1],
+              gbavantro_seam::field_text(s.pad_guid[0]).c_str(), gbavantro_seam::field_text(s.pad_guid[1]).c_str());
+}
+
 const HostVariantRegistration kPsx({"input-psx", psx, nullptr});
 const HostVariantRegistration kSnes({"input-snes", snes, nullptr});
 const HostVariantRegistration kN64({"input-n64", n64, nullptr});
 const HostVariantRegistration kAssist({"input-assist", assist, report_assist});
+const HostVariantRegistration kPads({"input-pads", pads, report_pads});
 
 }  // namespace

@@ -17,10 +17,12 @@ last_frame() { awk '/^--- frame/{done=buf; buf=""} {buf=buf $0 "\n"} END{printf 
 # The last two frames: the window draws only when events come, so the frame being written may
 # be the latest for a long while.
 recent() { awk '/^--- frame/{done=buf; buf=""} {buf=buf $0 "\n"} END{printf "%s%s", done, buf}' "$log"; }
-# rect <label>: "x0 y0 x1 y1" of that label's item in the last complete frame
+# rect <label> [n]: "x0 y0 x1 y1" of that label's item in the last complete frame (the n-th
+# such item, 1 by default; the last one when n is 0)
 rect() {
-  last_frame | awk -v l="$1" '
-    $1 == "@" { t = $6; for (i = 7; i <= NF; i++) t = t " " $i; if (t == l) r = $2 " " $3 " " $4 " " $5 }
+  last_frame | awk -v l="$1" -v n="${2:-0}" '
+    $1 == "@" { t = $6; for (i = 7; i <= NF; i++) t = t " " $i
+                if (t == l && (n == 0 || ++k == n)) r = $2 " " $3 " " $4 " " $5 }
     END { printf "%s", r }'
 }
 frame_has() { recent | grep -qxF -- "$1"; }
@@ -125,6 +127,27 @@ else
 fi
 stop
 grep -qx "assist_keys=14,0" "$dir/out" || fail "assist: $(grep assist_keys "$dir/out")"
+
+# 5. Two players, two virtual controllers of one kind: one list entry, which player 1 takes and
+#    player 2 then cannot.
+start pads input-pads "view:dashboard"
+# pick_controller <n>: opens player n's source combo and clicks the row under Keyboard; the
+# list's "None" is the frame's first (a later player's preview may read "None" too)
+pick_controller() {
+  set -- $(rect Configure "$1")
+  [ $# = 4 ] || { fail "pads: no Configure"; return; }
+  click $((($1 + $3) / 2)) $((($2 + $4) / 2 - 48))  # the combo right above Configure
+  until_shown "Virtual Controller" || fail "pads: no controller listed"
+  [ "$(recent | grep -c '^= .*Virtual Controller')" -le 2 ] || fail "pads: the controller is listed twice"
+  set -- $(rect None 1)
+  [ $# = 4 ] || { fail "pads: no None item"; return; }
+  click $((($1 + $3) / 2)) $((($2 + $4) / 2 + 2 * ($4 - $2)))
+}
+pick_controller 1
+pick_controller 2
+stop
+grep -qx "pad_source=2,0" "$dir/out" || fail "pads: $(grep pad_source "$dir/out")"
+grep -q "^pad_guid=\[[0-9a-f]\{32\}\],\[\]$" "$dir/out" || fail "pads: $(grep pad_guid "$dir/out")"
 
 [ "$failures" = 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "other profiles e2e: all cases passed"
