@@ -12,7 +12,6 @@
 
 std::vector<EmojiSprite> g_emoji_sprites;
 bool g_emoji_atlas_dirty = false;
-int32_t s_automap_i = -1;
 
 namespace vui_backend {
 namespace {

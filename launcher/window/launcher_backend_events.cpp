@@ -9,10 +9,9 @@
 #include "launcher/stores/launcher_binds.h"
 #include "launcher/core/launcher_capture.h"
 #include "launcher/ui/launcher_imgui_compat.h"
+#include "launcher/ui/input/controller_views.h"
 #include "launcher/platform/launcher_platform.h"
 
-LauncherPadInfo vui_backend::g_pads[vui_backend::kMaxPads];
-int32_t vui_backend::g_pad_count = 0;
 bool vui_backend::s_pad_nav_armed = false;
 
 namespace vui_backend {
@@ -208,6 +207,9 @@ void route_event(SDL_Event& e, LauncherPlatform* platform, LauncherModel* m) {
     const SDL_Keycode key = e.key.keysym.sym;
     const int code = e.key.keysym.scancode;
     if (key == SDLK_ESCAPE) {
+      // Esc also ends the controller page's Auto Map All: while a capture holds the key the page
+      // never sees it, and the sequence would go on to the next button.
+      s_automap_i = s_automap_player = -1;
       launcher_model_cancel_capture(m);
       launcher_model_cancel_hk_capture(m);
       launcher_model_cancel_camera_capture(m);

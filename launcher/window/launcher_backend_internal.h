@@ -11,13 +11,14 @@
 
 #include "launcher/core/launcher_records.h"
 #include "launcher/ui/launcher_theme.h"
+#include "launcher/ui/input/launcher_pads.h"
 
 namespace vui_backend {
 
-// Controllers seen by the last poll.
-inline constexpr int kMaxPads = 8;
-extern LauncherPadInfo g_pads[kMaxPads];
-extern int32_t g_pad_count;
+// Controllers seen by the last poll (kept beside the views that read them).
+inline constexpr int kMaxPads = kLauncherMaxPads;
+using ::g_pad_count;
+using ::g_pads;
 // A controller button was pressed outside any capture: gamepad navigation may start.
 extern bool s_pad_nav_armed;
 
