@@ -13,9 +13,6 @@
 #include "launcher/ui/input/launcher_pads.h"
 #include "launcher/ui/launcher_widgets.h"
 
-// The mods views answer this from the mods host table; without them no camera card appears.
-__attribute__((weak)) bool mods_camera_feature_active(const LauncherModel*) { return false; }
-
 namespace {
 
 using namespace controller_cards;

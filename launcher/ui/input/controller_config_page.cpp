@@ -9,6 +9,7 @@
 #include "launcher/stores/launcher_binds.h"
 #include "launcher/ui/input/controller_cards.h"
 #include "launcher/ui/input/controller_views.h"
+#include "launcher/ui/mods/mod_table.h"
 #include "launcher/ui/launcher_imgui_compat.h"
 #include "launcher/ui/launcher_panels.h"
 

@@ -80,9 +80,4 @@ float gyro_output(float rate, float sensitivity);
 // Player 1's listed controller, or null.
 const LauncherPadInfo* player_one_pad(const LauncherModel* model);
 
-// ---- Mods ---------------------------------------------------------------------------------
-// The mods host table reports an enabled feature that takes camera input. The mods views supply
-// it; without them it is false.
-bool mods_camera_feature_active(const LauncherModel* model);
-
 #endif

@@ -1,6 +1,8 @@
 // The mods table's capability groups and the one failure report every mods call site uses.
 #include "launcher/ui/mods/mod_table.h"
 
+#include <cstring>
+
 #include "launcher/core/launcher_i18n.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_text.h"
@@ -89,5 +91,20 @@ bool apply_mods_for_play(LauncherModel* model) {
   const VantroLauncherCModCallbacks* t = model->mods;
   if (t->apply_for_play(t->user_data, launcher_model_effective_rom_path(model)) != 0) return true;
   report_mod_failure(model);
+  return false;
+}
+
+// The controller page's 3D CAMERA card: the first enabled feature with camera input brings it in
+// (later features are not asked).
+bool mods_camera_feature_active(const LauncherModel* model) {
+  const VantroLauncherCModCallbacks* table = model != nullptr ? model->mods : nullptr;
+  if (table == nullptr || table->feature_count == nullptr || table->get_feature == nullptr) return false;
+  const int count = table->feature_count(table->user_data);
+  for (int i = 0; i < count; ++i) {
+    VantroLauncherCModFeature f;
+    std::memset(&f, 0, sizeof f);
+    if (table->get_feature(table->user_data, i, &f) == 0) continue;
+    if (f.enabled != 0 && f.camera_input != 0) return true;
+  }
   return false;
 }

@@ -34,5 +34,7 @@ void report_mod_failure(LauncherModel* model);
 // Play and resume: applies the enabled mods to the game about to start. True when the game may
 // start (no table, no entry, or the host agreed); a refusal is reported.
 bool apply_mods_for_play(LauncherModel* model);
+// True when an enabled feature adds camera input: the controller page then shows its 3D CAMERA card.
+bool mods_camera_feature_active(const LauncherModel* model);
 
 #endif

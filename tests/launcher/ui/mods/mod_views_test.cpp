@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/ui/launcher_panels.h"
+#include "launcher/ui/mods/mod_table.h"
 #include "mods_fixture.h"
 
 namespace launcher_mods_test {
@@ -176,6 +178,12 @@ TEST_F(ModsTest, CameraFeatureOpensTheControllerPageForPlayerOne) {
   click(note->x0 + 20, y, [&] { draw_in_window([&] { draw_mod_features(&m_, theme_); }); });
   EXPECT_EQ(m_.view, 2);
   EXPECT_EQ(m_.config_page, 0);
+  // The controller page then brings in its 3D CAMERA card for player 1.
+  EXPECT_TRUE(mods_camera_feature_active(&m_));
+  for (int i = 0; i < 2; ++i) frame([&] { draw_in_window([&] { panel_controller_config_draw(&m_, &theme_); }); });
+  EXPECT_TRUE(text_log::seen("3D CAMERA"));
+  host_.features[0].enabled = 0;
+  EXPECT_FALSE(mods_camera_feature_active(&m_));
 }
 
 }  // namespace
