@@ -12,8 +12,8 @@
 
 typedef struct LauncherNetplayState {
   int32_t netplay_mode;      /* 1 LAN / Direct IP, 2 online */
-  int32_t selected_lobby;    /* -1 none (the online page resets it on entry) */
-  bool lobby_list_requested; /* the connect-and-list step ran since the page was entered */
+  int32_t selected_lobby;    /* -1 none (the online page resets it on entry); the model's
+                              * online_page_open says whether the list was asked for since */
   bool in_lan_lobby;
   char lan_lobby_address[96];
   bool name_modal_open;

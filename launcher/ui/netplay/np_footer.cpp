@@ -130,7 +130,7 @@ void lobby_footer(LauncherModel* m, const LauncherTheme& th, const VantroLaunche
     m->lobby_seats = 0;
     if (t->leave_lobby != nullptr) t->leave_lobby(t->user_data);
     launcher_model_set_view(m, kOnlineView);
-    m->np.lobby_list_requested = false;
+    m->online_page_open = false;
   }
   ImGui::SetCursorScreenPos(ImVec2(x + 160, top));
   if (ImGui::Button(T(s.local_is_host ? "Settings" : "Room Info"), ImVec2(130, kRowH))) {
@@ -207,7 +207,7 @@ void draw_netplay_lobby_switch(LauncherModel* m, const LauncherTheme&) {
     m->np.in_lan_lobby = m->np.room_open = m->np.room_info_shown = false;
     g_lobby_settings_synced = false;
     launcher_model_set_view(m, kOnlineView);
-    m->np.lobby_list_requested = false;
+    m->online_page_open = false;
   }
 }
 

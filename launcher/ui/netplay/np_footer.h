@@ -1,7 +1,7 @@
 // The online footer's automatch button as plain values, and the footer's width rule.
 #pragma once
 
-#include "launcher/ui/netplay/netplay_table.h"
+#include "launcher/core/launcher_netplay_table.h"
 
 struct NpAutomatchButton {
   char label[80] = {};  // display form ("⚡ Queued 1:05")

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "launcher/core/launcher_records.h"
-#include "launcher/ui/netplay/netplay_table.h"
+#include "launcher/core/launcher_netplay_table.h"
 
 inline constexpr int kNpMaxSeats = 8;
 inline constexpr int kNpMaxSpectators = 4;

@@ -37,7 +37,7 @@ bool sign_in_offered(const VantroLauncherCNetplayCallbacks* t) {
 }
 
 void go_online(LauncherModel* m) {
-  m->np.lobby_list_requested = false;
+  m->online_page_open = false;
   m->np.netplay_mode = 2;
   launcher_text::copy(m->netplay_status, "Connecting to lobby server…");
   launcher_model_set_view(m, kOnlineView);
@@ -72,7 +72,7 @@ void draw_netplay_mode_page(LauncherModel* m, const LauncherTheme& th) {
                    "Play with someone on your network, or connect straight to an address they give you. No account, no "
                    "lobby server.",
                    c, false)) {
-    m->np.lobby_list_requested = false;
+    m->online_page_open = false;
     m->np.netplay_mode = 1;
     m->netplay_status[0] = '\0';
     launcher_model_set_view(m, kOnlineView);

@@ -62,7 +62,7 @@ void np_connect_and_list(LauncherModel* m) {
   }
   if (t->refresh_lobbies != nullptr) {
     t->refresh_lobbies(t->user_data);
-    m->np.lobby_list_requested = true;
+    m->online_page_open = true;
   }
   if (!c) set_status(m, "Connecting to lobby server…");
 }

@@ -207,7 +207,7 @@ void connection_status(LauncherModel* m, const VantroLauncherCNetplayCallbacks* 
   const bool starts_connecting = std::strncmp(m->netplay_status, "Connecting", kConnectingPrefix) == 0;
   if (t->is_connected != nullptr && t->is_connected(t->user_data) != 0) {
     if (starts_connecting) m->netplay_status[0] = '\0';
-  } else if ((t->is_connecting == nullptr || t->is_connecting(t->user_data) == 0) && m->np.lobby_list_requested &&
+  } else if ((t->is_connecting == nullptr || t->is_connecting(t->user_data) == 0) && m->online_page_open &&
              starts_connecting) {
     launcher_text::copy(m->netplay_status, "Could not reach lobby server.");
   }
@@ -231,7 +231,7 @@ void draw_netplay(LauncherModel* m, const LauncherTheme& th) {
     m->np.name_error[0] = '\0';
     m->np.name_modal_open = true;
   }
-  if (!m->np.lobby_list_requested) {
+  if (!m->online_page_open) {
     np_connect_and_list(m);
     m->np.selected_lobby = -1;
   }

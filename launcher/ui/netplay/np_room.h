@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "launcher/core/launcher_records.h"
-#include "launcher/ui/netplay/netplay_table.h"
+#include "launcher/core/launcher_netplay_table.h"
 
 // "address:port" at its last ':'; without a colon the whole text and "7777".
 void np_split_endpoint(const char* endpoint, char* address, size_t address_size, char* port, size_t port_size);

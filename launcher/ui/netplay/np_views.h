@@ -3,7 +3,7 @@
 
 #include "launcher/core/launcher_records.h"
 #include "launcher/ui/launcher_theme.h"
-#include "launcher/ui/netplay/netplay_table.h"
+#include "launcher/core/launcher_netplay_table.h"
 
 // Online page routines.
 void np_connect_and_list(LauncherModel* model);

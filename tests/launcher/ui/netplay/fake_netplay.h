@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/ui/netplay/netplay_table.h"
+#include "launcher/core/launcher_netplay_table.h"
 
 namespace netplay_test {
 

@@ -123,7 +123,7 @@ TEST_F(Gated, FooterLayoutAndAutomatchLabel) {
 
 TEST_F(Gated, LobbySwitchFollowsTheHost) {
   m()->view = 3;
-  m()->np.lobby_list_requested = true;
+  m()->online_page_open = true;
   fake_.in_lobby = 1;
   draw_netplay_lobby_switch(m(), theme_);
   EXPECT_EQ(m()->view, 7);
@@ -131,7 +131,7 @@ TEST_F(Gated, LobbySwitchFollowsTheHost) {
   m()->np.room_open = true;
   draw_netplay_lobby_switch(m(), theme_);
   EXPECT_EQ(m()->view, 3);
-  EXPECT_FALSE(m()->np.lobby_list_requested);
+  EXPECT_FALSE(m()->online_page_open);
   EXPECT_FALSE(m()->np.room_open);
   // Without in_lobby the launcher's own LAN flag decides.
   fake_.table.in_lobby = nullptr;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "launcher/core/launcher_model_init.h"
 #include "launcher/ui/netplay/np_footer.h"
 #include "launcher/ui/netplay/np_logic.h"
 #include "launcher/ui/netplay/np_room.h"
@@ -260,6 +261,43 @@ TEST_F(NetplayTest, NothingRunsWithoutTheFlagOrTheTable) {
   np_start_match(m());
   np_try_launch(m());
   EXPECT_TRUE(fake_.calls.empty());
+}
+
+}  // namespace
+}  // namespace netplay_test
+
+namespace netplay_test {
+namespace {
+
+TEST_F(NetplayTest, ModelStartTakesTheHostsNameAndJoinedLobby) {
+  fake_.default_name = "Guest42";
+  fake_.in_lobby = 1;
+  fake_.delay = 40;
+  fake_.rollback = 0;
+  VantroLauncherCConfig config{};
+  config.netplay_enabled = 1;
+  config.netplay = &fake_.table;
+  config.netplay_return_to_lobby = 1;
+  config.netplay_lan_address = "192.168.1.7:7790";
+  VantroLauncherCSettings settings{};
+  launcher_model_init(m(), &settings, &config, nullptr);
+  EXPECT_STREQ(m()->settings.netplay_name, "Guest42");
+  EXPECT_STREQ(m()->lobby_name, "Guest42's Lobby");
+  EXPECT_STREQ(m()->lobby_url, "wss://lobby.test");
+  EXPECT_EQ(m()->view, 3);
+  EXPECT_EQ(m()->np.match_input_delay, 20);
+  EXPECT_FALSE(m()->np.match_rollback);
+  EXPECT_TRUE(m()->np.in_lan_lobby);
+  EXPECT_STREQ(m()->np.lan_lobby_address, "192.168.1.7:7790");
+  EXPECT_EQ(m()->np.selected_lobby, -1);
+
+  // Without the flag nothing of the table is asked.
+  FakeNetplay quiet;
+  config.netplay = &quiet.table;
+  config.netplay_enabled = 0;
+  launcher_model_init(m(), &settings, &config, nullptr);
+  EXPECT_TRUE(quiet.calls.empty());
+  EXPECT_EQ(m()->view, 0);
 }
 
 }  // namespace

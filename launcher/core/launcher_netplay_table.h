@@ -7,8 +7,8 @@
  * UTF-8; a returned text stays the host's and is copied at once. The launcher zero-fills every
  * record before the host fills it. Reserved entries keep their position and are never called.
  * UI thread only. */
-#ifndef GBAVANTRO_NETPLAY_TABLE_H
-#define GBAVANTRO_NETPLAY_TABLE_H
+#ifndef GBAVANTRO_LAUNCHER_NETPLAY_TABLE_H
+#define GBAVANTRO_LAUNCHER_NETPLAY_TABLE_H
 
 #include <stdint.h>
 
