@@ -8,6 +8,7 @@
 #include "launcher/core/launcher_i18n.h"
 #include "launcher/ui/launcher_views.h"
 #include "launcher/ui/netplay/np_emoji_text.h"
+#include "launcher/ui/netplay/np_lobby_psx.h"
 #include "launcher/ui/netplay/np_logic.h"
 #include "launcher/ui/netplay/np_seat_row.h"
 #include "launcher/ui/netplay/np_views.h"
@@ -138,6 +139,8 @@ void draw_lobby(LauncherModel* m, const LauncherTheme& th) {
   np_view_combo(m);
   if (t->poll != nullptr) t->poll(t->user_data);
   np_ingest_last_error(m, t);
+  const bool psx = np_psx_profile(m);
+  if (psx && t->set_memcard_offer != nullptr) t->set_memcard_offer(t->user_data, np_memcard_has_card(m), -1);
   if (t->match_ready != nullptr && t->match_ready(t->user_data) != 0) np_try_launch(m);
   const bool in_lobby = t->in_lobby != nullptr ? t->in_lobby(t->user_data) != 0 : m->np.in_lan_lobby;
   if (!in_lobby) {
@@ -163,6 +166,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme& th) {
                             {s.spectator_members, s.spectator_taken, s.spectator_slots, s.spectator_first_seat, true, "S"}};
   const int view_count = s.spectator_slots >= 1 ? 2 : 1;
   player_tables(m, th, t, s, views, view_count);
+  if (psx) draw_lobby_memcard_note(th, t, s);
   if (s.spectator_slots > 0) {
     ImGui::Spacing();
     coloured(th.text_dim, T("Spectators"));
@@ -176,6 +180,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme& th) {
                                  : "The host is spectating and still runs the match."),
                true);
   }
+  if (psx && s.seat_count > 0) draw_lobby_bios_note(th, s);
   swap_notes(m, th, t);
   if (s.local_is_host && (t->move_member != nullptr || t->kick_member != nullptr)) {
     ImGui::Spacing();

@@ -9,6 +9,7 @@
 #include "launcher/core/launcher_i18n.h"
 #include "launcher/ui/launcher_imgui_compat.h"
 #include "launcher/ui/netplay/np_emoji_text.h"
+#include "launcher/ui/netplay/np_lobby_psx.h"
 #include "launcher/ui/netplay/np_logic.h"
 #include "launcher/ui/netplay/np_seat_row.h"
 #include "launcher/ui/netplay/np_views.h"
@@ -142,6 +143,8 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme& th, const Va
     np_draw_country_flag(th, m.country);
     draw_emoji_text(m.name, 96);
     if (m.is_self == 0) np_player_menu(model, th, m.account_id, m.name, nullptr);
+    if (!view.spectators && view.first_index + row == 1 && np_psx_profile(model))
+      draw_seat_memcard_toggle(model, th, t, m, host);
   }
   ImGui::TableSetColumnIndex(3);
   ImGui::SetCursorPosY(top + pad);

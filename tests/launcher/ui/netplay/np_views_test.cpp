@@ -9,6 +9,7 @@
 #include "launcher/ui/launcher_emoji_sprites.h"
 #include "launcher/ui/launcher_views.h"
 #include "launcher/ui/netplay/np_emoji_text.h"
+#include "launcher/ui/netplay/np_lobby_psx.h"
 #include "launcher/ui/netplay/np_room.h"
 #include "launcher/ui/netplay/np_views.h"
 #include "launcher/window/launcher_backend_internal.h"
@@ -236,6 +237,37 @@ TEST_F(NetplayTest, RoomSettingsClampAndGuestsFollowTheHost) {
   EXPECT_EQ(m()->np.match_input_prediction, 11);
   EXPECT_TRUE(fake_.delays_set.empty());
   EXPECT_TRUE(text_log::seen(" (set by the host)"));
+}
+
+}  // namespace
+}  // namespace netplay_test
+
+namespace netplay_test {
+namespace {
+
+TEST_F(NetplayTest, PlayStationLobbyRows) {
+  m()->profile = &kSystemProfilePsx;
+  fake_.in_lobby = 1;
+  fake_.table.set_memcard_offer = [](void* u, int has, int offer) {
+    fake_of(u)->record(offer < 0 ? "memcard_state" : "memcard_offer");
+    (void)has;
+  };
+  VantroLauncherCNetplayMember host = FakeNetplay::member(0, "Host", 0, 1, 20);
+  host.bios_known = 1;
+  host.has_retail_bios = 1;
+  VantroLauncherCNetplayMember me = FakeNetplay::member(1, "Me", 1, 0, -1);
+  me.memcard_capable = me.has_memcard = me.memcard_offered = 1;
+  fake_.members = {host, me};
+  m()->view = 7;
+  frame([&] { draw_ui(m(), theme_, 1100); });
+  EXPECT_EQ(fake_.count("memcard_state"), 1);  // once a frame
+  EXPECT_TRUE(text_log::shown("P2 (Me) brings their memory card — it is slot 2 for everyone this match."));
+  EXPECT_TRUE(text_log::seen("1 or more users lacks proprietary BIOS, using OpenBIOS for this session instead.\nNote: Save "
+                             "states are not cross compatible with SCPH1001 and OpenBIOS sessions"));
+  char tip[320];
+  np_memcard_tooltip(tip, sizeof tip, me, false, false, true, true);
+  EXPECT_STREQ(tip, "Guest memory cards are turned off by the host — the match uses the\nhost's slot choices only.\nClick to "
+                    "allow P2's card.");
 }
 
 }  // namespace
