@@ -8,6 +8,7 @@
 #include <string>
 
 #include "failing_writes.h"
+#include "launcher/ui/launcher_views.h"
 #include "launcher/ui/netplay/np_logic.h"
 #include "launcher/ui/netplay/np_match_mods.h"
 #include "launcher/ui/netplay/np_views.h"
@@ -214,6 +215,31 @@ TEST_F(NetplayTest, FailedSettingsWriteKeepsTheOldFile) {
     failing.finish();
   }
   EXPECT_EQ(slurp(cwd() / "saves/netplay/network settings"), before);
+}
+
+}  // namespace
+}  // namespace netplay_test
+
+namespace netplay_test {
+namespace {
+
+TEST_F(NetplayTest, TypedLobbyPasswordIsNeverRendered) {
+  std::snprintf(m()->host_ip, sizeof m()->host_ip, "127.0.0.1");
+  m()->np.host_modal_open = true;
+  const auto draw = [&] { draw_netplay_modals(m(), theme_); };
+  for (int i = 0; i < 3; ++i) frame(draw);
+  // The log places a caption at the last item before the next label: here the field under it.
+  const text_log::ItemRect* field = text_log::rect_of("Password (optional)");
+  ASSERT_NE(field, nullptr);
+  click((field->x0 + field->x1) / 2, (field->y0 + field->y1) / 2, draw);
+  ImGui::GetIO().AddInputCharactersUTF8("hunter2");
+  bool rendered = false;
+  for (int i = 0; i < 3; ++i) {
+    frame(draw);
+    for (const std::string& row : text_log::rendered_rows()) rendered = rendered || row.find("hunter2") != std::string::npos;
+  }
+  EXPECT_STREQ(m()->np.lobby_password, "hunter2");
+  EXPECT_FALSE(rendered);
 }
 
 }  // namespace
