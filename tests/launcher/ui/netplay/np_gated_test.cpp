@@ -156,5 +156,48 @@ TEST_F(Gated, SignedInPageMovesOnToTheLobbyList) {
   EXPECT_FALSE(text_log::seen("Retry Discord Sign In"));
 }
 
+// The host's PLAY in the lobby: delay and prediction from the peers' latencies, then the start.
+class MatchStart : public NetplayTest {
+ protected:
+  void SetUp() override {
+    NetplayTest::SetUp();
+    fake_.host = 1;
+    fake_.members = {FakeNetplay::member(0, "Me", 1, 1, 500), FakeNetplay::member(1, "Ann", 0, 0, 66)};
+  }
+};
+
+TEST_F(MatchStart, DelayAndPredictionFromTheLargestPeerLatency) {
+  struct Case {
+    int latency;
+    bool rollback, manual_delay;
+    int stored_delay;
+    int delay_sent;  // -1: not sent
+    int prediction_sent;
+  };
+  const Case cases[] = {
+      {66, false, false, 0, 5, -1}, {66, true, false, 0, 4, 8}, {700, false, false, 0, 20, -1},
+      {66, true, true, 1, -1, 6},   {66, true, true, 14, -1, 16},
+  };
+  for (const Case& c : cases) {
+    fake_.members[1].latency_ms = c.latency;
+    fake_.delays_set.clear();
+    fake_.predictions_set.clear();
+    m()->np.match_rollback = c.rollback;
+    m()->np.match_manual_delay = c.manual_delay;
+    m()->np.match_input_delay = c.stored_delay;
+    np_start_match(m());
+    EXPECT_EQ(fake_.delays_set, c.delay_sent < 0 ? std::vector<int>{} : std::vector<int>{c.delay_sent}) << c.latency;
+    EXPECT_EQ(fake_.predictions_set, c.prediction_sent < 0 ? std::vector<int>{} : std::vector<int>{c.prediction_sent})
+        << c.latency;
+    EXPECT_STREQ(m()->netplay_status, "Starting match…");
+  }
+  EXPECT_EQ(fake_.start_flags.back(), 1);  // no start_flag_query: 1
+  fake_.table.start_flag_query = [](void*, int) { return 1; };
+  fake_.start_rc = 1;
+  np_start_match(m());
+  EXPECT_EQ(fake_.start_flags.back(), 0);
+  EXPECT_STREQ(m()->netplay_status, "Could not start lobby (need at least two players, or server rejected start).");
+}
+
 }  // namespace
 }  // namespace netplay_test
