@@ -50,7 +50,8 @@ size_t put_utf8(uint32_t cp, char* out) {
 // Length of the UTF-8 piece at s (1 for a bad lead byte or a piece cut by the end).
 size_t piece_length(const unsigned char* s, size_t left) {
   size_t n = 1;
-  if (s[0] >= 0xF0 && s[0] < 0xF8) n = 4;
+  if (s[0] >= 0xF8) n = 1;
+  else if (s[0] >= 0xF0) n = 4;
   else if (s[0] >= 0xE0) n = 3;
   else if (s[0] >= 0xC0) n = 2;
   return n <= left ? n : 1;

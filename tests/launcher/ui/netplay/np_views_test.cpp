@@ -272,3 +272,33 @@ TEST_F(NetplayTest, PlayStationLobbyRows) {
 
 }  // namespace
 }  // namespace netplay_test
+
+namespace netplay_test {
+namespace {
+
+TEST_F(NetplayTest, TypedEmojiTurnIntoSpritesWithTheCursorAfterThem) {
+  load_flag_sheet(cwd());
+  g_emoji_px = 16;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "hi %s!", kFlagUs);
+  ImGuiInputTextCallbackData data;
+  data.EventFlag = ImGuiInputTextFlags_CallbackEdit;
+  data.Buf = buffer;
+  data.BufSize = sizeof buffer;
+  data.BufTextLen = static_cast<int>(std::strlen(buffer));
+  data.CursorPos = 3 + 8;  // right after the flag
+  emoji_input_callback(&data);
+  EXPECT_STREQ(buffer, "hi \xEE\x80\x80!");  // U+E000: sprite 0 as Dear ImGui holds it
+  EXPECT_EQ(data.CursorPos, 6);
+  EXPECT_EQ(data.SelectionStart, 6);
+  // Sent, the sprite goes out as the emoji again.
+  ChatPanelIo io{fake_.table.user_data, fake_.table.lobby_chat_count, fake_.table.lobby_chat_send, fake_.table.lobby_chat_line};
+  EXPECT_TRUE(np_chat_send(m(), io, buffer, "fail"));
+  EXPECT_EQ(fake_.sent_chat, std::vector<std::string>{std::string("hi ") + kFlagUs + "!"});
+  char restored[kEmojiRestoreSize];
+  emoji_restore("\xFF\xFE ok", restored);
+  EXPECT_STREQ(restored, "\xFF\xFE ok");  // invalid lead bytes pass one at a time
+}
+
+}  // namespace
+}  // namespace netplay_test
