@@ -37,11 +37,10 @@ void dim(const LauncherTheme& th, const char* text) {
   ImGui::PopStyleColor();
 }
 
-void centre_next(float width = 0) {
+void centre_next() {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Appearing,
                           ImVec2(0.5f, 0.5f));
-  if (width > 0) ImGui::SetNextWindowSize(ImVec2(width, 0), ImGuiCond_Appearing);
 }
 
 void offer_popup(LauncherModel* m, const LauncherTheme& th, const VantroLauncherCNetplayCallbacks* t) {
@@ -125,9 +124,7 @@ void np_automatch_queue(LauncherModel* m, const char* queue_id) {
 void draw_netplay_automatch_modal(LauncherModel* m, const LauncherTheme& th) {
   const VantroLauncherCNetplayCallbacks* t = np_table(m);
   if (t == nullptr) return;
-  if (m->np.automatch_open && !ImGui::IsPopupOpen("Automatch")) ImGui::OpenPopup("Automatch");
-  centre_next();
-  if (ImGui::BeginPopupModal("Automatch", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+  if (np_begin_modal("Automatch", &m->np.automatch_open)) {
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30);
     ImGui::TextUnformatted(T("Pick a queue. The server owns these settings for the whole match -- both players agreed to "
                              "them by queueing here, so neither side can change them once a pair is found."));
@@ -214,9 +211,7 @@ const char* np_report_reason_key(int reason) { return kReasons[reason >= 0 && re
 
 void draw_netplay_report_modal(LauncherModel* m, const LauncherTheme& th) {
   LauncherNetplayState& np = m->np;
-  if (np.report_open && !ImGui::IsPopupOpen("Report Message")) ImGui::OpenPopup("Report Message");
-  centre_next(520);
-  if (!ImGui::BeginPopupModal("Report Message", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  if (!np_begin_modal("Report Message", &np.report_open, 520)) return;
   dim(th, T("Reporting a message from"));
   ImGui::SameLine(0, 5);
   draw_emoji_text(np.report_sender, 96);

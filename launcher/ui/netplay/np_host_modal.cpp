@@ -194,12 +194,7 @@ void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme& th) {
   const VantroLauncherCNetplayCallbacks* t = np_table(m);
   if (t == nullptr) return;
   if (!np.host_modal_open) s_host_create_status[0] = '\0';
-  if (np.host_modal_open && !ImGui::IsPopupOpen("Host Lobby")) ImGui::OpenPopup("Host Lobby");
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Appearing,
-                          ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSize(ImVec2(520, 0), ImGuiCond_Appearing);
-  if (!ImGui::BeginPopupModal("Host Lobby", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  if (!np_begin_modal("Host Lobby", &np.host_modal_open, 520)) return;
   dim(th, T("Lobby name"));
   ImGui::SetNextItemWidth(430);
   ImGui::InputText("##host_lobby_name", m->lobby_name, sizeof m->lobby_name);

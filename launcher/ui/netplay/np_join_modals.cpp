@@ -25,22 +25,13 @@ void coloured(const ImVec4& c, const char* text) {
   ImGui::PopStyleColor();
 }
 
-bool begin_modal(const char* name, bool open, float width) {
-  if (open && !ImGui::IsPopupOpen(name)) ImGui::OpenPopup(name);
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Appearing,
-                          ImVec2(0.5f, 0.5f));
-  if (width > 0) ImGui::SetNextWindowSize(ImVec2(width, 0), ImGuiCond_Appearing);
-  return ImGui::BeginPopupModal(name, nullptr, ImGuiWindowFlags_AlwaysAutoResize);
-}
-
 void status_line(const LauncherModel* m, const LauncherTheme& th) {
   if (m->netplay_status[0] != '\0') coloured(th.warn, m->netplay_status);
 }
 
 void network_settings(LauncherModel* m, const LauncherTheme& th) {
   LauncherNetplayState& np = m->np;
-  if (!begin_modal("Network Settings", np.network_settings_open, 520)) return;
+  if (!np_begin_modal("Network Settings", &np.network_settings_open, 520)) return;
   const VantroLauncherCNetplayCallbacks* t = np_table(m);
   coloured(th.text_dim, T("Lobby server URL"));
   ImGui::SetNextItemWidth(440);
@@ -83,7 +74,7 @@ const char* join(const VantroLauncherCNetplayCallbacks* t, const VantroLauncherC
 
 void join_lobby(LauncherModel* m, const LauncherTheme& th) {
   LauncherNetplayState& np = m->np;
-  if (!begin_modal("Join Lobby", np.join_password_open, 0)) return;
+  if (!np_begin_modal("Join Lobby", &np.join_password_open)) return;
   ImGui::SetNextItemWidth(320);
   ImGui::InputText(T("Password"), np.join_password, sizeof np.join_password, ImGuiInputTextFlags_Password);
   status_line(m, th);
@@ -115,7 +106,7 @@ void join_lobby(LauncherModel* m, const LauncherTheme& th) {
 
 void join_direct(LauncherModel* m, const LauncherTheme& th) {
   LauncherNetplayState& np = m->np;
-  if (!begin_modal("Join Direct", np.join_direct_open, 0)) return;
+  if (!np_begin_modal("Join Direct", &np.join_direct_open)) return;
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32);
   ImGui::TextUnformatted(T("Join a LAN/Direct IP lobby by IP (or pick a LAN row from the lobby list after Refresh — hosts "
                            "announce via UDP broadcast). The host must create with LAN/Direct IP Only checked and keep the "
@@ -162,7 +153,7 @@ void join_direct(LauncherModel* m, const LauncherTheme& th) {
 
 void moderation_list(LauncherModel* m, const LauncherTheme& th) {
   LauncherNetplayState& np = m->np;
-  if (!begin_modal("Ignored & Blocked", np.moderation_open, 520)) return;
+  if (!np_begin_modal("Ignored & Blocked", &np.moderation_open, 520)) return;
   const int count = vantro_moderation_count();
   if (count < 1) {
     coloured(th.text_dim, T("Nobody is ignored or blocked."));

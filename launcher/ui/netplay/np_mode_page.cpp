@@ -122,11 +122,7 @@ void draw_netplay_mode_page(LauncherModel* m, const LauncherTheme& th) {
 
 void draw_netplay_player_modal(LauncherModel* m, const LauncherTheme& th) {
   LauncherNetplayState& np = m->np;
-  if (np.name_modal_open && !ImGui::IsPopupOpen("Player Name")) ImGui::OpenPopup("Player Name");
-  const ImGuiViewport* vp = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Appearing,
-                          ImVec2(0.5f, 0.5f));
-  if (!ImGui::BeginPopupModal("Player Name", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  if (!np_begin_modal("Player Name", &np.name_modal_open)) return;
   const VantroLauncherCNetplayCallbacks* t = np_table(m);
   const bool block = t != nullptr && t->sign_in_state != nullptr && t->sign_in_available != nullptr &&
                      t->sign_in_available(t->user_data) != 0;

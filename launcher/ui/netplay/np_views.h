@@ -27,6 +27,8 @@ void np_copyable_readonly_input(const char* id, char* text, size_t size, const L
 void np_player_menu(LauncherModel* model, const LauncherTheme& theme, const char* account_id, const char* name,
                     const char* message_id);
 void np_open_name_modal(LauncherModel* model);
+// A modal requested by *flag: opened centred while the flag is set, closed once it is cleared.
+bool np_begin_modal(const char* name, bool* flag, float width = 0);
 void np_automatch_queue(LauncherModel* model, const char* queue_id);
 
 // Modals, drawn every frame by draw_netplay_modals.

@@ -98,3 +98,17 @@ void np_copyable_readonly_input(const char* id, char* text, size_t size, const L
   ImGui::InputText(id, text, size, ImGuiInputTextFlags_ReadOnly);
   ImGui::PopStyleColor(4);
 }
+
+bool np_begin_modal(const char* name, bool* flag, float width) {
+  if (*flag && !ImGui::IsPopupOpen(name)) ImGui::OpenPopup(name);
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Appearing,
+                          ImVec2(0.5f, 0.5f));
+  if (width > 0) ImGui::SetNextWindowSize(ImVec2(width, 0), ImGuiCond_Appearing);
+  if (!ImGui::BeginPopupModal(name, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+  if (*flag) return true;
+  // Its flag was cleared elsewhere (a join, the lobby switch): the modal goes with it.
+  ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
+  return false;
+}

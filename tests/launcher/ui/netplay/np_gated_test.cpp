@@ -201,3 +201,26 @@ TEST_F(MatchStart, DelayAndPredictionFromTheLargestPeerLatency) {
 
 }  // namespace
 }  // namespace netplay_test
+
+namespace netplay_test {
+namespace {
+
+TEST_F(Gated, AModalGoesWhenItsFlagIsCleared) {
+  bool open = false;
+  const auto draw_and_look = [&] {
+    frame([&] {
+      draw_netplay_modals(m(), theme_);
+      open = ImGui::IsPopupOpen("Join Direct");
+    });
+  };
+  m()->np.join_direct_open = true;
+  draw_and_look();
+  EXPECT_TRUE(open);
+  m()->np.join_direct_open = false;
+  draw_and_look();
+  draw_and_look();
+  EXPECT_FALSE(open);
+}
+
+}  // namespace
+}  // namespace netplay_test

@@ -147,8 +147,11 @@ TEST_F(NetplayTest, CreatedLobbyWritesThreeLinesAndNoPassword) {
   EXPECT_EQ(fake_.created_passwords, std::vector<std::string>{"hunter2-secret"});
   const std::string file = slurp(cwd() / "saves/netplay/network settings");
   EXPECT_EQ(file, "lobby_url=wss://lobby.test\npreferred_ip=127.0.0.1\npreferred_port=" + std::to_string(port) + "\n");
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(cwd()))
-    if (entry.is_regular_file()) EXPECT_EQ(slurp(entry.path()).find("hunter2"), std::string::npos) << entry.path();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(cwd())) {
+    if (entry.is_regular_file()) {
+      EXPECT_EQ(slurp(entry.path()).find("hunter2"), std::string::npos) << entry.path();
+    }
+  }
 }
 
 TEST_F(NetplayTest, SettingsFileReadRules) {
