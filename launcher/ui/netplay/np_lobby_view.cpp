@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "launcher/core/launcher_i18n.h"
+#include "launcher/ui/launcher_imgui_compat.h"
 #include "launcher/ui/launcher_views.h"
 #include "launcher/ui/netplay/np_emoji_text.h"
 #include "launcher/ui/netplay/np_lobby_psx.h"
@@ -152,8 +153,9 @@ void draw_lobby(LauncherModel* m, const LauncherTheme& th) {
   const float w = ImGui::GetContentRegionAvail().x;
   const bool wide = w >= kWideLobby;
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
+  // Narrow: the seats take their content's height and the chat goes under them.
   if (wide) ImGui::BeginChild("lobby_seats", ImVec2(w - kSideW - kSideGap, 0), false);
-  else ImGui::BeginChild("lobby_seats", ImVec2(w, 0), false, ImGuiWindowFlags_AlwaysAutoResize);
+  else vui::begin_card("lobby_seats", w, false);
   ImGui::PopStyleColor();
   coloured(th.accent_text, T("PLAYERS"));
   ImGui::SameLine(0, 0);
@@ -188,7 +190,8 @@ void draw_lobby(LauncherModel* m, const LauncherTheme& th) {
                                                     "out of play."
                                                   : "Drag a row to move a player to another seat."));
   }
-  ImGui::EndChild();
+  if (wide) ImGui::EndChild();
+  else vui::end_card();
   if (wide) {
     ImGui::SameLine(0, kSideGap);
     ImGui::BeginChild("lobby_side", ImVec2(kSideW, 0), false);

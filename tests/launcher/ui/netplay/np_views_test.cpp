@@ -302,3 +302,36 @@ TEST_F(NetplayTest, TypedEmojiTurnIntoSpritesWithTheCursorAfterThem) {
 
 }  // namespace
 }  // namespace netplay_test
+
+namespace netplay_test {
+namespace {
+
+TEST_F(NetplayTest, NarrowLobbyPutsTheChatUnderTheSeats) {
+  fake_.in_lobby = 1;
+  fake_.members = {FakeNetplay::member(0, "Me", 1, 1, -1)};
+  m()->view = 7;
+  const auto lobby_in = [&](float width) {
+    frame([&] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(width, 860));
+      ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoScrollbar);
+      draw_lobby(m(), theme_);
+      ImGui::End();
+    });
+  };
+  for (int i = 0; i < 2; ++i) lobby_in(900);
+  ImGuiWindow* side = child("lobby_side");
+  ASSERT_NE(side, nullptr);
+  EXPECT_EQ(side->Size.y, 320);
+  ImGuiWindow* seats = child("lobby_seats");
+  ASSERT_NE(seats, nullptr);
+  EXPECT_GT(side->Pos.y, seats->Pos.y + seats->Size.y - 1);
+  for (int i = 0; i < 2; ++i) lobby_in(1000);
+  side = child("lobby_side");
+  ASSERT_NE(side, nullptr);
+  EXPECT_EQ(side->Size.x, 380);
+  EXPECT_GT(side->Size.y, 320);
+}
+
+}  // namespace
+}  // namespace netplay_test
