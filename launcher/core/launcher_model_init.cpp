@@ -151,7 +151,7 @@ extern "C" void launcher_model_init(LauncherModel* m, VantroLauncherCSettings* s
     m->toolchain_version_fn = nullptr;
   }
   launcher_model_refresh_bios_status(m);
-  // Online auto-join needs the host's netplay table, whose queries this program never has.
+  launcher_init::netplay_start(m, c);
   if (m->jobs_enabled) {
     m->setup_open = !m->rom_chosen || std::strcmp(m->rom_size_label, "--") == 0 ||
                     (m->bios_used && !m->bios_verified && !m->bios_needs_regen) ||

@@ -11,5 +11,7 @@ void normalise_settings(LauncherModel* m, const VantroLauncherCConfig* c);
 // Repairs that depend on the profile and the host's tables.
 void normalise_pad_modes(LauncherModel* m);
 void clamp_host_settings(LauncherModel* m);
+// Netplay defaults and a lobby the host table reports as joined; after the view is reset.
+void netplay_start(LauncherModel* m, const VantroLauncherCConfig* c);
 
 }  // namespace launcher_init

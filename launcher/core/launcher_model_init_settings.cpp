@@ -76,10 +76,7 @@ void normalise_assists(LauncherModel* m, const VantroLauncherCConfig* c) {
 void online_defaults(LauncherModel* m) {
   VantroLauncherCSettings& s = m->settings;
   std::memset(s.netplay_start, 0, sizeof s.netplay_start);
-  // TODO: a host netplay table would supply the player name here; its layout is not defined
-  // in this program, which supplies none.
-  launcher_text::copy(m->name_edit, s.player_name);
-  if (s.player_name[0] != '\0') launcher_text::format(m->lobby_name, sizeof m->lobby_name, "%s's Lobby", s.player_name);
+  // The name fields follow the netplay name (and the host table's suggestion) in netplay_start.
   launcher_text::copy(m->host_port, "7777");
   launcher_text::copy(m->join_port, "7777");
   launcher_text::copy(m->join_ip, "127.0.0.1");

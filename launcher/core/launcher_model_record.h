@@ -25,6 +25,7 @@
 #define GBAVANTRO_LAUNCHER_MODEL_RECORD_H
 
 #include "launcher/core/launcher_host_config.h"
+#include "launcher/core/launcher_netplay_state.h"
 
 typedef struct LauncherModel {
   /* Host configuration copy (written only at initialisation). */
@@ -258,6 +259,7 @@ typedef struct LauncherModel {
   int32_t lobby_seats;
   int32_t host_max_players;
   bool online_page_open;   /* the online page was entered (cleared on leaving view 3) */
+  LauncherNetplayState np; /* the rest of the netplay views' state */
   bool restore_defaults_confirm;
 
   /* Controller and capture state. */

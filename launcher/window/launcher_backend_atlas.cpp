@@ -10,9 +10,6 @@
 #include "launcher/ui/launcher_widgets.h"
 #include "launcher/emoji/vantro_emoji.h"
 
-std::vector<EmojiSprite> g_emoji_sprites;
-bool g_emoji_atlas_dirty = false;
-
 namespace vui_backend {
 namespace {
 
@@ -21,11 +18,9 @@ constexpr ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x2
                                      0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
 // The emoji font's ranges (U+1F300-U+1F5FF, U+1F600-U+1F64F, U+1F680-U+1F6FF, U+1F900-U+1F9FF)
 // lie above U+FFFF, where 1.86's 16-bit characters cannot reach: that font adds no glyph here.
-constexpr size_t kSpriteByteBudget = 0x7FFFFF;
+constexpr size_t kSpriteByteBudget = kEmojiSpriteByteLimit;
 constexpr int kOversample = 2;
 
-int32_t g_emoji_px = 0;
-size_t g_emoji_sprite_bytes = 0;
 bool s_logged = false;
 
 bool opens(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "launcher/core/launcher_records.h"
+#include "launcher/ui/launcher_emoji_sprites.h"
 #include "launcher/ui/launcher_theme.h"
 #include "launcher/ui/input/launcher_pads.h"
 
@@ -43,17 +44,6 @@ void poll_held_capture(LauncherModel* model);
 
 }  // namespace vui_backend
 
-// Colour-emoji sprites that text views register; drawn as custom glyphs of the Latin font.
-struct EmojiSprite {
-  std::string text;
-  uint32_t codepoint = 0;
-  int32_t width = 0, height = 0;
-  std::vector<uint8_t> pixels;
-  bool ready = false;
-  int32_t rect_id = -1;
-};
-extern std::vector<EmojiSprite> g_emoji_sprites;
-extern bool g_emoji_atlas_dirty;
 // The controller page's automatic-mapping step; -1 when none runs.
 extern int32_t s_automap_i;
 
