@@ -55,7 +55,6 @@ typedef struct LauncherNetplayState {
   bool match_manual_delay;
   bool match_manual_prediction;
   bool match_rollback;
-  char mod_error[256]; /* why the lobby's mods could not be applied at match start */
 } LauncherNetplayState;
 
 #endif

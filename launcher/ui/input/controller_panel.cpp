@@ -14,9 +14,7 @@
 #include "launcher/ui/launcher_panels.h"
 #include "launcher/ui/launcher_textures.h"
 #include "launcher/ui/launcher_widgets.h"
-
-// The local seat while netplay is on; the netplay views supply it. Without them: seat 1.
-__attribute__((weak)) int netplay_local_seat_number(const LauncherModel*) { return 1; }
+#include "launcher/ui/netplay/np_logic.h"
 
 namespace {
 

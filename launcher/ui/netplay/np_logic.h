@@ -18,6 +18,9 @@ inline constexpr int kNpDefaultPort = 7777;
 // The model's table when netplay is on, else null: every routine starts here.
 const VantroLauncherCNetplayCallbacks* np_table(const LauncherModel* model);
 
+// The local seat, 1-based, for the dashboard's first player card (1 when nothing tells).
+int netplay_local_seat_number(const LauncherModel* model);
+
 // "lan:" (exactly, case matters) followed by the address: true with the address copied out.
 bool np_lan_address(const char* id, char* out, size_t size);
 // 1..65535 written with decimal digits only (leading zeros allowed).

@@ -1,6 +1,8 @@
-// The mods step of a netplay match start. The mods table of this build does not carry the
-// session entries yet; until it does, a stand-in set here (tests, hosts) is used.
+// The mods step of a netplay match start: the model's mods table, or a stand-in set here by a test.
 #include "launcher/ui/netplay/np_match_mods.h"
+
+#include "launcher/core/launcher_mod_records.h"
+#include "launcher/core/launcher_model_record.h"
 
 namespace {
 
@@ -11,10 +13,13 @@ NpSessionMods s_override;
 
 NpSessionMods np_session_mods(const LauncherModel* model) {
   if (s_override_set) return s_override;
-  // TODO: read apply_for_session and last_error from model->mods once the mods table record
-  // carries them; until then a model with a mods table starts without the mods step.
-  (void)model;
-  return NpSessionMods{};
+  NpSessionMods mods;
+  const VantroLauncherCModCallbacks* table = model != nullptr ? model->mods : nullptr;
+  if (table == nullptr) return mods;
+  mods.user_data = table->user_data;
+  mods.apply_for_session = table->apply_for_session;
+  mods.last_error = table->last_error;
+  return mods;
 }
 
 void np_set_session_mods_override(const NpSessionMods* mods) {

@@ -12,5 +12,5 @@ struct NpSessionMods {
 
 // The model's mods table seen through those two entries.
 NpSessionMods np_session_mods(const LauncherModel* model);
-// Tests and hosts without the full mods table may stand in their own entries (null: none).
+// Tests may stand in their own entries (null: back to the model's table).
 void np_set_session_mods_override(const NpSessionMods* mods);

@@ -68,8 +68,8 @@ void np_try_launch(LauncherModel* m) {
   const NpSessionMods mods = np_session_mods(m);
   if (mods.apply_for_session != nullptr && mods.apply_for_session(mods.user_data, launcher_model_rom_path(m)) == 0) {
     const char* why = mods.last_error != nullptr ? mods.last_error(mods.user_data) : nullptr;
-    launcher_text::copy(m->np.mod_error, why != nullptr && why[0] != '\0' ? why : "The mod operation failed.");
-    launcher_text::format(m->netplay_status, sizeof m->netplay_status, "Cannot start: %s", m->np.mod_error);
+    launcher_text::copy(m->mod_error, why != nullptr && why[0] != '\0' ? why : "The mod operation failed.");
+    launcher_text::format(m->netplay_status, sizeof m->netplay_status, "Cannot start: %s", m->mod_error);
     return;  // the session stays with the host: the next ready frame tries again
   }
   std::memcpy(m->settings.netplay_start, &session, sizeof session);

@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -65,6 +67,23 @@ TEST_F(MatchStart, TakesAValidSessionOnly) {
   EXPECT_EQ(m()->result, 1);
   EXPECT_EQ(fake_.count("session_taken"), 1);
   EXPECT_EQ(std::memcmp(m()->settings.netplay_start, &fake_.session, 236), 0);
+}
+
+// The dashboard's "PLAYER n / NETPLAY": the session's seat first, then the member with the local
+// name (its seat, or its index when the seat is negative), else seat 1.
+TEST_F(MatchStart, LocalSeatFromTheSessionThenTheLocalName) {
+  fake_.session_rc = 1;
+  fake_.session.valid = 1;
+  const int32_t seat = 2;
+  std::memcpy(fake_.session.opaque, &seat, sizeof seat);
+  EXPECT_EQ(netplay_local_seat_number(m()), 3);
+  fake_.session.valid = 0;
+  std::snprintf(m()->settings.netplay_name, sizeof m()->settings.netplay_name, "%s", "Ann");
+  EXPECT_EQ(netplay_local_seat_number(m()), 2);
+  fake_.members[1].seat = -1;
+  EXPECT_EQ(netplay_local_seat_number(m()), 2);  // index 1
+  std::snprintf(m()->settings.netplay_name, sizeof m()->settings.netplay_name, "%s", "Nobody");
+  EXPECT_EQ(netplay_local_seat_number(m()), 1);
 }
 
 TEST_F(MatchStart, StartWithAReadyMatchLaunchesAtOnce) {
@@ -198,10 +217,11 @@ TEST_F(NetplayTest, TypedLobbyPasswordIsNeverRendered) {
   m()->np.host_modal_open = true;
   const auto draw = [&] { draw_netplay_modals(m(), theme_); };
   for (int i = 0; i < 3; ++i) frame(draw);
-  // The log places a caption at the last item before the next label: here the field under it.
-  const text_log::ItemRect* field = text_log::rect_of("Password (optional)");
-  ASSERT_NE(field, nullptr);
-  click((field->x0 + field->x1) / 2, (field->y0 + field->y1) / 2, draw);
+  // The field stands right under its caption.
+  const text_log::ItemRect* caption = text_log::rect_of("Password (optional)");
+  ASSERT_NE(caption, nullptr);
+  const float y = caption->y1 + ImGui::GetStyle().ItemSpacing.y + ImGui::GetFrameHeight() / 2;
+  click(caption->x0 + 20, y, draw);
   ImGui::GetIO().AddInputCharactersUTF8("hunter2");
   bool rendered = false;
   for (int i = 0; i < 3; ++i) {
