@@ -4,6 +4,8 @@
 #ifndef GBAVANTRO_LAUNCHER_IMGUI_COMPAT_H
 #define GBAVANTRO_LAUNCHER_IMGUI_COMPAT_H
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,6 +68,18 @@ bool start_button_pressed();
 using OpenInShellFn = bool (*)(const char* path);
 void set_open_in_shell(OpenInShellFn fn);
 bool open_in_shell(const char* path);
+// Starts xdg-open with the argument as its one argument; the child's id (the caller reaps it),
+// or -1 when nothing started.
+pid_t spawn_opener(const char* argument);
+
+// Web links (the compatibility form of TextLinkOpenURL's opener): only "http://" or "https://"
+// (in any case) followed by a host, without spaces or control characters, is opened; file:,
+// javascript: and anything else starts nothing.
+bool is_web_address(const char* url);
+// spawn_opener for a web address; -1 for anything else.
+pid_t spawn_web_opener(const char* url);
+// The same with the child reaped in the background; true when the opener started.
+bool open_web_address(const char* url);
 
 // Sprite code points (U+F0000 and up) live in the Basic Multilingual Plane's private-use area
 // while Dear ImGui holds them: U+F0000 + n <-> U+E000 + n for n below 0x1900.

@@ -1,18 +1,10 @@
 // Link text for mod packages and features, and the opener behind it.
 #include "launcher/ui/mods/mod_links.h"
 
-#include <spawn.h>
-#include <strings.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <string>
-#include <thread>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -22,16 +14,7 @@
 #include "launcher/ui/launcher_theme.h"
 #include "launcher/ui/mods/mod_views.h"
 
-extern char** environ;
-
 namespace {
-
-constexpr const char* kOpener = "xdg-open";
-
-bool has_prefix_nocase(const char* text, const char* prefix) {
-  const size_t n = std::strlen(prefix);
-  return strncasecmp(text, prefix, n) == 0 && text[n] != '\0';
-}
 
 void dim_text(const LauncherTheme& th, const char* begin, const char* end) {
   ImGui::PushStyleColor(ImGuiCol_Text, th.text_dim);
@@ -44,29 +27,6 @@ bool usable_link(const VantroLauncherCModAuthorLink& link) { return link.text[0]
 }  // namespace
 
 namespace mods {
-
-bool is_web_address(const char* url) {
-  return url != nullptr && (has_prefix_nocase(url, "http://") || has_prefix_nocase(url, "https://"));
-}
-
-bool open_web_address(const char* url) {
-  if (!is_web_address(url)) return false;
-  std::string address(url);
-  char* argv[] = {const_cast<char*>(kOpener), address.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, kOpener, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  // xdg-open may wait for the browser: reaped off the UI thread so the frame never blocks.
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
-  return true;
-}
 
 bool text_link_open_url(const char* label, const char* url) {
   ImGui::PushID(label);
@@ -87,7 +47,7 @@ bool text_link_open_url(const char* label, const char* url) {
     ImGui::GetWindowDrawList()->AddLine(ImVec2(pos.x, y), ImVec2(pos.x + size.x, y),
                                         ImGui::ColorConvertFloat4ToU32(colour));
   }
-  if (pressed) open_web_address(url);
+  if (pressed) vui::open_web_address(url);
   return pressed;
 }
 

@@ -22,13 +22,8 @@ struct AuthorRun {
 std::vector<AuthorRun> split_author_runs(const char* author, const VantroLauncherCModAuthorLink* links,
                                          int32_t link_count);
 
-// "http://" or "https://" (in any case) followed by something.
-bool is_web_address(const char* url);
-// Starts xdg-open with the address as its one argument; false (and nothing started) for any
-// other scheme or when xdg-open cannot be started. The child is reaped in the background.
-bool open_web_address(const char* url);
 // Our form of Dear ImGui's TextLinkOpenURL: the label as link text (never as a format); a click
-// opens the address through open_web_address. True when clicked.
+// opens the address through vui::open_web_address. True when clicked.
 bool text_link_open_url(const char* label, const char* url);
 
 }  // namespace mods

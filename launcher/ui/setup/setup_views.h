@@ -51,12 +51,6 @@ inline constexpr const char* kToolchainReleasesUrl = "https://github.com/sorvik-
 inline constexpr const char* kToolchainPackName = "sorvik-toolchains portable pack";
 inline constexpr const char* kToolchainZipName = "sorvik-toolchain-linux-x64.zip";
 inline constexpr const char* kRedumperUrl = "https://github.com/superg/redumper";
-bool link_address_allowed(const char* url);
-// The started child's id, or -1 when the address is refused or nothing could start. The caller
-// reaps the child.
-pid_t spawn_link_opener(const char* url);
-// spawn_link_opener, with the child reaped in the background.
-void open_web_link(const char* url);
 // A clickable text in the link colour with the address as tooltip.
 void draw_link(const char* label, const char* url);
 

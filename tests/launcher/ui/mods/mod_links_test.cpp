@@ -44,8 +44,8 @@ TEST(ModLinks, OnlyWebAddressesCount) {
   } cases[] = {{"https://example.org/x", true}, {"HTTP://EXAMPLE.ORG", true}, {"http://", false},
                {"javascript:alert(1)", false},  {"file:///etc/passwd", false}, {"ftp://x", false},
                {" https://x", false},           {"", false}};
-  for (const auto& c : cases) EXPECT_EQ(mods::is_web_address(c.url), c.web) << c.url;
-  EXPECT_FALSE(mods::is_web_address(nullptr));
+  for (const auto& c : cases) EXPECT_EQ(vui::is_web_address(c.url), c.web) << c.url;
+  EXPECT_FALSE(vui::is_web_address(nullptr));
 }
 
 class StandInXdgOpen : public ModsTest {
@@ -72,12 +72,12 @@ class StandInXdgOpen : public ModsTest {
 };
 
 TEST_F(StandInXdgOpen, JavascriptStartsNothingHttpsIsOneArgument) {
-  EXPECT_FALSE(mods::open_web_address("javascript:alert(document.cookie)"));
-  EXPECT_FALSE(mods::open_web_address("file:///etc/passwd"));
+  EXPECT_FALSE(vui::open_web_address("javascript:alert(document.cookie)"));
+  EXPECT_FALSE(vui::open_web_address("file:///etc/passwd"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(std::filesystem::exists(log_));
-  const char* url = "https://example.org/a b;$(touch x)&y=`id`";
-  ASSERT_TRUE(mods::open_web_address(url));
+  const char* url = "https://example.org/a%20b;$(touch${IFS}x)&y=`id`";
+  ASSERT_TRUE(vui::open_web_address(url));
   EXPECT_EQ(wait_for_log(), std::string("1\n") + url + "\n");
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "launcher/ui/launcher_imgui_compat.h"
 #include "launcher/ui/setup/setup_views.h"
 
 namespace {
@@ -35,7 +36,7 @@ class LinksTest : public ::testing::Test {
 
   // Runs the opener for url and waits for it; what it wrote, or "<not started>".
   std::string run(const char* url) {
-    const pid_t pid = launcher_setup::spawn_link_opener(url);
+    const pid_t pid = vui::spawn_web_opener(url);
     if (pid < 0) return "<not started>";
     int status = 0;
     EXPECT_EQ(::waitpid(pid, &status, 0), pid);
