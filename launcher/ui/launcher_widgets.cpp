@@ -150,3 +150,21 @@ std::string asset(const char* name) {
   }
   return asset_in(folder, name);
 }
+
+void text_coloured(const ImVec4& colour, const char* text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::TextUnformatted(text != nullptr ? text : "");
+  ImGui::PopStyleColor();
+}
+
+void text_wrapped(const char* text, float width) {
+  ImGui::PushTextWrapPos(width > 0 ? ImGui::GetCursorPosX() + width : 0.0f);
+  ImGui::TextUnformatted(text != nullptr ? text : "");
+  ImGui::PopTextWrapPos();
+}
+
+void text_wrapped(const ImVec4& colour, const char* text, float width) {
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  text_wrapped(text, width);
+  ImGui::PopStyleColor();
+}

@@ -20,6 +20,12 @@ void eyebrow_tracked(const char* text);
 void elide_left(const char* text, float width, char* out, size_t out_size);
 // The texture scaled to fit the box with its aspect kept; an absent texture reserves the box.
 void image_fit(const LauncherTexture& texture, float box_width, float box_height);
+// Text drawn as text (never as a format) in a colour; null draws nothing visible.
+void text_coloured(const ImVec4& colour, const char* text);
+// Text wrapped `width` pixels from the cursor (0: at the window's right edge), in a colour or in
+// the current text colour.
+void text_wrapped(const ImVec4& colour, const char* text, float width = 0);
+void text_wrapped(const char* text, float width = 0);
 // A relative asset name resolved beside the executable (backslashes become slashes); absolute
 // names come back as they are. asset("") is the executable's folder.
 std::string asset(const char* name);

@@ -14,6 +14,7 @@
 #include "launcher/ui/mods/mod_table.h"
 #include "launcher/ui/mods/mod_views.h"
 #include "launcher/ui/picks/launcher_pick.h"
+#include "launcher/ui/launcher_widgets.h"
 
 namespace {
 
@@ -24,25 +25,7 @@ constexpr int32_t kStabilityExperimental = 1, kStabilityDeveloper = 2;
 constexpr int32_t kIssueError = 2;
 constexpr int kFirstPlayerPage = 0;
 
-void coloured(const ImVec4& colour, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-
-void wrapped(const char* text) {
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text);
-  ImGui::PopTextWrapPos();
-}
-
-void wrapped_coloured(const ImVec4& colour, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  wrapped(text);
-  ImGui::PopStyleColor();
-}
-
-void heading(const LauncherTheme& th, const char* text) { coloured(th.accent, text); }
+void heading(const LauncherTheme& th, const char* text) { text_coloured(th.accent, text); }
 
 // The path's last component: after the last '/' or '\'; the whole path when it has neither.
 const char* last_component(const char* path) {
@@ -69,31 +52,31 @@ std::vector<std::string> split_patterns(const char* patterns) {
 }
 
 void draw_title(const LauncherTheme& th, const VantroLauncherCModFeature& f) {
-  coloured(th.accent_text, f.name);
+  text_coloured(th.accent_text, f.name);
   if (f.stability == kStabilityDeveloper) {
     ImGui::SameLine();
-    coloured(th.accent_text, T("DEVELOPER"));
+    text_coloured(th.accent_text, T("DEVELOPER"));
   } else if (f.stability == kStabilityExperimental) {
     ImGui::SameLine();
-    coloured(th.warn, T("EXPERIMENTAL"));
+    text_coloured(th.warn, T("EXPERIMENTAL"));
   }
   if (f.group[0] != '\0') {
     ImGui::SameLine();
-    coloured(th.text_dim, f.group);
+    text_coloured(th.text_dim, f.group);
   }
   char origin[512];
   std::snprintf(origin, sizeof origin, "%s %s%s%s", T("From"), f.package_name[0] != '\0' ? f.package_name : f.package_id,
                 f.package_version[0] != '\0' ? " " : "", f.package_version);
-  coloured(th.text_dim, origin);
+  text_coloured(th.text_dim, origin);
   if (f.author[0] != '\0') draw_linkified_mod_author(f.author, f.author_links, f.author_link_count, th);
   if (f.source_url[0] != '\0') {
-    coloured(th.text_dim, T("Source: "));
+    text_coloured(th.text_dim, T("Source: "));
     ImGui::SameLine(0, 0);
     mods::text_link_open_url(f.source_label[0] != '\0' ? f.source_label : T("Project page"), f.source_url);
   }
   if (f.stability == kStabilityExperimental || f.stability == kStabilityDeveloper) {
     const bool experimental = f.stability == kStabilityExperimental;
-    wrapped_coloured(experimental ? th.warn : th.accent_text,
+    text_wrapped(experimental ? th.warn : th.accent_text,
                      experimental ? T("Works, but has not been validated on this game. Expect rough edges, and turn "
                                       "it off if something looks wrong.")
                                   : T("A work-in-progress instrument rather than a player feature. Released builds "
@@ -101,7 +84,7 @@ void draw_title(const LauncherTheme& th, const VantroLauncherCModFeature& f) {
     ImGui::Spacing();
   }
   if (f.description[0] != '\0') {
-    wrapped(f.description);
+    text_wrapped(f.description);
     ImGui::Spacing();
   }
 }
@@ -112,10 +95,10 @@ void draw_camera(LauncherModel* model, const LauncherTheme& th, const VantroLaun
   ImGui::Spacing();
   heading(th, T("3D camera controls"));
   if (f.enabled != 0) {
-    wrapped(T("This mod adds live camera input. Review the current right-stick and keyboard bindings before playing."));
+    text_wrapped(T("This mod adds live camera input. Review the current right-stick and keyboard bindings before playing."));
     if (ImGui::Button(T("Review Camera Bindings"))) launcher_model_open_config(model, kFirstPlayerPage);
   } else {
-    wrapped(T("Enable this feature to expose its camera bindings on the Controller page."));
+    text_wrapped(T("Enable this feature to expose its camera bindings on the Controller page."));
   }
   ImGui::Spacing();
 }
@@ -152,12 +135,12 @@ void draw_resource(LauncherModel* model, const LauncherTheme& th, const VantroLa
     std::snprintf(label, sizeof label, "%s %s", r.label, T("(optional)"));
     ImGui::TextUnformatted(label);
   }
-  if (r.description[0] != '\0') wrapped(r.description);
+  if (r.description[0] != '\0') text_wrapped(r.description);
   const bool has_path = r.path[0] != '\0';
   const ImVec4& status_colour = r.verified != 0 ? th.accent_text : (r.required != 0 || has_path) ? th.warn : th.text_dim;
-  coloured(status_colour, r.status[0] != '\0' ? r.status : T("Not selected"));
+  text_coloured(status_colour, r.status[0] != '\0' ? r.status : T("Not selected"));
   if (has_path) {
-    coloured(th.text_dim, last_component(r.path));
+    text_coloured(th.text_dim, last_component(r.path));
     if (ImGui::IsItemHovered()) {
       ImGui::BeginTooltip();
       ImGui::TextUnformatted(r.path);
@@ -215,16 +198,16 @@ void draw_validation(LauncherModel* model, const LauncherTheme& th, const Vantro
     if (t->get_feature_issue(t->user_data, f.package_id, f.id, i, &issue) == 0) continue;
     mods::terminate(issue);
     ImGui::PushID(i);
-    coloured(issue.level == kIssueError ? th.warn : th.text_dim, issue.message);
+    text_coloured(issue.level == kIssueError ? th.warn : th.text_dim, issue.message);
     char line[320];
     if (issue.resource[0] != '\0') {
       std::snprintf(line, sizeof line, "Resource: %s", issue.resource);
-      coloured(th.text_dim, line);
+      text_coloured(th.text_dim, line);
     }
     if (issue.involved_b[0] != '\0') {
       std::snprintf(line, sizeof line, "Also involved: %s%s%s", issue.involved_a, issue.involved_a[0] != '\0' ? " / " : "",
                     issue.involved_b);
-      coloured(th.text_dim, line);
+      text_coloured(th.text_dim, line);
     }
     ImGui::PopID();
   }
@@ -271,7 +254,7 @@ void draw_mod_feature_detail(LauncherModel* model, const LauncherTheme& theme, i
   const bool found = listed > 0 && t->get_feature(t->user_data, model->mod_feature_selected, &f) != 0;
   if (found) mods::terminate(f);
   if (!found || launcher_mod_feature_listed(t, &f) == 0) {
-    coloured(theme.text_dim, T("Install or select a feature to configure it."));
+    text_coloured(theme.text_dim, T("Install or select a feature to configure it."));
     ImGui::EndChild();
     return;
   }
@@ -280,7 +263,7 @@ void draw_mod_feature_detail(LauncherModel* model, const LauncherTheme& theme, i
   draw_files(model, theme, f);
   if (f.notice[0] != '\0') {
     ImGui::Spacing();
-    coloured(f.warning != 0 ? theme.warn : theme.text_dim, f.notice);
+    text_coloured(f.warning != 0 ? theme.warn : theme.text_dim, f.notice);
   }
   draw_validation(model, theme, f);
   draw_options(model, theme, f);

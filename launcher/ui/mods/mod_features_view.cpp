@@ -14,6 +14,7 @@
 #include "launcher/ui/mods/mod_table.h"
 #include "launcher/ui/mods/mod_views.h"
 #include "launcher/ui/picks/launcher_pick.h"
+#include "launcher/ui/launcher_widgets.h"
 
 namespace {
 
@@ -30,17 +31,6 @@ constexpr const char* kExperimentalText =
 constexpr const char* kDeveloperText =
     "A work-in-progress instrument rather than a player feature. Released builds do not include it -- you are "
     "seeing it because this is a local build.";
-
-void coloured(const ImVec4& colour, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool fetch_feature(const VantroLauncherCModCallbacks* t, int32_t index, VantroLauncherCModFeature* out) {
   *out = VantroLauncherCModFeature{};
@@ -136,13 +126,13 @@ void draw_row(LauncherModel* model, const LauncherTheme& th, const ModFeatureLis
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s %s", T(enabled ? "Disable" : "Enable"), f.name);
   ImGui::SameLine();
   if (f.warning != 0) {
-    coloured(th.warn, "!");
+    text_coloured(th.warn, "!");
     if (ImGui::IsItemHovered() && f.notice[0] != '\0') ImGui::SetTooltip("%s", f.notice);
     ImGui::SameLine();
   }
   if (f.stability == 1 || f.stability == 2) {
     const bool experimental = f.stability == 1;
-    coloured(experimental ? th.warn : th.accent_text, experimental ? "EXP" : "DEV");
+    text_coloured(experimental ? th.warn : th.accent_text, experimental ? "EXP" : "DEV");
     badge_tooltip(experimental ? "EXPERIMENTAL" : "DEVELOPER", experimental ? kExperimentalText : kDeveloperText);
     ImGui::SameLine();
   }
@@ -158,7 +148,7 @@ void draw_row(LauncherModel* model, const LauncherTheme& th, const ModFeatureLis
 void draw_list(LauncherModel* model, const LauncherTheme& th, const FeatureList& list) {
   ImGui::BeginChild("##mod_feature_list", ImVec2(kListWidth, 0), true);
   if (list.items.empty())
-    coloured(th.text_dim, list.listed > 0 ? T("No matching features.") : T("No mod features installed."));
+    text_coloured(th.text_dim, list.listed > 0 ? T("No matching features.") : T("No mod features installed."));
   for (size_t run = 0; run < list.items.size();) {
     const char* group = list.items[run].feature.group;
     size_t end = run;
@@ -189,7 +179,7 @@ bool mod_feature_text_matches(const char* query, const VantroLauncherCModFeature
                      f.package_name + " " + f.package_id + " " + f.notice;
   if (f.stability == 1) text += std::string(" ") + T("EXPERIMENTAL");
   if (f.stability == 2) text += std::string(" ") + T("DEVELOPER");
-  return lower(std::move(text)).find(lower(query)) != std::string::npos;
+  return mods::lower_ascii(std::move(text)).find(mods::lower_ascii(query)) != std::string::npos;
 }
 
 void set_all_mod_features(LauncherModel* model, bool enable) {

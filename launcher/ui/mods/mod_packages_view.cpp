@@ -14,6 +14,7 @@
 #include "launcher/ui/mods/mod_table.h"
 #include "launcher/ui/mods/mod_views.h"
 #include "launcher/ui/picks/launcher_pick.h"
+#include "launcher/ui/launcher_widgets.h"
 
 namespace {
 
@@ -30,23 +31,6 @@ constexpr size_t kEntryLabelChars = 195;
 constexpr size_t kOptionSearchChars = 511;
 constexpr size_t kEditBytes = 128;
 constexpr const char* kRemoveModal = "Remove mod package?";
-
-void coloured(const ImVec4& colour, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-
-void wrapped(const char* text) {
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text);
-  ImGui::PopTextWrapPos();
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool fetch_package(const VantroLauncherCModCallbacks* t, int32_t index, VantroLauncherCModPackage* out) {
   *out = VantroLauncherCModPackage{};
@@ -82,7 +66,7 @@ void draw_toolbar(LauncherModel* model, const LauncherTheme& th) {
                            sizeof model->mod_search);
   if (model->mod_error[0] != '\0') {
     ImGui::SameLine();
-    coloured(th.warn, model->mod_error);
+    text_coloured(th.warn, model->mod_error);
   }
   ImGui::Spacing();
 }
@@ -92,7 +76,7 @@ void draw_list(LauncherModel* model, const LauncherTheme& th, bool features) {
   ImGui::BeginChild("##mod_list", ImVec2(kListWidth, 0), true);
   const int32_t count = t->package_count(t->user_data);
   if (count < 1) {
-    coloured(th.text_dim, T("No matching packages."));
+    text_coloured(th.text_dim, T("No matching packages."));
     ImGui::EndChild();
     return;
   }
@@ -114,10 +98,10 @@ void draw_list(LauncherModel* model, const LauncherTheme& th, bool features) {
                     p.enabled != 0 ? T("[enabled]") : T("[disabled]"));
     if (ImGui::Selectable(label, model->mod_package_selected == i, 0, ImVec2(0, kEntryHeight)))
       model->mod_package_selected = i;
-    if (p.warning != 0) coloured(th.warn, p.notice);
+    if (p.warning != 0) text_coloured(th.warn, p.notice);
     ImGui::PopID();
   }
-  if (shown == 0) coloured(th.text_dim, T("No matching packages."));
+  if (shown == 0) text_coloured(th.text_dim, T("No matching packages."));
   if (first_listed >= 0 && !selection_listed) model->mod_package_selected = first_listed;
   ImGui::EndChild();
 }
@@ -155,7 +139,7 @@ void draw_remove(LauncherModel* model, const VantroLauncherCModPackage& p) {
   if (!ImGui::BeginPopupModal(kRemoveModal, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
   char question[512];
   std::snprintf(question, sizeof question, "Remove %s %s from this installation?", p.name, p.version);
-  wrapped(question);
+  text_wrapped(question);
   if (ImGui::Button(T("Cancel"), ImVec2(kModalButtonWidth, 0))) ImGui::CloseCurrentPopup();
   ImGui::SameLine();
   if (ImGui::Button(T("Remove"), ImVec2(kModalButtonWidth, 0))) {
@@ -215,24 +199,24 @@ void draw_detail(LauncherModel* model, const LauncherTheme& th, bool features) {
   ImGui::BeginChild("##mod_detail", ImVec2(0, 0), true);
   VantroLauncherCModPackage p;
   if (!fetch_package(t, model->mod_package_selected, &p) || !listed(t, p)) {
-    coloured(th.text_dim, T("Install or select a package to configure it."));
+    text_coloured(th.text_dim, T("Install or select a package to configure it."));
     ImGui::EndChild();
     return;
   }
-  coloured(th.accent_text, p.name);
+  text_coloured(th.accent_text, p.name);
   ImGui::SameLine();
-  coloured(th.text_dim, p.version);
+  text_coloured(th.text_dim, p.version);
   if (p.author[0] != '\0') draw_linkified_mod_author(p.author, p.author_links, p.author_link_count, th);
-  if (p.description[0] != '\0') wrapped(p.description);
+  if (p.description[0] != '\0') text_wrapped(p.description);
   if (p.source_url[0] != '\0') {
-    coloured(th.text_dim, T("Source: "));
+    text_coloured(th.text_dim, T("Source: "));
     ImGui::SameLine(0, 0);
     mods::text_link_open_url(p.source_label[0] != '\0' ? p.source_label : T("Project page"), p.source_url);
   }
   if (p.license[0] != '\0') {
     char license[96];
     std::snprintf(license, sizeof license, "License: %s", p.license);
-    coloured(th.text_dim, license);
+    text_coloured(th.text_dim, license);
   }
   ImGui::Spacing();
   if (!features) {
@@ -253,7 +237,7 @@ void draw_detail(LauncherModel* model, const LauncherTheme& th, bool features) {
 bool mod_text_matches(const char* query, const VantroLauncherCModPackage& package) {
   if (query == nullptr || query[0] == '\0') return true;
   std::string text = std::string(package.name) + " " + package.id + " " + package.author + " " + package.description;
-  return lower(std::move(text)).find(lower(query)) != std::string::npos;
+  return mods::lower_ascii(std::move(text)).find(mods::lower_ascii(query)) != std::string::npos;
 }
 
 void draw_mod_packages(LauncherModel* model, const LauncherTheme& theme) {

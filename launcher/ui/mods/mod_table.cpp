@@ -1,6 +1,7 @@
 // The mods table's capability groups and the one failure report every mods call site uses.
 #include "launcher/ui/mods/mod_table.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "launcher/core/launcher_i18n.h"
@@ -30,6 +31,11 @@ void cap_links(VantroLauncherCModAuthorLink (&links)[VANTRO_LAUNCHER_MOD_AUTHOR_
 }  // namespace
 
 namespace mods {
+
+std::string lower_ascii(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 
 bool packages_available(const VantroLauncherCModCallbacks* t) {
   return t != nullptr && t->package_count != nullptr && t->get_package != nullptr;

@@ -3,6 +3,8 @@
 #ifndef GBAVANTRO_LAUNCHER_MOD_TABLE_H
 #define GBAVANTRO_LAUNCHER_MOD_TABLE_H
 
+#include <string>
+
 #include "launcher/core/launcher_mod_records.h"
 #include "launcher/core/launcher_records.h"
 
@@ -23,6 +25,8 @@ void terminate(VantroLauncherCModChoice& r);
 void terminate(VantroLauncherCModVersion& r);
 void terminate(VantroLauncherCModIssue& r);
 void terminate(VantroLauncherCModResource& r);
+// ASCII letters lowered, for the searches.
+std::string lower_ascii(std::string text);
 // Writes the status line (cut to its buffer).
 void set_status(LauncherModel* model, const char* text);
 

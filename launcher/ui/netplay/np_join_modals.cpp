@@ -11,6 +11,7 @@
 #include "launcher/ui/netplay/np_emoji_text.h"
 #include "launcher/ui/netplay/np_logic.h"
 #include "launcher/ui/netplay/np_views.h"
+#include "launcher/ui/launcher_widgets.h"
 
 namespace {
 
@@ -19,21 +20,15 @@ const char* T(const char* s) { return launcher_i18n_text(s); }
 constexpr size_t kBindBytes = 64;
 constexpr float kButtonW = 120;
 
-void coloured(const ImVec4& c, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, c);
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
-
 void status_line(const LauncherModel* m, const LauncherTheme& th) {
-  if (m->netplay_status[0] != '\0') coloured(th.warn, m->netplay_status);
+  if (m->netplay_status[0] != '\0') text_coloured(th.warn, m->netplay_status);
 }
 
 void network_settings(LauncherModel* m, const LauncherTheme& th) {
   LauncherNetplayState& np = m->np;
   if (!np_begin_modal("Network Settings", &np.network_settings_open, 520)) return;
   const VantroLauncherCNetplayCallbacks* t = np_table(m);
-  coloured(th.text_dim, T("Lobby server URL"));
+  text_coloured(th.text_dim, T("Lobby server URL"));
   ImGui::SetNextItemWidth(440);
   const bool entered = ImGui::InputText("##lobby_server_url", m->lobby_url, sizeof m->lobby_url, ImGuiInputTextFlags_EnterReturnsTrue);
   if (ImGui::Button(T("Cancel"), ImVec2(kButtonW, 0))) {
@@ -156,10 +151,10 @@ void moderation_list(LauncherModel* m, const LauncherTheme& th) {
   if (!np_begin_modal("Ignored & Blocked", &np.moderation_open, 520)) return;
   const int count = vantro_moderation_count();
   if (count < 1) {
-    coloured(th.text_dim, T("Nobody is ignored or blocked."));
-    coloured(th.text_dim, T("Right-click a player's name to add one."));
+    text_coloured(th.text_dim, T("Nobody is ignored or blocked."));
+    text_coloured(th.text_dim, T("Right-click a player's name to add one."));
   } else {
-    coloured(th.text_dim, T("Names are only labels -- the list follows the account, so renaming does not escape it."));
+    text_coloured(th.text_dim, T("Names are only labels -- the list follows the account, so renaming does not escape it."));
     ImGui::Spacing();
     if (ImGui::BeginTable("##mod_list", 3, ImGuiTableFlags_RowBg)) {
       ImGui::TableSetupColumn(T("Player"), ImGuiTableColumnFlags_WidthStretch);
@@ -174,8 +169,8 @@ void moderation_list(LauncherModel* m, const LauncherTheme& th) {
         ImGui::TableSetColumnIndex(0);
         draw_emoji_text(label[0] != '\0' ? label : "(unknown)", 96);
         ImGui::TableSetColumnIndex(1);
-        if (level == VANTRO_MOD_BLOCKED) coloured(th.warn, T("Blocked"));
-        else coloured(th.text_dim, T("Ignored"));
+        if (level == VANTRO_MOD_BLOCKED) text_coloured(th.warn, T("Blocked"));
+        else text_coloured(th.text_dim, T("Ignored"));
         ImGui::TableSetColumnIndex(2);
         const bool removed = ImGui::Button(T("Remove"), ImVec2(84, 0));
         ImGui::PopID();

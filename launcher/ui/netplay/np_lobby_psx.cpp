@@ -8,6 +8,7 @@
 
 #include "launcher/core/launcher_i18n.h"
 #include "launcher/ui/launcher_imgui_compat.h"
+#include "launcher/ui/launcher_widgets.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ bool guest_cards_allowed(const VantroLauncherCNetplayCallbacks* t) {
   return t->guest_memcards_allowed == nullptr || t->guest_memcards_allowed(t->user_data) != 0;
 }
 
-void wrapped(const ImVec4& c, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, c);
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text);
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-}
 
 }  // namespace
 
@@ -48,7 +42,7 @@ void draw_lobby_memcard_note(const LauncherTheme& th, const VantroLauncherCNetpl
   if (p2.memcard_capable == 0 || p2.has_memcard == 0 || p2.memcard_offered == 0 || !guest_cards_allowed(t)) return;
   char line[192];
   std::snprintf(line, sizeof line, "P2 (%s) brings their memory card — it is slot 2 for everyone this match.", p2.name);
-  wrapped(th.text_dim, line);
+  text_wrapped(th.text_dim, line);
 }
 
 void draw_lobby_bios_note(const LauncherTheme& th, const LobbySnapshot& s) {
@@ -70,7 +64,7 @@ void draw_lobby_bios_note(const LauncherTheme& th, const LobbySnapshot& s) {
                      : all_retail ? "All users agree on proprietary BIOS SCPH1001.bin for this session."
                                   : "1 or more users lacks proprietary BIOS, using OpenBIOS for this session instead.";
   std::snprintf(text, sizeof text, "%s%s", lead, kSaveStateNote);
-  wrapped(host_open || all_retail ? th.good : th.warn, T(text));
+  text_wrapped(host_open || all_retail ? th.good : th.warn, T(text));
 }
 
 void np_memcard_tooltip(char* out, size_t size, const VantroLauncherCNetplayMember& m, bool allowed, bool own_row, bool clickable,

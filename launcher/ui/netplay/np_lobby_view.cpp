@@ -13,6 +13,7 @@
 #include "launcher/ui/netplay/np_logic.h"
 #include "launcher/ui/netplay/np_seat_row.h"
 #include "launcher/ui/netplay/np_views.h"
+#include "launcher/ui/launcher_widgets.h"
 
 namespace {
 
@@ -25,11 +26,8 @@ constexpr int kWaitingSwap = 1, kDeclinedSwap = -1, kAcceptedSwap = 2;
 double s_swap_decline_until = 0;
 
 void coloured(const ImVec4& c, const char* text, bool wrap = false) {
-  ImGui::PushStyleColor(ImGuiCol_Text, c);
-  if (wrap) ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text);
-  if (wrap) ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
+  if (wrap) text_wrapped(c, text);
+  else text_coloured(c, text);
 }
 
 void seat_table(LauncherModel* m, const LauncherTheme& th, const VantroLauncherCNetplayCallbacks* t, const char* id,

@@ -10,6 +10,7 @@
 #include "launcher/ui/netplay/np_emoji_text.h"
 #include "launcher/ui/netplay/np_logic.h"
 #include "launcher/ui/netplay/np_views.h"
+#include "launcher/ui/launcher_widgets.h"
 
 namespace {
 
@@ -24,11 +25,8 @@ double s_quiet_signin_since = 0;
 double s_signin_waiting_since = 0;
 
 void coloured(const ImVec4& c, const char* text, float wrap = 0) {
-  ImGui::PushStyleColor(ImGuiCol_Text, c);
-  if (wrap > 0) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
-  ImGui::TextUnformatted(text);
-  if (wrap > 0) ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
+  if (wrap > 0) text_wrapped(c, text, wrap);
+  else text_coloured(c, text);
 }
 
 bool sign_in_offered(const VantroLauncherCNetplayCallbacks* t) {

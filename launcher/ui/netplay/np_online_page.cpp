@@ -13,6 +13,7 @@
 #include "launcher/ui/netplay/np_emoji_text.h"
 #include "launcher/ui/netplay/np_logic.h"
 #include "launcher/ui/netplay/np_views.h"
+#include "launcher/ui/launcher_widgets.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ constexpr float kJoinW = 64, kJoinH = 24, kJoinTop = 4;
 constexpr int kLanMode = 1, kOnlineMode = 2;
 
 bool s_network_settings_loaded = false;
-
-void colored(const ImVec4& c, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, c);
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
 
 void centre_text_in_row(float row_h) {
   const float pad = (row_h - ImGui::GetTextLineHeight()) * 0.5f;
@@ -71,13 +66,13 @@ void lobby_row(LauncherModel* m, const LauncherTheme& th, const VantroLauncherCN
     std::snprintf(cell, sizeof cell, "%d/%d", row.spectators, row.max_spectators);
     ImGui::TextUnformatted(cell);
   } else {
-    colored(th.text_dim, T("No"));
+    text_coloured(th.text_dim, T("No"));
   }
   ImGui::TableSetColumnIndex(3);
   ImGui::SetCursorPosY(top);
   centre_text_in_row(kRowH);
   if (row.latency_ms < 0) {
-    colored(th.text_dim, "—");
+    text_coloured(th.text_dim, "—");
   } else {
     std::snprintf(cell, sizeof cell, "%d ms", row.latency_ms);
     ImGui::TextUnformatted(cell);
@@ -104,8 +99,8 @@ void lobby_area(LauncherModel* m, const LauncherTheme& th, const VantroLauncherC
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
   ImGui::BeginChild("netplay_lobbies", size, false);
   ImGui::PopStyleColor();
-  colored(th.accent_text, T("LOBBIES"));
-  if (m->netplay_status[0] != '\0') colored(th.warn, m->netplay_status);
+  text_coloured(th.accent_text, T("LOBBIES"));
+  if (m->netplay_status[0] != '\0') text_coloured(th.warn, m->netplay_status);
   ImGui::Spacing();
   np_push_blocks(m);
   if (t->set_lobby_scope != nullptr) t->set_lobby_scope(t->user_data, m->np.netplay_mode == kLanMode ? 1 : 2);
@@ -142,13 +137,13 @@ void lobby_area(LauncherModel* m, const LauncherTheme& th, const VantroLauncherC
 void players_panel(LauncherModel* m, const LauncherTheme& th, const VantroLauncherCNetplayCallbacks* t, float height) {
   ImGui::BeginChild("netplay_online", ImVec2(kPlayersPanelW, height), false);
   const int n = t->online_player_count(t->user_data);
-  colored(th.accent_text, T("PLAYERS ONLINE"));
+  text_coloured(th.accent_text, T("PLAYERS ONLINE"));
   ImGui::SameLine();
   char count[16];
   std::snprintf(count, sizeof count, "%d", n);
-  colored(th.text_dim, count);
+  text_coloured(th.text_dim, count);
   vui::tooltip_for_last_item(T("Players on the lobby server for this game."));
-  if (n < 1) colored(th.text_dim, T("Nobody else is online for this game."));
+  if (n < 1) text_coloured(th.text_dim, T("Nobody else is online for this game."));
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8, 3));
   if (n >= 1 && ImGui::BeginTable("netplay_online_table", 2, ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_RowBg)) {
     ImGui::TableSetupColumn(T("Player"), ImGuiTableColumnFlags_WidthStretch);
@@ -171,19 +166,19 @@ void players_panel(LauncherModel* m, const LauncherTheme& th, const VantroLaunch
         draw_emoji_text(name, 96);
         ImGui::PopStyleColor();
         ImGui::SameLine(0, 4);
-        colored(th.text_dim, T("(you)"));
+        text_coloured(th.text_dim, T("(you)"));
       } else {
         draw_emoji_text(name, 96);
         np_player_menu(m, th, p.account_id, p.name, nullptr);
         if (vantro_moderation_is_ignored(p.account_id) != 0) {
           ImGui::SameLine(0, 4);
-          colored(th.text_dim, T("(ignored)"));
+          text_coloured(th.text_dim, T("(ignored)"));
         }
       }
       ImGui::TableSetColumnIndex(1);
       centre_text_in_row(kPlayerRowH);
       if (p.joined_lobby != 0) {
-        colored(p.hosting != 0 ? th.good : th.text, T(p.hosting != 0 ? "Hosting" : "In lobby"));
+        text_coloured(p.hosting != 0 ? th.good : th.text, T(p.hosting != 0 ? "Hosting" : "In lobby"));
         if (p.lobby_title[0] != '\0' && ImGui::IsItemHovered()) {
           char title[96];
           emoji_display(p.lobby_title, title, sizeof title);
@@ -192,7 +187,7 @@ void players_panel(LauncherModel* m, const LauncherTheme& th, const VantroLaunch
           ImGui::EndTooltip();
         }
       } else {
-        colored(th.text_dim, T("Browsing"));
+        text_coloured(th.text_dim, T("Browsing"));
       }
       ImGui::PopID();
     }

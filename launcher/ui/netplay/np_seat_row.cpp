@@ -13,6 +13,7 @@
 #include "launcher/ui/netplay/np_logic.h"
 #include "launcher/ui/netplay/np_seat_row.h"
 #include "launcher/ui/netplay/np_views.h"
+#include "launcher/ui/launcher_widgets.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ constexpr float kKickSize = 34, kKickTop = 4;
 constexpr char kBoot[] = "\xF0\x9F\xA5\xBE";  // U+1F97E
 
 ImU32 u32(const ImVec4& c) { return ImGui::ColorConvertFloat4ToU32(c); }
-
-void coloured(const ImVec4& c, const char* text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, c);
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-}
 
 bool draggable(const VantroLauncherCNetplayCallbacks* t, const VantroLauncherCNetplayMember& m, bool taken, bool host) {
   if (!taken) return false;
@@ -79,7 +74,7 @@ void move_column(LauncherModel* model, const LauncherTheme& th, const VantroLaun
     ImGui::SameLine(0, 28);
     draw_emoji_text(m.name, 96);
     ImGui::SameLine(0, 28);
-    coloured(th.good, T(status_word(m, view.spectators)));
+    text_coloured(th.good, T(status_word(m, view.spectators)));
     ImGui::EndGroup();
     ImGui::EndDragDropSource();
   }
@@ -138,7 +133,7 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme& th, const Va
   ImGui::TableSetColumnIndex(2);
   ImGui::SetCursorPosY(top + pad);
   if (!taken) {
-    coloured(th.text_dim, T(view.spectators ? "Open seat" : "Open slot"));
+    text_coloured(th.text_dim, T(view.spectators ? "Open seat" : "Open slot"));
   } else {
     np_draw_country_flag(th, m.country);
     draw_emoji_text(m.name, 96);
@@ -148,8 +143,8 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme& th, const Va
   }
   ImGui::TableSetColumnIndex(3);
   ImGui::SetCursorPosY(top + pad);
-  if (!taken) coloured(th.text_dim, T("Waiting"));
-  else coloured(m.lobby_host == 0 && view.spectators ? th.text_dim : th.good, T(status_word(m, view.spectators)));
+  if (!taken) text_coloured(th.text_dim, T("Waiting"));
+  else text_coloured(m.lobby_host == 0 && view.spectators ? th.text_dim : th.good, T(status_word(m, view.spectators)));
   if (taken && view.spectators) {
     vui::tooltip_for_last_item(T("Runs the match in sync. Its controllers do not reach the game."));
   } else if (taken && m.bios_known != 0 && ImGui::IsItemHovered()) {
@@ -158,7 +153,7 @@ void draw_lobby_seat_row(LauncherModel* model, const LauncherTheme& th, const Va
   ImGui::TableSetColumnIndex(4);
   ImGui::SetCursorPosY(top + pad);
   if (!taken || m.is_self != 0 || m.latency_ms < 0) {
-    coloured(th.text_dim, "—");
+    text_coloured(th.text_dim, "—");
   } else {
     char ms[24];
     std::snprintf(ms, sizeof ms, "%d ms", m.latency_ms);

@@ -52,11 +52,7 @@ void align_right(float width) {
   if (avail > width) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + avail - width);
 }
 
-void coloured_text(const char* text, const ImVec4& colour) {
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::TextUnformatted(text != nullptr ? text : "");
-  ImGui::PopStyleColor();
-}
+void coloured_text(const char* text, const ImVec4& colour) { text_coloured(colour, text); }
 
 std::string elided(const char* text, const char* empty_text, float width) {
   char out[kElidedBytes];

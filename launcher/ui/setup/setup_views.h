@@ -10,6 +10,7 @@
 
 #include "launcher/core/launcher_records.h"
 #include "launcher/ui/launcher_theme.h"
+#include "launcher/ui/launcher_widgets.h"
 
 namespace launcher_setup {
 
@@ -67,7 +68,7 @@ const char* T(const char* text);
 void tr_format(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 const char* game_title(const LauncherModel* model);  // "this game" when none
 const char* media_noun(const LauncherModel* model);  // "ROM" when none
-void wrapped_text(const char* text, const ImVec4& colour);
+inline void wrapped_text(const char* text, const ImVec4& colour) { text_wrapped(colour, text); }
 // The "OK" / "Needed" tag at the start of a path line, which ends in a browse button this high.
 inline constexpr float kPathButtonHeight = 32;
 void status_tag(bool ok, const LauncherTheme& theme);

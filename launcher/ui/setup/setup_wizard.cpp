@@ -17,6 +17,7 @@
 #include "launcher/ui/launcher_views.h"
 #include "launcher/ui/picks/launcher_pick.h"
 #include "launcher/ui/setup/setup_views.h"
+#include "launcher/ui/launcher_widgets.h"
 
 namespace launcher_setup {
 
@@ -81,14 +82,6 @@ const char* game_title(const LauncherModel* m) {
 
 const char* media_noun(const LauncherModel* m) {
   return (m->media_noun != nullptr && m->media_noun[0] != '\0') ? m->media_noun : T("ROM");
-}
-
-void wrapped_text(const char* text, const ImVec4& colour) {
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text);
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
 }
 
 void status_tag(bool ok, const LauncherTheme& th) {
