@@ -67,6 +67,30 @@ extern bool g_runtime_session_execution;       /* instruction-stepping session m
 extern bool g_runtime_watchdog_checks;         /* the hang watchdog wants every yield check */
 extern uint64_t g_runtime_yielded_vblank_start;
 
+/* Rows dispatch found, by guest address and instruction set: the inline dispatch enters a row
+ * it finds here without a call. A slot is written only with a row the dispatch tables hold, and
+ * the tables never change, so a slot is never wrong, only replaced. */
+#define RUNTIME_DISPATCH_CACHE_SLOTS 4096u
+#define RUNTIME_DISPATCH_KEY_VALID (1ull << 32)
+typedef struct RuntimeDispatchSlot {
+  uint64_t key; /* RUNTIME_DISPATCH_KEY_VALID | pc | thumb, 0 while empty */
+  void (*fn)(void);
+  uint32_t resume; /* the row enters through its resume switch */
+} RuntimeDispatchSlot;
+extern RuntimeDispatchSlot g_runtime_dispatch_cache[RUNTIME_DISPATCH_CACHE_SLOTS];
+/* What dispatch must see out of line: byte 0 dispatch suspended at a slice boundary, byte 1 a
+ * resumable context is installed (its dispatch hook comes first). */
+#define RUNTIME_DISPATCH_GATE_SUSPENDED 0u
+#define RUNTIME_DISPATCH_GATE_CONTEXT 1u
+extern bool g_runtime_dispatch_gate[2];
+/* Work RAM, where the RAM dispatch hook may claim a target before the tables. */
+#define RUNTIME_RAM_DISPATCH_FIRST 0x02000000u
+#define RUNTIME_RAM_DISPATCH_LAST 0x03FFFFFFu
+
+static inline uint32_t runtime_dispatch_slot(uint32_t pc, uint32_t thumb) {
+  return ((pc >> 1) ^ (pc >> 12) ^ thumb) & (RUNTIME_DISPATCH_CACHE_SLOTS - 1u);
+}
+
 #if defined(RUNTIME_ARM_FAST_PATHS) && !defined(__TINYC__)
 
 /* Forced inline: a translated function is one long body, where the compiler's own limits would
@@ -90,10 +114,13 @@ RUNTIME_FAST_INLINE uint64_t runtime_fast_gate(void) {
   return word;
 }
 
+/* IME first: a guest with interrupts off answers with one load. IE and IF sit side by side, so
+ * one word holds both. */
 RUNTIME_FAST_INLINE bool runtime_fast_irq_line(void) {
   const uint8_t* io = g_runtime_io_regs;
-  return (runtime_fast_load16(io + RUNTIME_IO_IE) & runtime_fast_load16(io + RUNTIME_IO_IF)) != 0 &&
-         (io[RUNTIME_IO_IME] & 1u) != 0;
+  if ((io[RUNTIME_IO_IME] & 1u) == 0) return false;
+  const uint32_t ie_if = runtime_fast_load32(io + RUNTIME_IO_IE);
+  return (ie_if & (ie_if >> 16) & 0xFFFFu) != 0;
 }
 
 /* Counting only: nothing unusual, the budget stays above zero, no interrupt to enter. */
@@ -159,6 +186,27 @@ RUNTIME_FAST_INLINE int runtime_fast_cond(uint32_t cond) {
 
 #include "runtime/core/runtime_fast_flags.h"
 
+/* A cached row entered directly, when nothing dispatch consults before its tables is in play:
+ * no suspension, no resumable context, no trace, no forced interpretation, no RAM hook for a
+ * RAM target. The call is in tail position, as runtime_dispatch's own is. */
+RUNTIME_FAST_INLINE void runtime_fast_dispatch(uint32_t target) {
+  const uint32_t pc = target & ~1u;
+  const uint32_t thumb = (g_cpu.cpsr & CPSR_T_BIT) ? 1u : 0u;
+  const RuntimeDispatchSlot* slot = &g_runtime_dispatch_cache[runtime_dispatch_slot(pc, thumb)];
+  uint16_t gate;
+  __builtin_memcpy(&gate, g_runtime_dispatch_gate, sizeof gate);
+  if (__builtin_expect(slot->key == (RUNTIME_DISPATCH_KEY_VALID | pc | thumb) && gate == 0 &&
+                           !g_runtime_trace_enabled && g_runtime_force_interp_hook == 0 &&
+                           (pc < RUNTIME_RAM_DISPATCH_FIRST || pc > RUNTIME_RAM_DISPATCH_LAST ||
+                            g_runtime_ram_dispatch_hook == 0),
+                       1)) {
+    g_runtime_resume_pc = slot->resume ? pc : 0u;
+    slot->fn();
+    return;
+  }
+  runtime_dispatch(target);
+}
+
 #define runtime_tick(cycles) runtime_fast_tick(cycles)
 #define runtime_should_yield() runtime_fast_should_yield()
 #define runtime_mem_cycles(address, size, sequential) runtime_fast_mem_cycles(address, size, sequential)
@@ -169,6 +217,7 @@ RUNTIME_FAST_INLINE int runtime_fast_cond(uint32_t cond) {
 #define bus_write_u16(address, value) runtime_fast_write_u16(address, value)
 #define bus_write_u32(address, value) runtime_fast_write_u32(address, value)
 #define arm_cond_passes(cond) runtime_fast_cond(cond)
+#define runtime_dispatch(target) runtime_fast_dispatch(target)
 
 #endif /* RUNTIME_ARM_FAST_PATHS */
 
