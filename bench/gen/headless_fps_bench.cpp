@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,12 +72,6 @@ struct SaveFolder {
   }
 };
 
-// Slices as the headless run loop takes them: forced-interpreter slices in batches that end at a
-// new frame (translated slices are never batched).
-void run_slices(gbavantro::GameSession& session) {
-  gbavantro::run_guest_slices(session, std::numeric_limits<std::uint64_t>::max());
-}
-
 Measurement run_once(Backend backend) {
   Measurement m;
   const SaveFolder folder;
@@ -107,11 +100,11 @@ Measurement run_once(Backend backend) {
     // Presented in place, as a headless run does: the guest leaves its frames only at the end.
     std::uint64_t limit = start + kWarmUpFrames;
     runtime_set_frame_present_hook([&ppu, &limit] { return ppu.frame_count >= limit; });
-    while (ppu.frame_count < limit) run_slices(*session);
+    while (ppu.frame_count < limit) gbavantro::run_guest_slice(*session);
     limit += kTimedFrames;
     g_frame_present_quit = false;
     const auto t0 = std::chrono::steady_clock::now();
-    while (ppu.frame_count < limit) run_slices(*session);
+    while (ppu.frame_count < limit) gbavantro::run_guest_slice(*session);
     const auto t1 = std::chrono::steady_clock::now();
     m.seconds = std::chrono::duration<double>(t1 - t0).count();
     for (const gbavantro::SelfHealMiss& miss : gbavantro::self_heal_snapshot().misses) {
