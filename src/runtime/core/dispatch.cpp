@@ -15,6 +15,8 @@ uint32_t g_runtime_resume_pc = 0;
 void (*g_runtime_fn_entry_hook)(uint32_t entry) = nullptr;
 int (*g_runtime_force_interp_hook)(uint32_t pc, int thumb) = nullptr;
 int (*g_runtime_ram_dispatch_hook)(uint32_t pc, int thumb) = nullptr;
+RuntimeDispatchSlot g_runtime_dispatch_cache[RUNTIME_DISPATCH_CACHE_SLOTS] = {};
+alignas(2) bool g_runtime_dispatch_gate[2] = {false, false};
 
 namespace gbavantro {
 namespace {
@@ -59,13 +61,23 @@ inline uint32_t cache_slot(uint32_t pc, uint32_t thumb) {
   return nullptr;  // misses are not cached, so a cached row in this slot survives
 }
 
+// The row as the inline dispatch of translated code finds it next time.
+inline void publish_row(const DispatchEntry* row, uint32_t pc, uint32_t thumb) {
+  RuntimeDispatchSlot& fast = g_runtime_dispatch_cache[runtime_dispatch_slot(pc, thumb)];
+  fast.key = RUNTIME_DISPATCH_KEY_VALID | pc | thumb;
+  fast.fn = row->fn;
+  fast.resume = row->resume;
+}
+
 inline const DispatchEntry* lookup_in(const DispatchEntry* table, uint32_t count, uint32_t pc, uint32_t thumb) {
   CacheSlot& slot = g_lookup_cache[cache_slot(pc, thumb)];
   if (slot.table == table && slot.row != nullptr && slot.row->addr == pc &&
       static_cast<uint32_t>(slot.row->thumb != 0) == thumb) {
     return slot.row;
   }
-  return search_and_cache(slot, table, count, pc, thumb);
+  const DispatchEntry* row = search_and_cache(slot, table, count, pc, thumb);
+  if (row != nullptr) publish_row(row, pc, thumb);
+  return row;
 }
 
 inline const DispatchEntry* lookup(uint32_t pc, uint32_t thumb) {

@@ -6,7 +6,6 @@
 
 namespace gbavantro {
 
-bool g_dispatch_suspended = false;
 std::uint32_t g_suspended_pc = 0;
 bool g_return_yield = false;
 RuntimeArmContext* g_resumable_context = nullptr;
@@ -57,6 +56,7 @@ void runtime_restore_arm_context(const RuntimeArmContext& ctx) {
 
 void runtime_set_resumable_context(RuntimeArmContext* ctx) {
   g_resumable_context = ctx;
+  g_runtime_dispatch_gate[RUNTIME_DISPATCH_GATE_CONTEXT] = ctx != nullptr;
   g_return_yield = false;
   g_dispatch_suspended = false;
 }

@@ -49,7 +49,7 @@ struct RuntimeArmContext {
 };
 
 // Suspension state of dispatch.
-extern bool g_dispatch_suspended;
+inline bool& g_dispatch_suspended = g_runtime_dispatch_gate[RUNTIME_DISPATCH_GATE_SUSPENDED];
 extern std::uint32_t g_suspended_pc;
 extern bool g_return_yield;  // suspend by flag (true) or by throwing RuntimeDispatchYield
 extern RuntimeArmContext* g_resumable_context;

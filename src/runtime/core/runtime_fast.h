@@ -1,9 +1,9 @@
 /* Inline fast paths of the contract's hottest functions, for translated families.
  *
  * A family is compiled with RUNTIME_ARM_FAST_PATHS defined; the names its text calls (tick,
- * yield check, condition, flag setters, shifters, access cost, bus reads, work RAM writes) then
- * become these inline bodies, each of which either settles the call exactly as the out-of-line
- * function would or calls that function. Everything else (the runtime's own files, tests, overlays built
+ * yield check, condition, flag setters, shifters, access cost, bus reads, work RAM writes,
+ * dispatch) then become these inline bodies, each of which either settles the call exactly as
+ * the out-of-line function would or calls that function. Everything else (the runtime's own files, tests, overlays built
  * by tcc or g++ at run time) sees only the external definitions of the same names.
  *
  * The state read here lives in the core, so a family links without the machine runtime: while
@@ -67,6 +67,8 @@ extern bool g_runtime_session_execution;       /* instruction-stepping session m
 extern bool g_runtime_watchdog_checks;         /* the hang watchdog wants every yield check */
 extern uint64_t g_runtime_yielded_vblank_start;
 
+#include "runtime/core/runtime_fast_dispatch.h"
+
 #if defined(RUNTIME_ARM_FAST_PATHS) && !defined(__TINYC__)
 
 /* Forced inline: a translated function is one long body, where the compiler's own limits would
@@ -90,10 +92,13 @@ RUNTIME_FAST_INLINE uint64_t runtime_fast_gate(void) {
   return word;
 }
 
+/* IME first: a guest with interrupts off answers with one load. IE and IF sit side by side, so
+ * one word holds both. */
 RUNTIME_FAST_INLINE bool runtime_fast_irq_line(void) {
   const uint8_t* io = g_runtime_io_regs;
-  return (runtime_fast_load16(io + RUNTIME_IO_IE) & runtime_fast_load16(io + RUNTIME_IO_IF)) != 0 &&
-         (io[RUNTIME_IO_IME] & 1u) != 0;
+  if ((io[RUNTIME_IO_IME] & 1u) == 0) return false;
+  const uint32_t ie_if = runtime_fast_load32(io + RUNTIME_IO_IE);
+  return (ie_if & (ie_if >> 16) & 0xFFFFu) != 0;
 }
 
 /* Counting only: nothing unusual, the budget stays above zero, no interrupt to enter. */

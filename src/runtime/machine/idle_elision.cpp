@@ -42,6 +42,23 @@ struct IdleSite {
 };
 
 std::unordered_map<std::uint32_t, IdleSite> g_idle_sites;
+// Recently used sites by loop head, so a back-edge does not hash into the map each time: a
+// map element stays where it is until the map is cleared, which empties this too.
+constexpr std::uint32_t kRecentSites = 64;
+struct RecentSite {
+  std::uint32_t head = 0;
+  IdleSite* site = nullptr;
+};
+RecentSite g_recent_sites[kRecentSites];
+
+IdleSite& site_at(std::uint32_t loop_head) {
+  RecentSite& recent = g_recent_sites[(loop_head >> 1) & (kRecentSites - 1)];
+  if (recent.site == nullptr || recent.head != loop_head) {
+    recent.site = &g_idle_sites[loop_head];
+    recent.head = loop_head;
+  }
+  return *recent.site;
+}
 bool g_idle_elision_on = env::is_on("GBAVANTRO_IDLE_ELISION", env::Rule::kOnUnlessZero);
 IdleElisionStats g_stats;
 
@@ -103,7 +120,10 @@ IdleElisionStats idle_elision_stats() {
 
 void idle_elision_set_enabled(bool on) { g_idle_elision_on = on; }
 bool idle_elision_enabled() { return g_idle_elision_on; }
-void idle_elision_forget_sites() { g_idle_sites.clear(); }
+void idle_elision_forget_sites() {
+  for (RecentSite& recent : g_recent_sites) recent = RecentSite{};
+  g_idle_sites.clear();
+}
 
 }  // namespace gbavantro
 
@@ -114,7 +134,7 @@ extern "C" void runtime_idle_backedge(uint32_t loop_head) {
   (void)g_exit_report_registered;
   const std::uint64_t clock = g_runtime_cycles;
   const std::uint64_t epoch = g_idle_disturb_epoch;
-  IdleSite& site = g_idle_sites[loop_head];
+  IdleSite& site = site_at(loop_head);
   const bool vcount_rule = vcount_spin_elision_on() && head_polls_vcount(loop_head);
 
   const bool undisturbed = epoch == site.epoch || (vcount_rule && epoch == site.epoch + 1);
