@@ -7,6 +7,7 @@
 // therefore always becomes the new top entry and pushes the old one into `under`, which is the
 // insertion rule with every comparison already decided. Written as selects over the row, the
 // pass has no branch and vectorises.
+#include <bit>
 #include <cstring>
 
 #include "gba/ppu/gba_ppu_passes.h"
@@ -47,30 +48,27 @@ struct StackLayer {
 constexpr std::uint32_t kRowTiles = kScreenWidth / kTileSide + 1;
 static_assert(kRowLead + kRowTiles * kTileSide <= kRowEntries);
 
-// The tile rows of the line, flips applied. No branch depends on video RAM here, so the map and
-// tile loads of many tiles are in flight at once; the decode follows in a second loop.
-template <bool k256>
-void fetch_tile_rows(const LineInput& in, const TextBg& t, std::uint64_t* texels,
-                     std::uint16_t* entries) {
-  const std::uint32_t y = (t.vofs + in.line) & t.height_mask;
-  const std::uint32_t plain_row = y % kTileSide;
-  // The line's row of map entries in the left screen block; the tile column picks the block.
+// The line's map entries from the first tile on screen on, laid out in a straight line: the
+// map row (one or two screen blocks wide) followed by its first kRowTiles entries again, so the
+// tile loop indexes entries without wrapping.
+constexpr std::uint32_t kMaxMapCells = 64;
+
+struct LineMap {
+  std::uint16_t entries[kMaxMapCells + kRowTiles];
+};
+inline const std::uint16_t* line_map(const LineInput& in, const TextBg& t, std::uint32_t y,
+                                     LineMap& map) {
   const std::uint8_t* const map_row =
       in.vram + t.screen_base +
       (y >= kMapBlockSide ? (t.map_wide ? 2 : 1) : 0) * video::kScreenBlockBytes +
       ((y % kMapBlockSide) / kTileSide) * kMapRowBytes;
-  const std::uint32_t cell_mask = t.width_mask / kTileSide;
-  std::uint32_t cell = (t.hofs & t.width_mask) / kTileSide;
-  for (std::uint32_t n = 0; n < kRowTiles; ++n, cell = (cell + 1) & cell_mask) {
-    const std::uint16_t entry =
-        load16(map_row + (cell / kMapBlockTiles) * video::kScreenBlockBytes +
-               (cell % kMapBlockTiles) * kMapEntryBytes);
-    const std::uint32_t r = (entry & kEntryVFlip) ? kTileLast - plain_row : plain_row;
-    const std::uint64_t plain = t.tile_row<k256>(in.vram, entry & kEntryTileMask, r);
-    const std::uint64_t mirrored = mirror_texel_row(plain, k256);
-    texels[n] = (entry & kEntryHFlip) != 0 ? mirrored : plain;
-    entries[n] = entry;
+  const std::uint32_t cells = (t.width_mask + 1) / kTileSide;
+  std::memcpy(map.entries, map_row, kMapRowBytes);
+  if (cells > kMapBlockTiles) {
+    std::memcpy(map.entries + kMapBlockTiles, map_row + video::kScreenBlockBytes, kMapRowBytes);
   }
+  std::memcpy(map.entries + cells, map.entries, kRowTiles * kMapEntryBytes);
+  return map.entries + (t.hofs & t.width_mask) / kTileSide;
 }
 
 // One 256-colour tile row: 8 palette loads, gathered in registers and stored as three words.
@@ -89,41 +87,67 @@ void fetch_tile_rows(const LineInput& in, const TextBg& t, std::uint64_t* texels
   std::memcpy(opaque, &flags, sizeof flags);
 }
 
+// One loop per layer: map entry, tile row with its flips, and decode into colours. A clear
+// tile decodes to clear texels like any other, so no branch depends on video RAM and the loads
+// of many tiles are in flight at once. The colour of a clear texel is never read.
+// The 16 background palette banks of the line, split once for every layer's tiles.
+constexpr std::uint32_t kBanks = 16;
+struct LineBanks {
+  SplitBank bank[kBanks];
+};
+
 template <bool k256>
 [[gnu::always_inline]] inline void fill_text_row(const LineInput& in, const TextBg& t,
-                                                 TextRow& row) {
-  std::uint64_t texels[kRowTiles];
-  std::uint16_t entries[kRowTiles];
-  fetch_tile_rows<k256>(in, t, texels, entries);
-  std::uint16_t* color = row.color + kRowLead - (t.hofs & t.width_mask) % kTileSide;
-  std::uint8_t* opaque = row.opaque + kRowLead - (t.hofs & t.width_mask) % kTileSide;
+                                                 const LineBanks& banks, TextRow& row) {
+  static_assert(std::endian::native == std::endian::little);  // map entries copied as words
+  const std::uint32_t y = (t.vofs + in.line) & t.height_mask;
+  const std::uint32_t plain_row = y % kTileSide;
+  LineMap map;
+  const std::uint16_t* const entries = line_map(in, t, y, map);
+  const std::uint32_t fine = (t.hofs & t.width_mask) % kTileSide;
+  // Kept in locals: the stores below are of bytes, which the compiler must assume may alias
+  // anything reached through in or t.
+  const std::uint8_t* const vram = in.vram;
+  const TextBg bg = t;
+  std::uint16_t* color = row.color + kRowLead - fine;
+  std::uint8_t* opaque = row.opaque + kRowLead - fine;
   for (std::uint32_t n = 0; n < kRowTiles; ++n, color += kTileSide, opaque += kTileSide) {
-    if (texels[n] == 0) {
-      std::memset(color, 0, kTileSide * sizeof *color);
-      std::memset(opaque, 0, kTileSide);
-    } else if constexpr (k256) {
-      decode_tile_8bpp(in, texels[n], color, opaque);
+    const std::uint16_t entry = entries[n];
+    const std::uint32_t r = (entry & kEntryVFlip) ? kTileLast - plain_row : plain_row;
+    const std::uint64_t plain = bg.tile_row<k256>(vram, entry & kEntryTileMask, r);
+    const bool hflip = (entry & kEntryHFlip) != 0;
+    if constexpr (k256) {
+      const std::uint64_t mirrored = mirror_texel_row(plain, k256);
+      decode_tile_8bpp(in, hflip ? mirrored : plain, color, opaque);
     } else {
-      const std::uint32_t bank = (entries[n] >> kEntryBankShift) * kColorsPerBank;
-      decode_16_color_row(in.pal + 2 * bank, static_cast<std::uint32_t>(texels[n]), color,
-                          opaque);
+      decode_16_color_split(banks.bank[entry >> kEntryBankShift],
+                            static_cast<std::uint32_t>(plain), kTexelOrder[hflip], color,
+                            opaque);
     }
   }
 }
 
 // The byte shuffles of the 16-colour decode want a host with byte shuffles.
 GBA_SIMD_CLONES
-void fill_row(const LineInput& in, const TextBg& t, TextRow& row) {
+void fill_row(const LineInput& in, const TextBg& t, const LineBanks& banks, TextRow& row) {
   if (t.colors256) {
-    fill_text_row<true>(in, t, row);
+    fill_text_row<true>(in, t, banks, row);
   } else {
-    fill_text_row<false>(in, t, row);
+    fill_text_row<false>(in, t, banks, row);
   }
 }
 
-void fill_layer(const LineInput& in, std::uint32_t bg, TextRow& row, StackLayer& layer) {
+GBA_SIMD_CLONES
+void split_line_banks(const LineInput& in, LineBanks& banks) {
+  for (std::uint32_t b = 0; b < kBanks; ++b) {
+    banks.bank[b] = split_bank(in.pal + 2 * kColorsPerBank * b);
+  }
+}
+
+void fill_layer(const LineInput& in, std::uint32_t bg, const LineBanks& banks, TextRow& row,
+                StackLayer& layer) {
   const TextBg t = decode_text_bg(in, bg);
-  fill_row(in, t, row);
+  fill_row(in, t, banks, row);
   layer.row = &row;
   layer.key = static_cast<std::uint16_t>(t.key);
   layer.meta = layer_meta(static_cast<std::uint8_t>(bg), t.flags.by_effects[1]);
@@ -227,9 +251,13 @@ void stack_text_bgs(const LineInput& in, const std::uint32_t* bgs, std::uint32_t
                     LineLayers& layers) {
   TextRow rows[kBgCount];
   StackLayer stack[kBgCount];
+  LineBanks banks;
+  if (count != 0) {
+    split_line_banks(in, banks);
+  }
   // bgs run front to back; the stack wants them back to front.
   for (std::uint32_t s = 0; s < count; ++s) {
-    fill_layer(in, bgs[count - 1 - s], rows[s], stack[s]);
+    fill_layer(in, bgs[count - 1 - s], banks, rows[s], stack[s]);
   }
   const TargetFlags backdrop_flags = target_flags(
       in.bldcnt, video::kBldcntFirstShift + video::kBldcntBackdropBit,
