@@ -118,28 +118,36 @@ struct PaintContext {
       }
     }
   }
-  // A whole block of 8 columns from x on: selects over the block, which vectorise.
+  // A whole block of 8 columns from x on, as whole vectors: a select where some texel is clear.
   void put_block(std::uint32_t x, const std::uint16_t* colors, const std::uint8_t* opaque) {
-    std::uint32_t* rank = row.rank + x;
-    std::uint16_t* color = row.color + x;
-    const std::uint32_t r = rank_by_effects[1];
+    using Colors8 = std::uint16_t __attribute__((vector_size(16)));
+    using Ranks8 = std::uint32_t __attribute__((vector_size(32)));
+    using Flags8 = std::uint8_t __attribute__((vector_size(8)));
+    Colors8 c;
+    std::memcpy(&c, colors, sizeof c);
+    const Ranks8 r = Ranks8{} + rank_by_effects[1];
     // A block with no transparent texel is plain stores: reading back the entries an earlier,
     // overlapping block has just stored would wait for those stores.
     constexpr std::uint64_t kAllOpaque = 0x0101010101010101;
     std::uint64_t flags;
     std::memcpy(&flags, opaque, sizeof flags);
     if (flags == kAllOpaque) {
-      for (std::uint32_t k = 0; k < kBlockSide; ++k) {
-        rank[k] = r;
-        color[k] = colors[k];
-      }
+      std::memcpy(row.rank + x, &r, sizeof r);
+      std::memcpy(row.color + x, &c, sizeof c);
       return;
     }
-    for (std::uint32_t k = 0; k < kBlockSide; ++k) {
-      const bool shown = opaque[k] != 0;
-      rank[k] = shown ? r : rank[k];
-      color[k] = shown ? colors[k] : color[k];
-    }
+    Flags8 f;
+    std::memcpy(&f, opaque, sizeof f);
+    const auto color_mask = reinterpret_cast<Colors8>(__builtin_convertvector(f, Colors8) != 0);
+    const auto rank_mask = reinterpret_cast<Ranks8>(__builtin_convertvector(f, Ranks8) != 0);
+    Colors8 old_c;
+    Ranks8 old_r;
+    std::memcpy(&old_c, row.color + x, sizeof old_c);
+    std::memcpy(&old_r, row.rank + x, sizeof old_r);
+    const Colors8 new_c = (c & color_mask) | (old_c & ~color_mask);
+    const Ranks8 new_r = (r & rank_mask) | (old_r & ~rank_mask);
+    std::memcpy(row.color + x, &new_c, sizeof new_c);
+    std::memcpy(row.rank + x, &new_r, sizeof new_r);
   }
 };
 
