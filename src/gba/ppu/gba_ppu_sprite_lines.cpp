@@ -22,6 +22,7 @@ namespace {
 constexpr std::int32_t kBlockSide = 8;
 constexpr unsigned kFractionBits = 8;
 constexpr std::uint32_t kListWords = kSpriteCount / 64;
+static_assert(kEmptyKey < 0x8000, "ranks must stay below 2^31 to compare signed");
 constexpr std::uint16_t kCacheDispcntBits = video::kDispcntModeMask | video::kDispcntObj1D;
 
 struct ListedSprite {
@@ -152,22 +153,25 @@ struct PaintContext {
 };
 
 // One 8-texel block row of a plain sprite at native columns block_x + first .. block_x + end.
+// A 16-colour row is decoded through the sprite's split bank in the given texel order (mirrored
+// for a flipped sprite); a 256-colour row arrives already mirrored.
 template <bool kWindows>
-[[gnu::always_inline]] inline void paint_block(const LineInput& in, const SpriteTexels& t,
+[[gnu::always_inline]] inline void paint_block(const LineInput& in, bool colors256,
+                                               const SplitBank& bank, bool hflip,
                                                std::uint64_t texels, std::int32_t block_x,
                                                std::int32_t first, std::int32_t end,
                                                PaintContext<kWindows>& ctx) {
   std::uint16_t colors[kBlockSide];
   std::uint8_t opaque[kBlockSide];
-  if (t.colors256) {
+  if (colors256) {
     for (std::int32_t k = 0; k < kBlockSide; ++k, texels >>= 8) {
       const auto index = static_cast<std::uint32_t>(texels) & 0xFF;
       colors[k] = in.obj_color(index);
       opaque[k] = index != 0 ? 1 : 0;
     }
   } else {
-    decode_16_color_row(in.pal + video::kObjPaletteOffset + 2 * t.bank,
-                        static_cast<std::uint32_t>(texels), colors, opaque);
+    decode_16_color_split(bank, static_cast<std::uint32_t>(texels), kTexelOrder[hflip], colors,
+                          opaque);
   }
   if (!kWindows && first == 0 && end == kBlockSide) {
     ctx.put_block(static_cast<std::uint32_t>(block_x), colors, opaque);
@@ -181,31 +185,38 @@ template <bool kWindows>
 }
 
 template <bool kWindows>
-[[gnu::always_inline]] inline void paint_regular(const LineInput& in, const Sprite& s,
+[[gnu::always_inline]] inline void paint_regular(const LineInput& in, const Sprite& sprite,
                                                  const SpriteTexels& t,
                                                  PaintContext<kWindows>& ctx) {
-  const auto r = static_cast<std::uint32_t>(static_cast<std::int32_t>(in.line) - s.y);
-  const auto blocks_high = static_cast<std::uint32_t>(s.h / kBlockSide);
-  const std::uint32_t block_row = s.vflip ? blocks_high - 1 - r / kBlockSide : r / kBlockSide;
-  const std::uint32_t row = s.vflip ? kBlockSide - 1 - r % kBlockSide : r % kBlockSide;
-  const auto blocks_wide = static_cast<std::uint32_t>(s.w / kBlockSide);
+  // Kept in locals: the row stores below may alias anything as far as the compiler knows.
+  const std::int32_t sx = sprite.x;
+  const bool hflip = sprite.hflip;
+  const bool vflip = sprite.vflip;
+  const bool colors256 = t.colors256;
+  const auto r = static_cast<std::uint32_t>(static_cast<std::int32_t>(in.line) - sprite.y);
+  const auto blocks_high = static_cast<std::uint32_t>(sprite.h / kBlockSide);
+  const std::uint32_t block_row = vflip ? blocks_high - 1 - r / kBlockSide : r / kBlockSide;
+  const std::uint32_t row = vflip ? kBlockSide - 1 - r % kBlockSide : r % kBlockSide;
+  const auto blocks_wide = static_cast<std::uint32_t>(sprite.w / kBlockSide);
   const auto width = static_cast<std::int32_t>(kScreenWidth);
+  const SplitBank bank = colors256 ? SplitBank{}
+                                   : split_bank(in.pal + video::kObjPaletteOffset + 2 * t.bank);
   for (std::uint32_t b = 0; b < blocks_wide; ++b) {
-    const std::int32_t block_x = s.x + static_cast<std::int32_t>(b) * kBlockSide;
+    const std::int32_t block_x = sx + static_cast<std::int32_t>(b) * kBlockSide;
     const std::int32_t first = std::max(0, -block_x);
     const std::int32_t end = std::min(kBlockSide, width - block_x);
     if (first >= end) {
       continue;
     }
-    const std::uint32_t bx = s.hflip ? blocks_wide - 1 - b : b;
+    const std::uint32_t bx = hflip ? blocks_wide - 1 - b : b;
     std::uint64_t texels = t.block_row(t.block_tile(bx, block_row), row);
     if (texels == 0) {
       continue;
     }
-    if (s.hflip) {
-      texels = mirror_texel_row(texels, t.colors256);
+    if (colors256 && hflip) {
+      texels = mirror_texel_row(texels, true);
     }
-    paint_block(in, t, texels, block_x, first, end, ctx);
+    paint_block(in, colors256, bank, hflip, texels, block_x, first, end, ctx);
   }
 }
 
@@ -239,8 +250,9 @@ void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& t,
     const std::uint32_t r = row.rank[x];
     const std::uint32_t front = layers.top_rank[x];
     const std::uint32_t back = layers.under_rank[x];
-    const bool in_front = r < (front & kRankKeyMask);
-    const bool in_middle = r < (back & kRankKeyMask);
+    // Keys fit in 15 bits, so ranks compare the same signed, which vectorises in one step.
+    const bool in_front = static_cast<std::int32_t>(r) < static_cast<std::int32_t>(front & kRankKeyMask);
+    const bool in_middle = static_cast<std::int32_t>(r) < static_cast<std::int32_t>(back & kRankKeyMask);
     const std::uint16_t c = row.color[x];
     const std::uint16_t front_color = layers.top_color[x];
     layers.under_rank[x] = in_front ? front : in_middle ? r : back;
@@ -261,6 +273,7 @@ template <bool kWindows>
                     : 0));
   const bool first_target = ((in.bldcnt >> (video::kBldcntFirstShift + video::kBldcntObjBit)) & 1u) != 0;
   PaintContext<kWindows> ctx{row, control, {0, 0}};
+  const std::uint8_t* const vram = in.vram;
   for (std::uint32_t w = 0; w < kListWords; ++w) {
     for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
       const ListedSprite& listed = lines.sprites[w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits))];
@@ -271,7 +284,7 @@ template <bool kWindows>
       ctx.rank_by_effects[0] = layer_rank(listed.key, layer_meta(kLayerObj, base));
       ctx.rank_by_effects[1] = layer_rank(listed.key, layer_meta(kLayerObj, with_effects));
       SpriteTexels t = listed.texels;
-      t.vram = in.vram;
+      t.vram = vram;
       if (s.affine) {
         paint_affine(in, s, t, listed.params, ctx);
       } else {
