@@ -159,6 +159,9 @@ void fill_layer(const LineInput& in, std::uint32_t bg, const LineBanks& banks, T
 constexpr std::uint16_t kMetaWithoutFirst =
     static_cast<std::uint16_t>(~(std::uint32_t{kFirstTarget} << kMetaFlagsShift));
 
+constexpr std::uint32_t kLanes = 16;
+static_assert(kScreenWidth % kLanes == 0);
+
 // kLayers rows, back to front, over the backdrop. Without kUnder the under entries are left
 // empty and only the top ones are worked out: outside alpha mode only a semi-transparent sprite
 // blends, and a sprite that ends on top takes the previous top entry as its under one, so what
@@ -183,35 +186,54 @@ template <std::uint32_t kLayers, bool kUnder, bool kWindows>
     enable_bit[s] = layers[s].enable_bit;
   }
   const std::uint16_t empty_meta = layer_meta(kLayerBackdrop, 0);
-  for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
-    const std::uint8_t control = kWindows ? out.control[x] : video::kWinAllEnabled;
-    auto top_key = static_cast<std::uint16_t>(kBackdropKey);
-    std::uint16_t top_meta = backdrop_meta;
-    std::uint16_t top_color = backdrop;
-    auto under_key = static_cast<std::uint16_t>(kEmptyKey);
-    std::uint16_t under_meta = empty_meta;
-    std::uint16_t under_color = 0;
+  // kLanes entries at a time as whole vectors: each select is one blend.
+  using Words = std::uint16_t __attribute__((vector_size(2 * kLanes)));
+  using Bytes = std::uint8_t __attribute__((vector_size(kLanes)));
+  using Ranks = std::uint32_t __attribute__((vector_size(4 * kLanes)));
+  for (std::uint32_t x = 0; x < kScreenWidth; x += kLanes) {
+    Words control{};
+    if constexpr (kWindows) {
+      Bytes c;
+      std::memcpy(&c, out.control + x, sizeof c);
+      control = __builtin_convertvector(c, Words);
+    }
+    Words top_key = Words{} + static_cast<std::uint16_t>(kBackdropKey);
+    Words top_meta = Words{} + backdrop_meta;
+    Words top_color = Words{} + backdrop;
+    Words under_key = Words{} + static_cast<std::uint16_t>(kEmptyKey);
+    Words under_meta = Words{} + empty_meta;
+    Words under_color = Words{};
 #pragma GCC unroll 4
     for (std::uint32_t s = 0; s < kLayers; ++s) {
-      // All ones where the layer shows at x: the selects below are masks, not branches.
-      const std::uint32_t enabled =
-          kWindows ? static_cast<std::uint32_t>((control & enable_bit[s]) != 0) : 1u;
-      const auto shown = static_cast<std::uint16_t>(0u - (opaque[s][x] & enabled));
-      if constexpr (kUnder) {
-        under_key = static_cast<std::uint16_t>((top_key & shown) | (under_key & ~shown));
-        under_meta = static_cast<std::uint16_t>((top_meta & shown) | (under_meta & ~shown));
-        under_color = static_cast<std::uint16_t>((top_color & shown) | (under_color & ~shown));
+      Bytes o;
+      std::memcpy(&o, opaque[s] + x, sizeof o);
+      auto shown = __builtin_convertvector(o, Words) != 0;
+      if constexpr (kWindows) {
+        shown &= (control & enable_bit[s]) != 0;
       }
-      top_key = static_cast<std::uint16_t>((key[s] & shown) | (top_key & ~shown));
-      top_meta = static_cast<std::uint16_t>((meta[s] & shown) | (top_meta & ~shown));
-      top_color = static_cast<std::uint16_t>((color[s][x] & shown) | (top_color & ~shown));
+      if constexpr (kUnder) {
+        under_key = shown ? top_key : under_key;
+        under_meta = shown ? top_meta : under_meta;
+        under_color = shown ? top_color : under_color;
+      }
+      Words c;
+      std::memcpy(&c, color[s] + x, sizeof c);
+      top_key = shown ? Words{} + key[s] : top_key;
+      top_meta = shown ? Words{} + meta[s] : top_meta;
+      top_color = shown ? c : top_color;
     }
-    const std::uint16_t keep =
-        !kWindows || (control & video::kWinEffects) != 0 ? 0xFFFF : kMetaWithoutFirst;
-    out.top_rank[x] = layer_rank(top_key, static_cast<std::uint16_t>(top_meta & keep));
-    out.top_color[x] = top_color;
-    out.under_rank[x] = layer_rank(under_key, static_cast<std::uint16_t>(under_meta & keep));
-    out.under_color[x] = under_color;
+    Words keep = Words{} + static_cast<std::uint16_t>(0xFFFF);
+    if constexpr (kWindows) {
+      keep = (control & video::kWinEffects) != 0 ? keep : Words{} + kMetaWithoutFirst;
+    }
+    const Ranks top_rank = (__builtin_convertvector(top_key, Ranks) << kRankKeyShift) |
+                           __builtin_convertvector(top_meta & keep, Ranks);
+    const Ranks under_rank = (__builtin_convertvector(under_key, Ranks) << kRankKeyShift) |
+                             __builtin_convertvector(under_meta & keep, Ranks);
+    std::memcpy(out.top_rank + x, &top_rank, sizeof top_rank);
+    std::memcpy(out.top_color + x, &top_color, sizeof top_color);
+    std::memcpy(out.under_rank + x, &under_rank, sizeof under_rank);
+    std::memcpy(out.under_color + x, &under_color, sizeof under_color);
   }
 }
 
