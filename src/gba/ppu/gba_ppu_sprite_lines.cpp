@@ -22,7 +22,6 @@ namespace {
 constexpr std::int32_t kBlockSide = 8;
 constexpr unsigned kFractionBits = 8;
 constexpr std::uint32_t kListWords = kSpriteCount / 64;
-static_assert(kEmptyKey < 0x8000, "ranks must stay below 2^31 to compare signed");
 constexpr std::uint16_t kCacheDispcntBits = video::kDispcntModeMask | video::kDispcntObj1D;
 
 struct ListedSprite {
@@ -243,22 +242,42 @@ void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& t,
   }
 }
 
-// The insertion rule over the whole line as selects: an empty sprite entry ranks behind every
-// offer, so it changes nothing and needs no test.
+// The insertion rule over the whole line as selects, kOfferLanes entries at a time as whole
+// vectors: an empty sprite entry ranks behind every offer, so it changes nothing and needs no
+// test. Keys fit in 15 bits, so ranks compare the same signed.
+constexpr std::uint32_t kOfferLanes = 8;
+static_assert(kScreenWidth % kOfferLanes == 0);
+static_assert(kEmptyKey < 0x8000, "ranks must stay below 2^31 to compare signed");
 [[gnu::always_inline]] inline void offer_row(const PaintedRow& row, LineLayers& layers) {
-  for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
-    const std::uint32_t r = row.rank[x];
-    const std::uint32_t front = layers.top_rank[x];
-    const std::uint32_t back = layers.under_rank[x];
-    // Keys fit in 15 bits, so ranks compare the same signed, which vectorises in one step.
-    const bool in_front = static_cast<std::int32_t>(r) < static_cast<std::int32_t>(front & kRankKeyMask);
-    const bool in_middle = static_cast<std::int32_t>(r) < static_cast<std::int32_t>(back & kRankKeyMask);
-    const std::uint16_t c = row.color[x];
-    const std::uint16_t front_color = layers.top_color[x];
-    layers.under_rank[x] = in_front ? front : in_middle ? r : back;
-    layers.under_color[x] = in_front ? front_color : in_middle ? c : layers.under_color[x];
-    layers.top_rank[x] = in_front ? r : front;
-    layers.top_color[x] = in_front ? c : front_color;
+  using Ranks = std::int32_t __attribute__((vector_size(4 * kOfferLanes)));
+  using Colors = std::uint16_t __attribute__((vector_size(2 * kOfferLanes)));
+  using ColorMask = std::int16_t __attribute__((vector_size(2 * kOfferLanes)));
+  const Ranks key_mask = Ranks{} + static_cast<std::int32_t>(kRankKeyMask);
+  for (std::uint32_t x = 0; x < kScreenWidth; x += kOfferLanes) {
+    Ranks r;
+    Ranks front;
+    Ranks back;
+    Colors c;
+    Colors front_color;
+    Colors back_color;
+    std::memcpy(&r, row.rank + x, sizeof r);
+    std::memcpy(&front, layers.top_rank + x, sizeof front);
+    std::memcpy(&back, layers.under_rank + x, sizeof back);
+    std::memcpy(&c, row.color + x, sizeof c);
+    std::memcpy(&front_color, layers.top_color + x, sizeof front_color);
+    std::memcpy(&back_color, layers.under_color + x, sizeof back_color);
+    const auto in_front = r < (front & key_mask);
+    const auto in_middle = r < (back & key_mask);
+    const auto front_c = __builtin_convertvector(in_front, ColorMask) != 0;
+    const auto middle_c = __builtin_convertvector(in_middle, ColorMask) != 0;
+    const Ranks under = in_front ? front : (in_middle ? r : back);
+    const Colors under_c = front_c ? front_color : (middle_c ? c : back_color);
+    const Ranks top = in_front ? r : front;
+    const Colors top_c = front_c ? c : front_color;
+    std::memcpy(layers.under_rank + x, &under, sizeof under);
+    std::memcpy(layers.under_color + x, &under_c, sizeof under_c);
+    std::memcpy(layers.top_rank + x, &top, sizeof top);
+    std::memcpy(layers.top_color + x, &top_c, sizeof top_c);
   }
 }
 
