@@ -118,6 +118,15 @@ LineEffects line_effects(const LineInput& in) {
   return (spread << 3) | ((spread >> 2) & kLowBitsOfEachChannel);
 }
 
+// Four RGB words to 12 bytes of the row: one byte shuffle drops the spare bytes, and the 4
+// bytes stored past the 12 belong to the next pixels, which are written after.
+using FourPixels = std::uint32_t __attribute__((vector_size(16)));
+constexpr PixelBytes kPackRgb = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15};
+[[gnu::always_inline]] inline void pack_four(FourPixels words, std::uint8_t* out) {
+  const PixelBytes bytes = __builtin_shuffle(reinterpret_cast<PixelBytes>(words), kPackRgb);
+  std::memcpy(out, &bytes, sizeof bytes);
+}
+
 // kGroup pixels of the layer arrays: the effects, then RGB888 words into rgb. A first target
 // blends over a second target in alpha mode; a semi-transparent sprite does so in every mode.
 // Brightness takes the first targets that did not blend. Sprites are one layer, so a sprite is
@@ -128,7 +137,7 @@ LineEffects line_effects(const LineInput& in) {
                                                  const std::uint16_t* top_color,
                                                  const std::uint32_t* under_rank,
                                                  const std::uint16_t* under_color,
-                                                 std::uint32_t* rgb) {
+                                                 std::uint32_t* rgb, std::uint8_t* out) {
   Lanes top;
   std::memcpy(&top, top_color, sizeof top);
   if (e.any_effect) {
@@ -160,8 +169,16 @@ LineEffects line_effects(const LineInput& in) {
   const HalfLanes high = __builtin_shufflevector(top, top, 8, 9, 10, 11, 12, 13, 14, 15);
   const HalfPixels rgb_low = to_rgb(low);
   const HalfPixels rgb_high = to_rgb(high);
-  std::memcpy(rgb, &rgb_low, sizeof rgb_low);
-  std::memcpy(rgb + kGroup / 2, &rgb_high, sizeof rgb_high);
+  if (out == nullptr) {
+    std::memcpy(rgb, &rgb_low, sizeof rgb_low);
+    std::memcpy(rgb + kGroup / 2, &rgb_high, sizeof rgb_high);
+    return;
+  }
+  // Straight to the row, four pixels per 16-byte store (see pack_four).
+  pack_four(__builtin_shufflevector(rgb_low, rgb_low, 0, 1, 2, 3), out);
+  pack_four(__builtin_shufflevector(rgb_low, rgb_low, 4, 5, 6, 7), out + 12);
+  pack_four(__builtin_shufflevector(rgb_high, rgb_high, 0, 1, 2, 3), out + 24);
+  pack_four(__builtin_shufflevector(rgb_high, rgb_high, 4, 5, 6, 7), out + 36);
 }
 
 // Composes n (at most 240) pixels of the layer arrays into out_row. Inlined into both callers
@@ -175,9 +192,18 @@ LineEffects line_effects(const LineInput& in) {
   const LineEffects e = line_effects(in);
   // One spare group: a last partial group is worked whole from padded copies.
   std::uint32_t rgb[kScreenWidth + kGroup];
+  // Groups whose last store, 4 bytes past their pixels, stays inside the row go straight to
+  // it; the rest go through rgb and the careful stores below.
+  constexpr std::uint32_t kStoreSpill = 2;  // pixels the last store's spare bytes reach into
   std::uint32_t x = 0;
+  for (; x + kGroup + kStoreSpill <= n; x += kGroup) {
+    compose_group(e, top_rank + x, top_color + x, under_rank + x, under_color + x, nullptr,
+                  out_row + x * 3);
+  }
+  const std::uint32_t written = x;
   for (; x + kGroup <= n; x += kGroup) {
-    compose_group(e, top_rank + x, top_color + x, under_rank + x, under_color + x, rgb + x);
+    compose_group(e, top_rank + x, top_color + x, under_rank + x, under_color + x, rgb + x,
+                  nullptr);
   }
   if (x < n) {
     std::uint32_t pad_top_rank[kGroup] = {};
@@ -189,20 +215,18 @@ LineEffects line_effects(const LineInput& in) {
     std::memcpy(pad_top_color, top_color + x, rest * sizeof *top_color);
     std::memcpy(pad_under_rank, under_rank + x, rest * sizeof *under_rank);
     std::memcpy(pad_under_color, under_color + x, rest * sizeof *under_color);
-    compose_group(e, pad_top_rank, pad_top_color, pad_under_rank, pad_under_color, rgb + x);
+    compose_group(e, pad_top_rank, pad_top_color, pad_under_rank, pad_under_color, rgb + x,
+                  nullptr);
   }
 
-  // Four pixels at a time where 16 bytes fit: one byte shuffle drops the spare bytes and the
-  // 4 bytes past the 12 written are overwritten by the next store.
-  constexpr PixelBytes kPackRgb = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15};
+  // Four pixels at a time where 16 bytes fit, then one at a time.
   constexpr std::uint32_t kFour = 4;
   constexpr std::uint32_t kFourReach = 6;  // pixels the 16-byte store of four touches
-  x = 0;
+  x = written;
   for (; x + kFourReach <= n; x += kFour) {
-    PixelBytes group;
-    std::memcpy(&group, &rgb[x], sizeof group);
-    group = __builtin_shuffle(group, kPackRgb);
-    std::memcpy(out_row + x * 3, &group, sizeof group);
+    FourPixels words;
+    std::memcpy(&words, &rgb[x], sizeof words);
+    pack_four(words, out_row + x * 3);
   }
   for (; x + 1 < n; ++x) {
     std::memcpy(out_row + x * 3, &rgb[x], sizeof rgb[x]);

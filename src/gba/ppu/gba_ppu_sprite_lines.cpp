@@ -220,24 +220,37 @@ template <bool kWindows>
 }
 
 template <bool kWindows>
-void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& t,
-                  const AffineParams& p, PaintContext<kWindows>& ctx) {
+void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& texels,
+                  const AffineParams& params, PaintContext<kWindows>& ctx) {
+  // Copies in locals: the stores to the painted row could alias their fields as far as the
+  // compiler knows, which would reload every one of them per texel.
+  const SpriteTexels t = texels;
+  const AffineParams p = params;
+  const std::uint8_t* const pal = in.pal;
   const std::int32_t bw = s.box_w();
   const std::int32_t bh = s.box_h();
+  const auto w = static_cast<std::uint32_t>(s.w);
+  const auto h = static_cast<std::uint32_t>(s.h);
+  const std::int32_t half_w = s.w / 2;
+  const std::int32_t half_h = s.h / 2;
+  const std::int32_t x0 = s.x;
   const std::int32_t iy = static_cast<std::int32_t>(in.line) - s.y - bh / 2;
   std::int32_t tx = iy * p.pb - (bw / 2) * p.pa;
   std::int32_t ty = iy * p.pd - (bw / 2) * p.pc;
-  for (std::int32_t c = 0; c < bw; ++c, tx += p.pa, ty += p.pc) {
-    const auto u = static_cast<std::uint32_t>(s.w / 2 + (tx >> kFractionBits));
-    const auto v = static_cast<std::uint32_t>(s.h / 2 + (ty >> kFractionBits));
-    const std::int32_t sx = s.x + c;
-    if (u >= static_cast<std::uint32_t>(s.w) || v >= static_cast<std::uint32_t>(s.h) || sx < 0 ||
-        sx >= static_cast<std::int32_t>(kScreenWidth)) {
+  // Columns off the screen are skipped whole; the texture position still advances over them.
+  const std::int32_t first = std::max(0, -x0);
+  const std::int32_t end = std::min(bw, static_cast<std::int32_t>(kScreenWidth) - x0);
+  tx += first * p.pa;
+  ty += first * p.pc;
+  for (std::int32_t c = first; c < end; ++c, tx += p.pa, ty += p.pc) {
+    const auto u = static_cast<std::uint32_t>(half_w + (tx >> kFractionBits));
+    const auto v = static_cast<std::uint32_t>(half_h + (ty >> kFractionBits));
+    if (u >= w || v >= h) {
       continue;
     }
     const std::uint32_t index = t.texel(u, v);
     if (index != 0) {
-      ctx.put(static_cast<std::uint32_t>(sx), in.obj_color(index));
+      ctx.put(static_cast<std::uint32_t>(x0 + c), load16(pal + video::kObjPaletteOffset + 2 * index));
     }
   }
 }
