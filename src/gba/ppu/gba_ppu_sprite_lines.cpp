@@ -20,6 +20,7 @@ namespace gba::ppu_line {
 namespace {
 
 constexpr std::int32_t kBlockSide = 8;
+constexpr std::uint8_t kOpaque = 0xFF;  // flag of an opaque texel, as the 16-colour decode gives
 constexpr unsigned kFractionBits = 8;
 constexpr std::uint32_t kListWords = kSpriteCount / 64;
 constexpr std::uint16_t kCacheDispcntBits = video::kDispcntModeMask | video::kDispcntObj1D;
@@ -114,7 +115,7 @@ struct PaintContext {
       const std::uint8_t c = control[x];
       if ((c & video::kWinObj) != 0) {
         row.rank[x] = rank_by_effects[(c & video::kWinEffects) != 0];
-        row.color[x] = color;
+          row.color[x] = color;
       }
     }
   }
@@ -128,7 +129,7 @@ struct PaintContext {
     const Ranks8 r = Ranks8{} + rank_by_effects[1];
     // A block with no transparent texel is plain stores: reading back the entries an earlier,
     // overlapping block has just stored would wait for those stores.
-    constexpr std::uint64_t kAllOpaque = 0x0101010101010101;
+    constexpr std::uint64_t kAllOpaque = ~std::uint64_t{0};
     std::uint64_t flags;
     std::memcpy(&flags, opaque, sizeof flags);
     if (flags == kAllOpaque) {
@@ -166,7 +167,7 @@ template <bool kWindows>
     for (std::int32_t k = 0; k < kBlockSide; ++k, texels >>= 8) {
       const auto index = static_cast<std::uint32_t>(texels) & 0xFF;
       colors[k] = in.obj_color(index);
-      opaque[k] = index != 0 ? 1 : 0;
+      opaque[k] = index != 0 ? kOpaque : 0;
     }
   } else {
     decode_16_color_split(bank, static_cast<std::uint32_t>(texels), kTexelOrder[hflip], colors,

@@ -29,10 +29,11 @@ constexpr std::uint32_t kMapEntryBytes = 2;
 // and the last one end up to 7 entries right of it. Row entry kRowLead + i is screen pixel i.
 constexpr std::uint32_t kRowLead = kTileSide;
 constexpr std::uint32_t kRowEntries = kRowLead + kScreenWidth + kTileSide;
+constexpr std::uint32_t kOpaqueFlag = 0xFF;
 
 struct TextRow {
   std::uint16_t color[kRowEntries];
-  std::uint8_t opaque[kRowEntries];  // 1 where the texel is opaque
+  std::uint8_t opaque[kRowEntries];  // 0xFF where the texel is opaque, 0 where clear
 };
 
 // What the stacking pass needs of one layer.
@@ -81,7 +82,7 @@ inline const std::uint16_t* line_map(const LineInput& in, const TextBg& t, std::
   for (std::uint32_t k = 0; k < kTileSide; ++k, texels >>= kBits) {
     const auto index = static_cast<std::uint32_t>(texels) & kTexelMask;
     colors[k / 4] |= std::uint64_t{in.bg_color(index)} << (16 * (k % 4));
-    flags |= std::uint64_t{index != 0} << (8 * k);
+    flags |= std::uint64_t{index != 0 ? kOpaqueFlag : 0u} << (8 * k);
   }
   std::memcpy(color, colors, sizeof colors);
   std::memcpy(opaque, &flags, sizeof flags);

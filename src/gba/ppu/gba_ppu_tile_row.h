@@ -34,7 +34,7 @@ inline constexpr TileRowBytes kTexelOrder[2] = {
 
 // Decodes one 16-colour tile row (8 texels of 4 bits) through a split bank, in the given texel
 // order: a byte shuffle on hosts that have one, in place of 8 dependent palette loads. Writes 8
-// colours and 8 flags (1 where the texel is opaque). Meant to be inlined into code built for
+// colours and 8 flags (0xFF where the texel is opaque, 0 where clear). Meant to be inlined into code built for
 // such hosts.
 [[gnu::always_inline]] inline void decode_16_color_split(const SplitBank& bank,
                                                          std::uint32_t texels,
@@ -58,17 +58,9 @@ inline constexpr TileRowBytes kTexelOrder[2] = {
   const TileRowBytes out_low = __builtin_shuffle(bank.low, index);
   const TileRowBytes out_high = __builtin_shuffle(bank.high, index);
   const TileRowBytes colors = __builtin_shuffle(out_low, out_high, kInterleave);
-  const TileRowBytes flags = (index != 0) & 1;
+  const auto flags = reinterpret_cast<TileRowBytes>(index != 0);
   std::memcpy(color, &colors, sizeof colors);
   std::memcpy(opaque, &flags, kTexels);
-}
-
-// The same from the bank's colours as stored (bank_colors, 32 bytes), texels in stored order.
-[[gnu::always_inline]] inline void decode_16_color_row(const std::uint8_t* bank_colors,
-                                                       std::uint32_t texels,
-                                                       std::uint16_t* color,
-                                                       std::uint8_t* opaque) {
-  decode_16_color_split(split_bank(bank_colors), texels, kTexelOrder[0], color, opaque);
 }
 
 }  // namespace gba::ppu_line
