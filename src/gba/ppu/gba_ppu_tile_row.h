@@ -47,18 +47,19 @@ inline constexpr TileRowBytes kTexelOrder[2] = {
   constexpr TileRowBytes kInterleave = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
   constexpr std::uint32_t kLowNibbles = 0x0F0F0F0F;
   constexpr unsigned kNibbleBits = 4;
-  TileRowBytes low_nibbles{};
-  TileRowBytes high_nibbles{};
-  const std::uint32_t low = texels & kLowNibbles;
-  const std::uint32_t high = (texels >> kNibbleBits) & kLowNibbles;
-  std::memcpy(&low_nibbles, &low, sizeof low);
-  std::memcpy(&high_nibbles, &high, sizeof high);
+  // The nibbles are split in a vector register: the row goes there once.
+  using RowWords = std::uint32_t __attribute__((vector_size(16)));
+  const RowWords row = RowWords{texels, 0, 0, 0};
+  const auto low_nibbles = reinterpret_cast<TileRowBytes>(row & kLowNibbles);
+  const auto high_nibbles = reinterpret_cast<TileRowBytes>((row >> kNibbleBits) & kLowNibbles);
   const TileRowBytes index =
       __builtin_shuffle(__builtin_shuffle(low_nibbles, high_nibbles, kInterleave), order);
   const TileRowBytes out_low = __builtin_shuffle(bank.low, index);
   const TileRowBytes out_high = __builtin_shuffle(bank.high, index);
   const TileRowBytes colors = __builtin_shuffle(out_low, out_high, kInterleave);
-  const auto flags = reinterpret_cast<TileRowBytes>(index != 0);
+  // Indices are 0..15, so a signed compare with zero gives the flags in one step.
+  using SignedBytes = std::int8_t __attribute__((vector_size(16)));
+  const auto flags = reinterpret_cast<TileRowBytes>(reinterpret_cast<SignedBytes>(index) > 0);
   std::memcpy(color, &colors, sizeof colors);
   std::memcpy(opaque, &flags, kTexels);
 }
