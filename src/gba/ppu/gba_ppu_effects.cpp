@@ -26,7 +26,6 @@ constexpr unsigned kCoeffShift = 4;      // coefficients are sixteenths
 constexpr std::int16_t kRoundUp = 8;    // rounding when blending and brightening
 constexpr std::int16_t kRoundDown = 7;  // darkening rounds with 7, not 8
 
-constexpr std::uint32_t kLowBitsOfEachChannel = 0x070707;
 // The output pass stores a pixel's R, G, B as the low three bytes of a word.
 static_assert(std::endian::native == std::endian::little);
 
@@ -38,7 +37,6 @@ using Lanes = std::int16_t __attribute__((vector_size(2 * kGroup)));
 using HalfLanes = std::int16_t __attribute__((vector_size(kGroup)));
 using HalfRanks = std::uint32_t __attribute__((vector_size(2 * kGroup)));
 using HalfPixels = std::uint32_t __attribute__((vector_size(2 * kGroup)));
-using HalfWords = std::uint16_t __attribute__((vector_size(kGroup)));
 
 inline Lanes splat(std::int32_t v) { return Lanes{} + static_cast<std::int16_t>(v); }
 inline Lanes min_lanes(Lanes a, Lanes b) { return a < b ? a : b; }
@@ -109,13 +107,27 @@ LineEffects line_effects(const LineInput& in) {
   return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 
-// BGR555 to RGB888 words of 8 pixels, each 5-bit channel c becoming (c << 3) | (c >> 2); R, G
-// and B are the low three bytes of each word.
-[[gnu::always_inline]] inline HalfPixels to_rgb(HalfLanes colors) {
-  const HalfPixels c = __builtin_convertvector(reinterpret_cast<HalfWords>(colors), HalfPixels);
-  const HalfPixels spread = (c & kChannelMask) | (((c >> kGreenShift) & kChannelMask) << 8) |
-                            (((c >> kBlueShift) & kChannelMask) << 16);
-  return (spread << 3) | ((spread >> 2) & kLowBitsOfEachChannel);
+// BGR555 to RGB888, each 5-bit channel c becoming (c << 3) | (c >> 2), worked in 16-bit lanes:
+// the red and green bytes paired in one lane, blue in another, then interleaved into words
+// (R, G, B in the low three bytes). The interleave works within each half of the vector, so
+// words holds pixels 0-3 and 8-11 and words_high pixels 4-7 and 12-15.
+using Words = std::uint16_t __attribute__((vector_size(2 * kGroup)));
+struct RgbWords {
+  HalfPixels low;   // pixels 0-3, then 8-11
+  HalfPixels high;  // pixels 4-7, then 12-15
+};
+[[gnu::always_inline]] inline Words expand5(Words c) { return (c << 3) | (c >> 2); }
+[[gnu::always_inline]] inline RgbWords to_rgb(Lanes colors) {
+  const auto c = reinterpret_cast<Words>(colors);
+  const Words r = expand5(c & kChannelMask);
+  const Words g = expand5((c >> kGreenShift) & kChannelMask);
+  const Words b = expand5((c >> kBlueShift) & kChannelMask);
+  const Words rg = r | (g << 8);
+  const Words low = __builtin_shufflevector(rg, b, 0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10,
+                                            26, 11, 27);
+  const Words high = __builtin_shufflevector(rg, b, 4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29,
+                                             14, 30, 15, 31);
+  return RgbWords{reinterpret_cast<HalfPixels>(low), reinterpret_cast<HalfPixels>(high)};
 }
 
 // Four RGB words to 12 bytes of the row: one byte shuffle drops the spare bytes, and the 4
@@ -165,20 +177,23 @@ constexpr PixelBytes kPackRgb = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15,
       top = do_brightness != 0 ? bright : top;
     }
   }
-  const HalfLanes low = __builtin_shufflevector(top, top, 0, 1, 2, 3, 4, 5, 6, 7);
-  const HalfLanes high = __builtin_shufflevector(top, top, 8, 9, 10, 11, 12, 13, 14, 15);
-  const HalfPixels rgb_low = to_rgb(low);
-  const HalfPixels rgb_high = to_rgb(high);
+  const RgbWords words = to_rgb(top);
+  const FourPixels p0 = __builtin_shufflevector(words.low, words.low, 0, 1, 2, 3);
+  const FourPixels p4 = __builtin_shufflevector(words.high, words.high, 0, 1, 2, 3);
+  const FourPixels p8 = __builtin_shufflevector(words.low, words.low, 4, 5, 6, 7);
+  const FourPixels p12 = __builtin_shufflevector(words.high, words.high, 4, 5, 6, 7);
   if (out == nullptr) {
-    std::memcpy(rgb, &rgb_low, sizeof rgb_low);
-    std::memcpy(rgb + kGroup / 2, &rgb_high, sizeof rgb_high);
+    std::memcpy(rgb, &p0, sizeof p0);
+    std::memcpy(rgb + 4, &p4, sizeof p4);
+    std::memcpy(rgb + 8, &p8, sizeof p8);
+    std::memcpy(rgb + 12, &p12, sizeof p12);
     return;
   }
   // Straight to the row, four pixels per 16-byte store (see pack_four).
-  pack_four(__builtin_shufflevector(rgb_low, rgb_low, 0, 1, 2, 3), out);
-  pack_four(__builtin_shufflevector(rgb_low, rgb_low, 4, 5, 6, 7), out + 12);
-  pack_four(__builtin_shufflevector(rgb_high, rgb_high, 0, 1, 2, 3), out + 24);
-  pack_four(__builtin_shufflevector(rgb_high, rgb_high, 4, 5, 6, 7), out + 36);
+  pack_four(p0, out);
+  pack_four(p4, out + 12);
+  pack_four(p8, out + 24);
+  pack_four(p12, out + 36);
 }
 
 // Composes n (at most 240) pixels of the layer arrays into out_row. Inlined into both callers
