@@ -34,8 +34,6 @@ static_assert(std::endian::native == std::endian::little);
 // vectorise on every x86-64. Green arrives as 6 bits (max 63), red and blue as 5.
 constexpr std::uint32_t kGroup = 16;
 using Lanes = std::int16_t __attribute__((vector_size(2 * kGroup)));
-using HalfLanes = std::int16_t __attribute__((vector_size(kGroup)));
-using HalfRanks = std::uint32_t __attribute__((vector_size(2 * kGroup)));
 using HalfPixels = std::uint32_t __attribute__((vector_size(2 * kGroup)));
 
 inline Lanes splat(std::int32_t v) { return Lanes{} + static_cast<std::int16_t>(v); }
@@ -95,16 +93,18 @@ LineEffects line_effects(const LineInput& in) {
       bright};
 }
 
-// The flags byte of kGroup ranks, one per 16-bit lane.
+// The flags byte of kGroup ranks, in both bytes of one 16-bit lane each (the tests below mask
+// the bits they read, so the copy in the high byte does no harm).
 [[gnu::always_inline]] inline Lanes rank_flags(const std::uint32_t* rank) {
-  constexpr std::uint32_t kFlagsByte = 0xFF;
-  HalfRanks low;
-  HalfRanks high;
+  using RankBytes = std::uint8_t __attribute__((vector_size(4 * kGroup / 2)));
+  static_assert(kMetaFlagsShift == 8, "the flags are byte 1 of each rank");
+  RankBytes low;
+  RankBytes high;
   std::memcpy(&low, rank, sizeof low);
   std::memcpy(&high, rank + kGroup / 2, sizeof high);
-  const auto a = __builtin_convertvector((low >> kMetaFlagsShift) & kFlagsByte, HalfLanes);
-  const auto b = __builtin_convertvector((high >> kMetaFlagsShift) & kFlagsByte, HalfLanes);
-  return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return reinterpret_cast<Lanes>(__builtin_shufflevector(
+      low, high, 1, 1, 5, 5, 9, 9, 13, 13, 17, 17, 21, 21, 25, 25, 29, 29, 33, 33, 37, 37, 41, 41,
+      45, 45, 49, 49, 53, 53, 57, 57, 61, 61));
 }
 
 // BGR555 to RGB888, each 5-bit channel c becoming (c << 3) | (c >> 2), worked in 16-bit lanes:

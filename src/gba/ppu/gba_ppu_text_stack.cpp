@@ -16,6 +16,10 @@
 
 namespace gba::ppu_line {
 
+// The vector helpers below take and return 32-byte vectors; they are internal and always
+// inlined, so the calling convention GCC warns about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 constexpr std::uint32_t kTileSide = 8;
@@ -190,13 +194,29 @@ template <std::uint32_t kLayers, bool kUnder, bool kWindows>
   // kLanes entries at a time as whole vectors: each select is one blend.
   using Words = std::uint16_t __attribute__((vector_size(2 * kLanes)));
   using Bytes = std::uint8_t __attribute__((vector_size(kLanes)));
-  using Ranks = std::uint32_t __attribute__((vector_size(4 * kLanes)));
+  using Flags = std::int8_t __attribute__((vector_size(kLanes)));
+  using Masks = std::int16_t __attribute__((vector_size(2 * kLanes)));
+  const auto double_bytes = [](Bytes b) {
+    return __builtin_shufflevector(b, b, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9,
+                                   9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+  };
+  // Ranks of kLanes entries: each meta word paired with its key word above it.
+  const auto store_ranks = [](Words keys, Words metas, std::uint32_t* to) {
+    const Words low = __builtin_shufflevector(metas, keys, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5,
+                                              21, 6, 22, 7, 23);
+    const Words high = __builtin_shufflevector(metas, keys, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
+                                               13, 29, 14, 30, 15, 31);
+    std::memcpy(to, &low, sizeof low);
+    std::memcpy(to + kLanes / 2, &high, sizeof high);
+  };
   for (std::uint32_t x = 0; x < kScreenWidth; x += kLanes) {
+    // Each control byte doubled into its entry's 16-bit lane: the tests below only ask whether
+    // a bit of the low byte is set, which the copy above it repeats.
     Words control{};
     if constexpr (kWindows) {
       Bytes c;
       std::memcpy(&c, out.control + x, sizeof c);
-      control = __builtin_convertvector(c, Words);
+      control = reinterpret_cast<Words>(double_bytes(c));
     }
     Words top_key = Words{} + static_cast<std::uint16_t>(kBackdropKey);
     Words top_meta = Words{} + backdrop_meta;
@@ -206,9 +226,10 @@ template <std::uint32_t kLayers, bool kUnder, bool kWindows>
     Words under_color = Words{};
 #pragma GCC unroll 4
     for (std::uint32_t s = 0; s < kLayers; ++s) {
-      Bytes o;
+      // Opaque flags are 0xFF or 0: each byte doubled is the entry's 16-bit select mask.
+      Flags o;
       std::memcpy(&o, opaque[s] + x, sizeof o);
-      auto shown = __builtin_convertvector(o, Words) != 0;
+      auto shown = reinterpret_cast<Masks>(double_bytes(reinterpret_cast<Bytes>(o))) != 0;
       if constexpr (kWindows) {
         shown &= (control & enable_bit[s]) != 0;
       }
@@ -227,13 +248,9 @@ template <std::uint32_t kLayers, bool kUnder, bool kWindows>
     if constexpr (kWindows) {
       keep = (control & video::kWinEffects) != 0 ? keep : Words{} + kMetaWithoutFirst;
     }
-    const Ranks top_rank = (__builtin_convertvector(top_key, Ranks) << kRankKeyShift) |
-                           __builtin_convertvector(top_meta & keep, Ranks);
-    const Ranks under_rank = (__builtin_convertvector(under_key, Ranks) << kRankKeyShift) |
-                             __builtin_convertvector(under_meta & keep, Ranks);
-    std::memcpy(out.top_rank + x, &top_rank, sizeof top_rank);
+    store_ranks(top_key, top_meta & keep, out.top_rank + x);
     std::memcpy(out.top_color + x, &top_color, sizeof top_color);
-    std::memcpy(out.under_rank + x, &under_rank, sizeof under_rank);
+    store_ranks(under_key, under_meta & keep, out.under_rank + x);
     std::memcpy(out.under_color + x, &under_color, sizeof under_color);
   }
 }
