@@ -17,6 +17,10 @@
 
 namespace gba::ppu_line {
 
+// The vector helpers below take and return 32-byte vectors; they are internal and always
+// inlined, so the calling convention GCC warns about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 constexpr std::int32_t kBlockSide = 8;
@@ -259,38 +263,56 @@ void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& texe
 // The insertion rule over the whole line as selects, kOfferLanes entries at a time as whole
 // vectors: an empty sprite entry ranks behind every offer, so it changes nothing and needs no
 // test. Keys fit in 15 bits, so ranks compare the same signed.
-constexpr std::uint32_t kOfferLanes = 8;
+constexpr std::uint32_t kOfferLanes = 16;
 static_assert(kScreenWidth % kOfferLanes == 0);
 static_assert(kEmptyKey < 0x8000, "ranks must stay below 2^31 to compare signed");
+using OfferRanks = std::int32_t __attribute__((vector_size(2 * kOfferLanes)));  // half the lanes
+using OfferColors = std::uint16_t __attribute__((vector_size(2 * kOfferLanes)));
+using OfferMasks = std::int16_t __attribute__((vector_size(2 * kOfferLanes)));
+
+// The 32-bit masks of two halves as one 16-bit mask per lane: the low word of each.
+[[gnu::always_inline]] inline OfferMasks narrow_masks(OfferRanks low, OfferRanks high) {
+  const auto a = reinterpret_cast<OfferMasks>(low);
+  const auto b = reinterpret_cast<OfferMasks>(high);
+  return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+}
+
 [[gnu::always_inline]] inline void offer_row(const PaintedRow& row, LineLayers& layers) {
-  using Ranks = std::int32_t __attribute__((vector_size(4 * kOfferLanes)));
-  using Colors = std::uint16_t __attribute__((vector_size(2 * kOfferLanes)));
-  using ColorMask = std::int16_t __attribute__((vector_size(2 * kOfferLanes)));
-  const Ranks key_mask = Ranks{} + static_cast<std::int32_t>(kRankKeyMask);
-  for (std::uint32_t x = 0; x < kScreenWidth; x += kOfferLanes) {
-    Ranks r;
-    Ranks front;
-    Ranks back;
-    Colors c;
-    Colors front_color;
-    Colors back_color;
+  constexpr std::uint32_t kHalf = kOfferLanes / 2;
+  const OfferRanks key_mask = OfferRanks{} + static_cast<std::int32_t>(kRankKeyMask);
+  // One half of the ranks: the insertion rule's two comparisons and the new rank entries.
+  const auto insert_ranks = [&](std::uint32_t x, OfferRanks& in_front, OfferRanks& in_middle) {
+    OfferRanks r;
+    OfferRanks front;
+    OfferRanks back;
     std::memcpy(&r, row.rank + x, sizeof r);
     std::memcpy(&front, layers.top_rank + x, sizeof front);
     std::memcpy(&back, layers.under_rank + x, sizeof back);
+    in_front = r < (front & key_mask);
+    in_middle = r < (back & key_mask);
+    const OfferRanks under = in_front ? front : (in_middle ? r : back);
+    const OfferRanks top = in_front ? r : front;
+    std::memcpy(layers.under_rank + x, &under, sizeof under);
+    std::memcpy(layers.top_rank + x, &top, sizeof top);
+  };
+  for (std::uint32_t x = 0; x < kScreenWidth; x += kOfferLanes) {
+    OfferRanks front_low;
+    OfferRanks middle_low;
+    OfferRanks front_high;
+    OfferRanks middle_high;
+    insert_ranks(x, front_low, middle_low);
+    insert_ranks(x + kHalf, front_high, middle_high);
+    const OfferMasks in_front = narrow_masks(front_low, front_high);
+    const OfferMasks in_middle = narrow_masks(middle_low, middle_high);
+    OfferColors c;
+    OfferColors front_color;
+    OfferColors back_color;
     std::memcpy(&c, row.color + x, sizeof c);
     std::memcpy(&front_color, layers.top_color + x, sizeof front_color);
     std::memcpy(&back_color, layers.under_color + x, sizeof back_color);
-    const auto in_front = r < (front & key_mask);
-    const auto in_middle = r < (back & key_mask);
-    const auto front_c = __builtin_convertvector(in_front, ColorMask) != 0;
-    const auto middle_c = __builtin_convertvector(in_middle, ColorMask) != 0;
-    const Ranks under = in_front ? front : (in_middle ? r : back);
-    const Colors under_c = front_c ? front_color : (middle_c ? c : back_color);
-    const Ranks top = in_front ? r : front;
-    const Colors top_c = front_c ? c : front_color;
-    std::memcpy(layers.under_rank + x, &under, sizeof under);
+    const OfferColors under_c = in_front != 0 ? front_color : (in_middle != 0 ? c : back_color);
+    const OfferColors top_c = in_front != 0 ? c : front_color;
     std::memcpy(layers.under_color + x, &under_c, sizeof under_c);
-    std::memcpy(layers.top_rank + x, &top, sizeof top);
     std::memcpy(layers.top_color + x, &top_c, sizeof top_c);
   }
 }
