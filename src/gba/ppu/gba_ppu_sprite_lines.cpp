@@ -127,7 +127,7 @@ struct PaintContext {
   void put_block(std::uint32_t x, const std::uint16_t* colors, const std::uint8_t* opaque) {
     using Colors8 = std::uint16_t __attribute__((vector_size(16)));
     using Ranks8 = std::uint32_t __attribute__((vector_size(32)));
-    using Flags8 = std::uint8_t __attribute__((vector_size(8)));
+    using Flags16 = std::uint8_t __attribute__((vector_size(16)));
     Colors8 c;
     std::memcpy(&c, colors, sizeof c);
     const Ranks8 r = Ranks8{} + rank_by_effects[1];
@@ -141,16 +141,20 @@ struct PaintContext {
       std::memcpy(row.color + x, &c, sizeof c);
       return;
     }
-    Flags8 f;
-    std::memcpy(&f, opaque, sizeof f);
-    const auto color_mask = reinterpret_cast<Colors8>(__builtin_convertvector(f, Colors8) != 0);
-    const auto rank_mask = reinterpret_cast<Ranks8>(__builtin_convertvector(f, Ranks8) != 0);
+    // The flags are 0xFF or 0: repeated over a lane's bytes they are its select mask.
+    Flags16 f{};
+    std::memcpy(&f, opaque, kBlockSide);
+    const auto color_mask = reinterpret_cast<Colors8>(
+        __builtin_shufflevector(f, f, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+    const auto rank_mask = reinterpret_cast<Ranks8>(
+        __builtin_shufflevector(f, f, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4,
+                                5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7));
     Colors8 old_c;
     Ranks8 old_r;
     std::memcpy(&old_c, row.color + x, sizeof old_c);
     std::memcpy(&old_r, row.rank + x, sizeof old_r);
-    const Colors8 new_c = (c & color_mask) | (old_c & ~color_mask);
-    const Ranks8 new_r = (r & rank_mask) | (old_r & ~rank_mask);
+    const Colors8 new_c = color_mask != 0 ? c : old_c;
+    const Ranks8 new_r = rank_mask != 0 ? r : old_r;
     std::memcpy(row.color + x, &new_c, sizeof new_c);
     std::memcpy(row.rank + x, &new_r, sizeof new_r);
   }
