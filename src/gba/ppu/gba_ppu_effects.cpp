@@ -10,6 +10,10 @@
 
 namespace gba::ppu_line {
 
+// The vector helpers below take and return 32-byte vectors; they are internal and always
+// inlined, so the calling convention GCC warns about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 constexpr std::uint16_t kChannelMask = 0x1F;
@@ -22,45 +26,175 @@ constexpr unsigned kCoeffShift = 4;      // coefficients are sixteenths
 constexpr std::int16_t kRoundUp = 8;    // rounding when blending and brightening
 constexpr std::int16_t kRoundDown = 7;  // darkening rounds with 7, not 8
 
-constexpr std::uint32_t kLowBitsOfEachChannel = 0x070707;
 // The output pass stores a pixel's R, G, B as the low three bytes of a word.
 static_assert(std::endian::native == std::endian::little);
 
-// The effect arithmetic on one channel. Green arrives as 6 bits (max 63), red and blue as 5.
-// Signed 16-bit lanes: every intermediate fits (at most 63 * 16 * 2 + 8), and 16-bit multiplies
-// and signed minimums vectorise on every x86-64.
-using Lane = std::int16_t;
-inline Lane blend(Lane t, Lane u, Lane eva, Lane evb, Lane max) {
-  return std::min(max, static_cast<Lane>((t * eva + u * evb + kRoundUp) >> kCoeffShift));
-}
-inline Lane brighten(Lane c, Lane max, Lane evy) {
-  return static_cast<Lane>(c + (((max - c) * evy + kRoundUp) >> kCoeffShift));
-}
-inline Lane darken(Lane c, Lane evy) {
-  return static_cast<Lane>(c - ((c * evy + kRoundDown) >> kCoeffShift));
-}
+// The effect arithmetic works on kGroup pixels at once in signed 16-bit lanes: every
+// intermediate fits (at most 63 * 16 * 2 + 8), and 16-bit multiplies and signed minimums
+// vectorise on every x86-64. Green arrives as 6 bits (max 63), red and blue as 5.
+constexpr std::uint32_t kGroup = 16;
+using Lanes = std::int16_t __attribute__((vector_size(2 * kGroup)));
+using HalfPixels = std::uint32_t __attribute__((vector_size(2 * kGroup)));
 
-inline Lane red(Lane c) { return static_cast<Lane>(c & kChannelMask); }
-inline Lane green6(Lane c) {
-  const auto bits = static_cast<std::uint16_t>(c);
-  return static_cast<Lane>((((bits >> kGreenShift) & kChannelMask) << 1) | ((bits >> kGreenLowBitShift) & 1u));
+inline Lanes splat(std::int32_t v) { return Lanes{} + static_cast<std::int16_t>(v); }
+inline Lanes min_lanes(Lanes a, Lanes b) { return a < b ? a : b; }
+inline Lanes blend(Lanes t, Lanes u, Lanes eva, Lanes evb, Lanes max) {
+  return min_lanes(max, (t * eva + u * evb + kRoundUp) >> kCoeffShift);
 }
-inline Lane blue(Lane c) { return static_cast<Lane>((c >> kBlueShift) & kChannelMask); }
-inline Lane pack(Lane r, Lane g6, Lane b) {
-  return static_cast<Lane>(r | ((g6 >> 1) << kGreenShift) | (b << kBlueShift));
+inline Lanes brighten(Lanes c, Lanes max, Lanes evy) {
+  return c + (((max - c) * evy + kRoundUp) >> kCoeffShift);
+}
+inline Lanes darken(Lanes c, Lanes evy) { return c - ((c * evy + kRoundDown) >> kCoeffShift); }
+
+inline Lanes red(Lanes c) { return c & kChannelMask; }
+inline Lanes green6(Lanes c) {
+  return (((c >> kGreenShift) & kChannelMask) << 1) | ((c >> kGreenLowBitShift) & 1);
+}
+inline Lanes blue(Lanes c) { return (c >> kBlueShift) & kChannelMask; }
+inline Lanes pack(Lanes r, Lanes g6, Lanes b) {
+  return r | ((g6 >> 1) << kGreenShift) | (b << kBlueShift);
 }
 
 using PixelBytes = std::uint8_t __attribute__((vector_size(16)));
-
-// What the final pass does with a pixel.
-constexpr std::uint32_t kShowTop = 0;
-constexpr std::uint32_t kBlend = 1;
-constexpr std::uint32_t kBrightness = 2;
 
 std::uint32_t coefficient(std::uint16_t value) {
   return std::min<std::uint32_t>(value & video::kBlendCoeffMask, video::kBlendCoeffMax);
 }
 
+// The line's effect registers, decoded once.
+struct LineEffects {
+  Lanes eva;
+  Lanes evb;
+  Lanes evy;
+  Lanes alpha_all;   // all ones in alpha mode
+  Lanes bright_all;  // all ones where brightness applies to first targets (not in alpha mode)
+  bool up;
+  bool any_effect;  // alpha mode, brightness, or a semi-transparent sprite on the line
+  bool may_brighten;
+};
+
+LineEffects line_effects(const LineInput& in) {
+  const std::uint32_t mode = (in.bldcnt >> video::kBldcntModeShift) & video::kBldcntModeMask;
+  const std::uint16_t bldalpha = in.reg(video::BLDALPHA);
+  const std::uint32_t evy = coefficient(in.reg(video::BLDY));
+  const bool brightness =
+      (mode == video::kBlendBrighten || mode == video::kBlendDarken) && evy != 0;
+  const bool alpha_mode = mode == video::kBlendAlpha;
+  const bool bright = !alpha_mode && brightness;
+  return LineEffects{
+      splat(static_cast<std::int32_t>(coefficient(bldalpha))),
+      splat(static_cast<std::int32_t>(
+          coefficient(static_cast<std::uint16_t>(bldalpha >> video::kBldalphaEvbShift)))),
+      splat(static_cast<std::int32_t>(evy)),
+      splat(alpha_mode ? -1 : 0),
+      splat(bright ? -1 : 0),
+      mode == video::kBlendBrighten,
+      alpha_mode || bright || in.sprites_may_blend,
+      bright};
+}
+
+// The flags byte of kGroup ranks, in both bytes of one 16-bit lane each (the tests below mask
+// the bits they read, so the copy in the high byte does no harm).
+[[gnu::always_inline]] inline Lanes rank_flags(const std::uint32_t* rank) {
+  using RankBytes = std::uint8_t __attribute__((vector_size(4 * kGroup / 2)));
+  static_assert(kMetaFlagsShift == 8, "the flags are byte 1 of each rank");
+  RankBytes low;
+  RankBytes high;
+  std::memcpy(&low, rank, sizeof low);
+  std::memcpy(&high, rank + kGroup / 2, sizeof high);
+  return reinterpret_cast<Lanes>(__builtin_shufflevector(
+      low, high, 1, 1, 5, 5, 9, 9, 13, 13, 17, 17, 21, 21, 25, 25, 29, 29, 33, 33, 37, 37, 41, 41,
+      45, 45, 49, 49, 53, 53, 57, 57, 61, 61));
+}
+
+// BGR555 to RGB888, each 5-bit channel c becoming (c << 3) | (c >> 2), worked in 16-bit lanes:
+// the red and green bytes paired in one lane, blue in another, then interleaved into words
+// (R, G, B in the low three bytes). The interleave works within each half of the vector, so
+// words holds pixels 0-3 and 8-11 and words_high pixels 4-7 and 12-15.
+using Words = std::uint16_t __attribute__((vector_size(2 * kGroup)));
+struct RgbWords {
+  HalfPixels low;   // pixels 0-3, then 8-11
+  HalfPixels high;  // pixels 4-7, then 12-15
+};
+[[gnu::always_inline]] inline Words expand5(Words c) { return (c << 3) | (c >> 2); }
+[[gnu::always_inline]] inline RgbWords to_rgb(Lanes colors) {
+  const auto c = reinterpret_cast<Words>(colors);
+  const Words r = expand5(c & kChannelMask);
+  const Words g = expand5((c >> kGreenShift) & kChannelMask);
+  const Words b = expand5((c >> kBlueShift) & kChannelMask);
+  const Words rg = r | (g << 8);
+  const Words low = __builtin_shufflevector(rg, b, 0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10,
+                                            26, 11, 27);
+  const Words high = __builtin_shufflevector(rg, b, 4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29,
+                                             14, 30, 15, 31);
+  return RgbWords{reinterpret_cast<HalfPixels>(low), reinterpret_cast<HalfPixels>(high)};
+}
+
+// Four RGB words to 12 bytes of the row: one byte shuffle drops the spare bytes, and the 4
+// bytes stored past the 12 belong to the next pixels, which are written after.
+using FourPixels = std::uint32_t __attribute__((vector_size(16)));
+constexpr PixelBytes kPackRgb = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15};
+[[gnu::always_inline]] inline void pack_four(FourPixels words, std::uint8_t* out) {
+  const PixelBytes bytes = __builtin_shuffle(reinterpret_cast<PixelBytes>(words), kPackRgb);
+  std::memcpy(out, &bytes, sizeof bytes);
+}
+
+// kGroup pixels of the layer arrays: the effects, then RGB888 words into rgb. A first target
+// blends over a second target in alpha mode; a semi-transparent sprite does so in every mode.
+// Brightness takes the first targets that did not blend. Sprites are one layer, so a sprite is
+// never offered under another. Every select is a whole-vector blend, so nothing branches on
+// the pixels.
+[[gnu::always_inline]] inline void compose_group(const LineEffects& e,
+                                                 const std::uint32_t* top_rank,
+                                                 const std::uint16_t* top_color,
+                                                 const std::uint32_t* under_rank,
+                                                 const std::uint16_t* under_color,
+                                                 std::uint32_t* rgb, std::uint8_t* out) {
+  Lanes top;
+  std::memcpy(&top, top_color, sizeof top);
+  if (e.any_effect) {
+    constexpr std::int16_t kUnderNeeds = kValid | kSecondTarget;
+    const Lanes t = rank_flags(top_rank);
+    const Lanes u = rank_flags(under_rank);
+    const Lanes first = (t & kFirstTarget) != 0;
+    const Lanes semi = (t & kSemiTransparent) != 0;
+    const Lanes under_second = (u & kUnderNeeds) == kUnderNeeds;
+    const Lanes do_blend = under_second & ((first & e.alpha_all) | semi);
+    Lanes under;
+    std::memcpy(&under, under_color, sizeof under);
+    const Lanes blended = pack(blend(red(top), red(under), e.eva, e.evb, splat(kMax5)),
+                               blend(green6(top), green6(under), e.eva, e.evb, splat(kMax6)),
+                               blend(blue(top), blue(under), e.eva, e.evb, splat(kMax5)));
+    top = do_blend != 0 ? blended : top;
+    if (e.may_brighten) {
+      const Lanes do_brightness = first & ~do_blend & e.bright_all;
+      const Lanes bright =
+          e.up ? pack(brighten(red(top), splat(kMax5), e.evy),
+                      brighten(green6(top), splat(kMax6), e.evy),
+                      brighten(blue(top), splat(kMax5), e.evy))
+               : pack(darken(red(top), e.evy), darken(green6(top), e.evy),
+                      darken(blue(top), e.evy));
+      top = do_brightness != 0 ? bright : top;
+    }
+  }
+  const RgbWords words = to_rgb(top);
+  const FourPixels p0 = __builtin_shufflevector(words.low, words.low, 0, 1, 2, 3);
+  const FourPixels p4 = __builtin_shufflevector(words.high, words.high, 0, 1, 2, 3);
+  const FourPixels p8 = __builtin_shufflevector(words.low, words.low, 4, 5, 6, 7);
+  const FourPixels p12 = __builtin_shufflevector(words.high, words.high, 4, 5, 6, 7);
+  if (out == nullptr) {
+    std::memcpy(rgb, &p0, sizeof p0);
+    std::memcpy(rgb + 4, &p4, sizeof p4);
+    std::memcpy(rgb + 8, &p8, sizeof p8);
+    std::memcpy(rgb + 12, &p12, sizeof p12);
+    return;
+  }
+  // Straight to the row, four pixels per 16-byte store (see pack_four).
+  pack_four(p0, out);
+  pack_four(p4, out + 12);
+  pack_four(p8, out + 24);
+  pack_four(p12, out + 36);
+}
 
 // Composes n (at most 240) pixels of the layer arrays into out_row. Inlined into both callers
 // so that the native line keeps its constant trip count.
@@ -70,90 +204,44 @@ std::uint32_t coefficient(std::uint16_t value) {
                                                  const std::uint32_t* under_rank,
                                                  const std::uint16_t* under_color,
                                                  std::uint32_t n, std::uint8_t* out_row) {
-  const std::uint32_t mode = (in.bldcnt >> video::kBldcntModeShift) & video::kBldcntModeMask;
-  const std::uint16_t bldalpha = in.reg(video::BLDALPHA);
-  const std::uint32_t eva = coefficient(bldalpha);
-  const std::uint32_t evb = coefficient(static_cast<std::uint16_t>(bldalpha >> video::kBldalphaEvbShift));
-  const std::uint32_t evy = coefficient(in.reg(video::BLDY));
-  const bool brightness = (mode == video::kBlendBrighten || mode == video::kBlendDarken) && evy != 0;
-  const bool up = mode == video::kBlendBrighten;
-  const bool alpha_mode = mode == video::kBlendAlpha;
-
-  // Pass 1: the action per pixel, from the two frontmost offers. A first target blends over a
-  // second target in alpha mode; a semi-transparent sprite does so in every mode. Brightness
-  // takes the first targets that did not blend. Sprites are one layer, so a sprite is never
-  // offered under another. Written as arithmetic on whole words so the loop vectorises.
-  const std::uint32_t alpha_all = alpha_mode ? 1u : 0u;
-  const std::uint32_t bright_all = !alpha_mode && brightness ? 1u : 0u;
-  constexpr std::uint32_t kUnderNeeds = kValid | kSecondTarget;
-  Lane top[kScreenWidth];
-  std::uint32_t action[kScreenWidth];
-  std::uint32_t blend_used = 0;
-  std::uint32_t brightness_used = 0;
-  // Without alpha mode, brightness or a semi-transparent sprite no pixel takes an effect.
-  const bool no_effect = !alpha_mode && !brightness && !in.sprites_may_blend;
-  if (!no_effect) {
-    for (std::uint32_t x = 0; x < n; ++x) {
-      const std::uint32_t t = top_rank[x] >> kMetaFlagsShift;
-      const std::uint32_t u = under_rank[x] >> kMetaFlagsShift;
-      const std::uint32_t first = t & kFirstTarget;
-      const std::uint32_t semi = (t & kSemiTransparent) != 0 ? 1u : 0u;
-      const std::uint32_t under_second = (u & kUnderNeeds) == kUnderNeeds ? 1u : 0u;
-      const std::uint32_t do_blend = under_second & ((first & alpha_all) | semi);
-      const std::uint32_t do_brightness = first & (1u ^ do_blend) & bright_all;
-      action[x] = do_blend * kBlend + do_brightness * kBrightness;
-      blend_used |= do_blend;
-      brightness_used |= do_brightness;
-    }
-  }
-  for (std::uint32_t x = 0; x < n; ++x) {
-    top[x] = static_cast<Lane>(top_color[x]);
-  }
-
-  // Pass 2: each effect in use, over the whole line, kept only where it applies.
-  if (blend_used != 0) {
-    const auto a = static_cast<Lane>(eva);
-    const auto b = static_cast<Lane>(evb);
-    for (std::uint32_t x = 0; x < n; ++x) {
-      const Lane t = top[x];
-      const auto u = static_cast<Lane>(under_color[x]);
-      const Lane blended = pack(blend(red(t), red(u), a, b, kMax5), blend(green6(t), green6(u), a, b, kMax6),
-                                blend(blue(t), blue(u), a, b, kMax5));
-      top[x] = action[x] == kBlend ? blended : t;
-    }
-  }
-  if (brightness_used != 0) {
-    const auto y = static_cast<Lane>(evy);
-    for (std::uint32_t x = 0; x < n; ++x) {
-      const Lane t = top[x];
-      const Lane bright = up ? pack(brighten(red(t), kMax5, y), brighten(green6(t), kMax6, y),
-                                    brighten(blue(t), kMax5, y))
-                             : pack(darken(red(t), y), darken(green6(t), y), darken(blue(t), y));
-      top[x] = action[x] == kBrightness ? bright : t;
-    }
-  }
-
-  // Pass 3: BGR555 to RGB888, each 5-bit channel c becoming (c << 3) | (c >> 2). One 4-byte
-  // store per pixel, the next pixel overwriting the spare byte; the last pixel stores 3.
-  std::uint32_t rgb[kScreenWidth];
-  for (std::uint32_t x = 0; x < n; ++x) {
-    const std::uint32_t c = static_cast<std::uint16_t>(top[x]);
-    const std::uint32_t spread =
-        (c & kChannelMask) | (((c >> kGreenShift) & kChannelMask) << 8) |
-        (((c >> kBlueShift) & kChannelMask) << 16);
-    rgb[x] = (spread << 3) | ((spread >> 2) & kLowBitsOfEachChannel);
-  }
-  // Four pixels at a time where 16 bytes fit: one byte shuffle drops the spare bytes and the
-  // 4 bytes past the 12 written are overwritten by the next store.
-  constexpr PixelBytes kPackRgb = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15};
-  constexpr std::uint32_t kGroup = 4;
-  constexpr std::uint32_t kGroupReach = 6;  // pixels the 16-byte store of a group touches
+  const LineEffects e = line_effects(in);
+  // One spare group: a last partial group is worked whole from padded copies.
+  std::uint32_t rgb[kScreenWidth + kGroup];
+  // Groups whose last store, 4 bytes past their pixels, stays inside the row go straight to
+  // it; the rest go through rgb and the careful stores below.
+  constexpr std::uint32_t kStoreSpill = 2;  // pixels the last store's spare bytes reach into
   std::uint32_t x = 0;
-  for (; x + kGroupReach <= n; x += kGroup) {
-    PixelBytes group;
-    std::memcpy(&group, &rgb[x], sizeof group);
-    group = __builtin_shuffle(group, kPackRgb);
-    std::memcpy(out_row + x * 3, &group, sizeof group);
+  for (; x + kGroup + kStoreSpill <= n; x += kGroup) {
+    compose_group(e, top_rank + x, top_color + x, under_rank + x, under_color + x, nullptr,
+                  out_row + x * 3);
+  }
+  const std::uint32_t written = x;
+  for (; x + kGroup <= n; x += kGroup) {
+    compose_group(e, top_rank + x, top_color + x, under_rank + x, under_color + x, rgb + x,
+                  nullptr);
+  }
+  if (x < n) {
+    std::uint32_t pad_top_rank[kGroup] = {};
+    std::uint16_t pad_top_color[kGroup] = {};
+    std::uint32_t pad_under_rank[kGroup] = {};
+    std::uint16_t pad_under_color[kGroup] = {};
+    const std::uint32_t rest = n - x;
+    std::memcpy(pad_top_rank, top_rank + x, rest * sizeof *top_rank);
+    std::memcpy(pad_top_color, top_color + x, rest * sizeof *top_color);
+    std::memcpy(pad_under_rank, under_rank + x, rest * sizeof *under_rank);
+    std::memcpy(pad_under_color, under_color + x, rest * sizeof *under_color);
+    compose_group(e, pad_top_rank, pad_top_color, pad_under_rank, pad_under_color, rgb + x,
+                  nullptr);
+  }
+
+  // Four pixels at a time where 16 bytes fit, then one at a time.
+  constexpr std::uint32_t kFour = 4;
+  constexpr std::uint32_t kFourReach = 6;  // pixels the 16-byte store of four touches
+  x = written;
+  for (; x + kFourReach <= n; x += kFour) {
+    FourPixels words;
+    std::memcpy(&words, &rgb[x], sizeof words);
+    pack_four(words, out_row + x * 3);
   }
   for (; x + 1 < n; ++x) {
     std::memcpy(out_row + x * 3, &rgb[x], sizeof rgb[x]);

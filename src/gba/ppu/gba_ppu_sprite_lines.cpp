@@ -17,9 +17,14 @@
 
 namespace gba::ppu_line {
 
+// The vector helpers below take and return 32-byte vectors; they are internal and always
+// inlined, so the calling convention GCC warns about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 constexpr std::int32_t kBlockSide = 8;
+constexpr std::uint8_t kOpaque = 0xFF;  // flag of an opaque texel, as the 16-colour decode gives
 constexpr unsigned kFractionBits = 8;
 constexpr std::uint32_t kListWords = kSpriteCount / 64;
 constexpr std::uint16_t kCacheDispcntBits = video::kDispcntModeMask | video::kDispcntObj1D;
@@ -114,52 +119,67 @@ struct PaintContext {
       const std::uint8_t c = control[x];
       if ((c & video::kWinObj) != 0) {
         row.rank[x] = rank_by_effects[(c & video::kWinEffects) != 0];
-        row.color[x] = color;
+          row.color[x] = color;
       }
     }
   }
-  // A whole block of 8 columns from x on: selects over the block, which vectorise.
+  // A whole block of 8 columns from x on, as whole vectors: a select where some texel is clear.
   void put_block(std::uint32_t x, const std::uint16_t* colors, const std::uint8_t* opaque) {
-    std::uint32_t* rank = row.rank + x;
-    std::uint16_t* color = row.color + x;
-    const std::uint32_t r = rank_by_effects[1];
+    using Colors8 = std::uint16_t __attribute__((vector_size(16)));
+    using Ranks8 = std::uint32_t __attribute__((vector_size(32)));
+    using Flags16 = std::uint8_t __attribute__((vector_size(16)));
+    Colors8 c;
+    std::memcpy(&c, colors, sizeof c);
+    const Ranks8 r = Ranks8{} + rank_by_effects[1];
     // A block with no transparent texel is plain stores: reading back the entries an earlier,
     // overlapping block has just stored would wait for those stores.
-    constexpr std::uint64_t kAllOpaque = 0x0101010101010101;
+    constexpr std::uint64_t kAllOpaque = ~std::uint64_t{0};
     std::uint64_t flags;
     std::memcpy(&flags, opaque, sizeof flags);
     if (flags == kAllOpaque) {
-      for (std::uint32_t k = 0; k < kBlockSide; ++k) {
-        rank[k] = r;
-        color[k] = colors[k];
-      }
+      std::memcpy(row.rank + x, &r, sizeof r);
+      std::memcpy(row.color + x, &c, sizeof c);
       return;
     }
-    for (std::uint32_t k = 0; k < kBlockSide; ++k) {
-      const bool shown = opaque[k] != 0;
-      rank[k] = shown ? r : rank[k];
-      color[k] = shown ? colors[k] : color[k];
-    }
+    // The flags are 0xFF or 0: repeated over a lane's bytes they are its select mask.
+    Flags16 f{};
+    std::memcpy(&f, opaque, kBlockSide);
+    const auto color_mask = reinterpret_cast<Colors8>(
+        __builtin_shufflevector(f, f, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+    const auto rank_mask = reinterpret_cast<Ranks8>(
+        __builtin_shufflevector(f, f, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4,
+                                5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7));
+    Colors8 old_c;
+    Ranks8 old_r;
+    std::memcpy(&old_c, row.color + x, sizeof old_c);
+    std::memcpy(&old_r, row.rank + x, sizeof old_r);
+    const Colors8 new_c = color_mask != 0 ? c : old_c;
+    const Ranks8 new_r = rank_mask != 0 ? r : old_r;
+    std::memcpy(row.color + x, &new_c, sizeof new_c);
+    std::memcpy(row.rank + x, &new_r, sizeof new_r);
   }
 };
 
 // One 8-texel block row of a plain sprite at native columns block_x + first .. block_x + end.
+// A 16-colour row is decoded through the sprite's split bank in the given texel order (mirrored
+// for a flipped sprite); a 256-colour row arrives already mirrored.
 template <bool kWindows>
-[[gnu::always_inline]] inline void paint_block(const LineInput& in, const SpriteTexels& t,
+[[gnu::always_inline]] inline void paint_block(const LineInput& in, bool colors256,
+                                               const SplitBank& bank, bool hflip,
                                                std::uint64_t texels, std::int32_t block_x,
                                                std::int32_t first, std::int32_t end,
                                                PaintContext<kWindows>& ctx) {
   std::uint16_t colors[kBlockSide];
   std::uint8_t opaque[kBlockSide];
-  if (t.colors256) {
+  if (colors256) {
     for (std::int32_t k = 0; k < kBlockSide; ++k, texels >>= 8) {
       const auto index = static_cast<std::uint32_t>(texels) & 0xFF;
       colors[k] = in.obj_color(index);
-      opaque[k] = index != 0 ? 1 : 0;
+      opaque[k] = index != 0 ? kOpaque : 0;
     }
   } else {
-    decode_16_color_row(in.pal + video::kObjPaletteOffset + 2 * t.bank,
-                        static_cast<std::uint32_t>(texels), colors, opaque);
+    decode_16_color_split(bank, static_cast<std::uint32_t>(texels), kTexelOrder[hflip], colors,
+                          opaque);
   }
   if (!kWindows && first == 0 && end == kBlockSide) {
     ctx.put_block(static_cast<std::uint32_t>(block_x), colors, opaque);
@@ -173,72 +193,131 @@ template <bool kWindows>
 }
 
 template <bool kWindows>
-[[gnu::always_inline]] inline void paint_regular(const LineInput& in, const Sprite& s,
+[[gnu::always_inline]] inline void paint_regular(const LineInput& in, const Sprite& sprite,
                                                  const SpriteTexels& t,
                                                  PaintContext<kWindows>& ctx) {
-  const auto r = static_cast<std::uint32_t>(static_cast<std::int32_t>(in.line) - s.y);
-  const auto blocks_high = static_cast<std::uint32_t>(s.h / kBlockSide);
-  const std::uint32_t block_row = s.vflip ? blocks_high - 1 - r / kBlockSide : r / kBlockSide;
-  const std::uint32_t row = s.vflip ? kBlockSide - 1 - r % kBlockSide : r % kBlockSide;
-  const auto blocks_wide = static_cast<std::uint32_t>(s.w / kBlockSide);
+  // Kept in locals: the row stores below may alias anything as far as the compiler knows.
+  const std::int32_t sx = sprite.x;
+  const bool hflip = sprite.hflip;
+  const bool vflip = sprite.vflip;
+  const bool colors256 = t.colors256;
+  const auto r = static_cast<std::uint32_t>(static_cast<std::int32_t>(in.line) - sprite.y);
+  const auto blocks_high = static_cast<std::uint32_t>(sprite.h / kBlockSide);
+  const std::uint32_t block_row = vflip ? blocks_high - 1 - r / kBlockSide : r / kBlockSide;
+  const std::uint32_t row = vflip ? kBlockSide - 1 - r % kBlockSide : r % kBlockSide;
+  const auto blocks_wide = static_cast<std::uint32_t>(sprite.w / kBlockSide);
   const auto width = static_cast<std::int32_t>(kScreenWidth);
+  const SplitBank bank = colors256 ? SplitBank{}
+                                   : split_bank(in.pal + video::kObjPaletteOffset + 2 * t.bank);
   for (std::uint32_t b = 0; b < blocks_wide; ++b) {
-    const std::int32_t block_x = s.x + static_cast<std::int32_t>(b) * kBlockSide;
+    const std::int32_t block_x = sx + static_cast<std::int32_t>(b) * kBlockSide;
     const std::int32_t first = std::max(0, -block_x);
     const std::int32_t end = std::min(kBlockSide, width - block_x);
     if (first >= end) {
       continue;
     }
-    const std::uint32_t bx = s.hflip ? blocks_wide - 1 - b : b;
+    const std::uint32_t bx = hflip ? blocks_wide - 1 - b : b;
     std::uint64_t texels = t.block_row(t.block_tile(bx, block_row), row);
     if (texels == 0) {
       continue;
     }
-    if (s.hflip) {
-      texels = mirror_texel_row(texels, t.colors256);
+    if (colors256 && hflip) {
+      texels = mirror_texel_row(texels, true);
     }
-    paint_block(in, t, texels, block_x, first, end, ctx);
+    paint_block(in, colors256, bank, hflip, texels, block_x, first, end, ctx);
   }
 }
 
 template <bool kWindows>
-void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& t,
-                  const AffineParams& p, PaintContext<kWindows>& ctx) {
+void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& texels,
+                  const AffineParams& params, PaintContext<kWindows>& ctx) {
+  // Copies in locals: the stores to the painted row could alias their fields as far as the
+  // compiler knows, which would reload every one of them per texel.
+  const SpriteTexels t = texels;
+  const AffineParams p = params;
+  const std::uint8_t* const pal = in.pal;
   const std::int32_t bw = s.box_w();
   const std::int32_t bh = s.box_h();
+  const auto w = static_cast<std::uint32_t>(s.w);
+  const auto h = static_cast<std::uint32_t>(s.h);
+  const std::int32_t half_w = s.w / 2;
+  const std::int32_t half_h = s.h / 2;
+  const std::int32_t x0 = s.x;
   const std::int32_t iy = static_cast<std::int32_t>(in.line) - s.y - bh / 2;
   std::int32_t tx = iy * p.pb - (bw / 2) * p.pa;
   std::int32_t ty = iy * p.pd - (bw / 2) * p.pc;
-  for (std::int32_t c = 0; c < bw; ++c, tx += p.pa, ty += p.pc) {
-    const auto u = static_cast<std::uint32_t>(s.w / 2 + (tx >> kFractionBits));
-    const auto v = static_cast<std::uint32_t>(s.h / 2 + (ty >> kFractionBits));
-    const std::int32_t sx = s.x + c;
-    if (u >= static_cast<std::uint32_t>(s.w) || v >= static_cast<std::uint32_t>(s.h) || sx < 0 ||
-        sx >= static_cast<std::int32_t>(kScreenWidth)) {
+  // Columns off the screen are skipped whole; the texture position still advances over them.
+  const std::int32_t first = std::max(0, -x0);
+  const std::int32_t end = std::min(bw, static_cast<std::int32_t>(kScreenWidth) - x0);
+  tx += first * p.pa;
+  ty += first * p.pc;
+  for (std::int32_t c = first; c < end; ++c, tx += p.pa, ty += p.pc) {
+    const auto u = static_cast<std::uint32_t>(half_w + (tx >> kFractionBits));
+    const auto v = static_cast<std::uint32_t>(half_h + (ty >> kFractionBits));
+    if (u >= w || v >= h) {
       continue;
     }
     const std::uint32_t index = t.texel(u, v);
     if (index != 0) {
-      ctx.put(static_cast<std::uint32_t>(sx), in.obj_color(index));
+      ctx.put(static_cast<std::uint32_t>(x0 + c), load16(pal + video::kObjPaletteOffset + 2 * index));
     }
   }
 }
 
-// The insertion rule over the whole line as selects: an empty sprite entry ranks behind every
-// offer, so it changes nothing and needs no test.
+// The insertion rule over the whole line as selects, kOfferLanes entries at a time as whole
+// vectors: an empty sprite entry ranks behind every offer, so it changes nothing and needs no
+// test. Keys fit in 15 bits, so ranks compare the same signed.
+constexpr std::uint32_t kOfferLanes = 16;
+static_assert(kScreenWidth % kOfferLanes == 0);
+static_assert(kEmptyKey < 0x8000, "ranks must stay below 2^31 to compare signed");
+using OfferRanks = std::int32_t __attribute__((vector_size(2 * kOfferLanes)));  // half the lanes
+using OfferColors = std::uint16_t __attribute__((vector_size(2 * kOfferLanes)));
+using OfferMasks = std::int16_t __attribute__((vector_size(2 * kOfferLanes)));
+
+// The 32-bit masks of two halves as one 16-bit mask per lane: the low word of each.
+[[gnu::always_inline]] inline OfferMasks narrow_masks(OfferRanks low, OfferRanks high) {
+  const auto a = reinterpret_cast<OfferMasks>(low);
+  const auto b = reinterpret_cast<OfferMasks>(high);
+  return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+}
+
 [[gnu::always_inline]] inline void offer_row(const PaintedRow& row, LineLayers& layers) {
-  for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
-    const std::uint32_t r = row.rank[x];
-    const std::uint32_t front = layers.top_rank[x];
-    const std::uint32_t back = layers.under_rank[x];
-    const bool in_front = r < (front & kRankKeyMask);
-    const bool in_middle = r < (back & kRankKeyMask);
-    const std::uint16_t c = row.color[x];
-    const std::uint16_t front_color = layers.top_color[x];
-    layers.under_rank[x] = in_front ? front : in_middle ? r : back;
-    layers.under_color[x] = in_front ? front_color : in_middle ? c : layers.under_color[x];
-    layers.top_rank[x] = in_front ? r : front;
-    layers.top_color[x] = in_front ? c : front_color;
+  constexpr std::uint32_t kHalf = kOfferLanes / 2;
+  const OfferRanks key_mask = OfferRanks{} + static_cast<std::int32_t>(kRankKeyMask);
+  // One half of the ranks: the insertion rule's two comparisons and the new rank entries.
+  const auto insert_ranks = [&](std::uint32_t x, OfferRanks& in_front, OfferRanks& in_middle) {
+    OfferRanks r;
+    OfferRanks front;
+    OfferRanks back;
+    std::memcpy(&r, row.rank + x, sizeof r);
+    std::memcpy(&front, layers.top_rank + x, sizeof front);
+    std::memcpy(&back, layers.under_rank + x, sizeof back);
+    in_front = r < (front & key_mask);
+    in_middle = r < (back & key_mask);
+    const OfferRanks under = in_front ? front : (in_middle ? r : back);
+    const OfferRanks top = in_front ? r : front;
+    std::memcpy(layers.under_rank + x, &under, sizeof under);
+    std::memcpy(layers.top_rank + x, &top, sizeof top);
+  };
+  for (std::uint32_t x = 0; x < kScreenWidth; x += kOfferLanes) {
+    OfferRanks front_low;
+    OfferRanks middle_low;
+    OfferRanks front_high;
+    OfferRanks middle_high;
+    insert_ranks(x, front_low, middle_low);
+    insert_ranks(x + kHalf, front_high, middle_high);
+    const OfferMasks in_front = narrow_masks(front_low, front_high);
+    const OfferMasks in_middle = narrow_masks(middle_low, middle_high);
+    OfferColors c;
+    OfferColors front_color;
+    OfferColors back_color;
+    std::memcpy(&c, row.color + x, sizeof c);
+    std::memcpy(&front_color, layers.top_color + x, sizeof front_color);
+    std::memcpy(&back_color, layers.under_color + x, sizeof back_color);
+    const OfferColors under_c = in_front != 0 ? front_color : (in_middle != 0 ? c : back_color);
+    const OfferColors top_c = in_front != 0 ? c : front_color;
+    std::memcpy(layers.under_color + x, &under_c, sizeof under_c);
+    std::memcpy(layers.top_color + x, &top_c, sizeof top_c);
   }
 }
 
@@ -253,6 +332,7 @@ template <bool kWindows>
                     : 0));
   const bool first_target = ((in.bldcnt >> (video::kBldcntFirstShift + video::kBldcntObjBit)) & 1u) != 0;
   PaintContext<kWindows> ctx{row, control, {0, 0}};
+  const std::uint8_t* const vram = in.vram;
   for (std::uint32_t w = 0; w < kListWords; ++w) {
     for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
       const ListedSprite& listed = lines.sprites[w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits))];
@@ -263,7 +343,7 @@ template <bool kWindows>
       ctx.rank_by_effects[0] = layer_rank(listed.key, layer_meta(kLayerObj, base));
       ctx.rank_by_effects[1] = layer_rank(listed.key, layer_meta(kLayerObj, with_effects));
       SpriteTexels t = listed.texels;
-      t.vram = in.vram;
+      t.vram = vram;
       if (s.affine) {
         paint_affine(in, s, t, listed.params, ctx);
       } else {

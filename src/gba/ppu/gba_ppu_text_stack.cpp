@@ -7,6 +7,7 @@
 // therefore always becomes the new top entry and pushes the old one into `under`, which is the
 // insertion rule with every comparison already decided. Written as selects over the row, the
 // pass has no branch and vectorises.
+#include <bit>
 #include <cstring>
 
 #include "gba/ppu/gba_ppu_passes.h"
@@ -14,6 +15,10 @@
 #include "gba/ppu/gba_ppu_tile_row.h"
 
 namespace gba::ppu_line {
+
+// The vector helpers below take and return 32-byte vectors; they are internal and always
+// inlined, so the calling convention GCC warns about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -28,10 +33,11 @@ constexpr std::uint32_t kMapEntryBytes = 2;
 // and the last one end up to 7 entries right of it. Row entry kRowLead + i is screen pixel i.
 constexpr std::uint32_t kRowLead = kTileSide;
 constexpr std::uint32_t kRowEntries = kRowLead + kScreenWidth + kTileSide;
+constexpr std::uint32_t kOpaqueFlag = 0xFF;
 
 struct TextRow {
   std::uint16_t color[kRowEntries];
-  std::uint8_t opaque[kRowEntries];  // 1 where the texel is opaque
+  std::uint8_t opaque[kRowEntries];  // 0xFF where the texel is opaque, 0 where clear
 };
 
 // What the stacking pass needs of one layer.
@@ -47,30 +53,27 @@ struct StackLayer {
 constexpr std::uint32_t kRowTiles = kScreenWidth / kTileSide + 1;
 static_assert(kRowLead + kRowTiles * kTileSide <= kRowEntries);
 
-// The tile rows of the line, flips applied. No branch depends on video RAM here, so the map and
-// tile loads of many tiles are in flight at once; the decode follows in a second loop.
-template <bool k256>
-void fetch_tile_rows(const LineInput& in, const TextBg& t, std::uint64_t* texels,
-                     std::uint16_t* entries) {
-  const std::uint32_t y = (t.vofs + in.line) & t.height_mask;
-  const std::uint32_t plain_row = y % kTileSide;
-  // The line's row of map entries in the left screen block; the tile column picks the block.
+// The line's map entries from the first tile on screen on, laid out in a straight line: the
+// map row (one or two screen blocks wide) followed by its first kRowTiles entries again, so the
+// tile loop indexes entries without wrapping.
+constexpr std::uint32_t kMaxMapCells = 64;
+
+struct LineMap {
+  std::uint16_t entries[kMaxMapCells + kRowTiles];
+};
+inline const std::uint16_t* line_map(const LineInput& in, const TextBg& t, std::uint32_t y,
+                                     LineMap& map) {
   const std::uint8_t* const map_row =
       in.vram + t.screen_base +
       (y >= kMapBlockSide ? (t.map_wide ? 2 : 1) : 0) * video::kScreenBlockBytes +
       ((y % kMapBlockSide) / kTileSide) * kMapRowBytes;
-  const std::uint32_t cell_mask = t.width_mask / kTileSide;
-  std::uint32_t cell = (t.hofs & t.width_mask) / kTileSide;
-  for (std::uint32_t n = 0; n < kRowTiles; ++n, cell = (cell + 1) & cell_mask) {
-    const std::uint16_t entry =
-        load16(map_row + (cell / kMapBlockTiles) * video::kScreenBlockBytes +
-               (cell % kMapBlockTiles) * kMapEntryBytes);
-    const std::uint32_t r = (entry & kEntryVFlip) ? kTileLast - plain_row : plain_row;
-    const std::uint64_t plain = t.tile_row<k256>(in.vram, entry & kEntryTileMask, r);
-    const std::uint64_t mirrored = mirror_texel_row(plain, k256);
-    texels[n] = (entry & kEntryHFlip) != 0 ? mirrored : plain;
-    entries[n] = entry;
+  const std::uint32_t cells = (t.width_mask + 1) / kTileSide;
+  std::memcpy(map.entries, map_row, kMapRowBytes);
+  if (cells > kMapBlockTiles) {
+    std::memcpy(map.entries + kMapBlockTiles, map_row + video::kScreenBlockBytes, kMapRowBytes);
   }
+  std::memcpy(map.entries + cells, map.entries, kRowTiles * kMapEntryBytes);
+  return map.entries + (t.hofs & t.width_mask) / kTileSide;
 }
 
 // One 256-colour tile row: 8 palette loads, gathered in registers and stored as three words.
@@ -83,47 +86,73 @@ void fetch_tile_rows(const LineInput& in, const TextBg& t, std::uint64_t* texels
   for (std::uint32_t k = 0; k < kTileSide; ++k, texels >>= kBits) {
     const auto index = static_cast<std::uint32_t>(texels) & kTexelMask;
     colors[k / 4] |= std::uint64_t{in.bg_color(index)} << (16 * (k % 4));
-    flags |= std::uint64_t{index != 0} << (8 * k);
+    flags |= std::uint64_t{index != 0 ? kOpaqueFlag : 0u} << (8 * k);
   }
   std::memcpy(color, colors, sizeof colors);
   std::memcpy(opaque, &flags, sizeof flags);
 }
 
+// One loop per layer: map entry, tile row with its flips, and decode into colours. A clear
+// tile decodes to clear texels like any other, so no branch depends on video RAM and the loads
+// of many tiles are in flight at once. The colour of a clear texel is never read.
+// The 16 background palette banks of the line, split once for every layer's tiles.
+constexpr std::uint32_t kBanks = 16;
+struct LineBanks {
+  SplitBank bank[kBanks];
+};
+
 template <bool k256>
 [[gnu::always_inline]] inline void fill_text_row(const LineInput& in, const TextBg& t,
-                                                 TextRow& row) {
-  std::uint64_t texels[kRowTiles];
-  std::uint16_t entries[kRowTiles];
-  fetch_tile_rows<k256>(in, t, texels, entries);
-  std::uint16_t* color = row.color + kRowLead - (t.hofs & t.width_mask) % kTileSide;
-  std::uint8_t* opaque = row.opaque + kRowLead - (t.hofs & t.width_mask) % kTileSide;
+                                                 const LineBanks& banks, TextRow& row) {
+  static_assert(std::endian::native == std::endian::little);  // map entries copied as words
+  const std::uint32_t y = (t.vofs + in.line) & t.height_mask;
+  const std::uint32_t plain_row = y % kTileSide;
+  LineMap map;
+  const std::uint16_t* const entries = line_map(in, t, y, map);
+  const std::uint32_t fine = (t.hofs & t.width_mask) % kTileSide;
+  // Kept in locals: the stores below are of bytes, which the compiler must assume may alias
+  // anything reached through in or t.
+  const std::uint8_t* const vram = in.vram;
+  const TextBg bg = t;
+  std::uint16_t* color = row.color + kRowLead - fine;
+  std::uint8_t* opaque = row.opaque + kRowLead - fine;
   for (std::uint32_t n = 0; n < kRowTiles; ++n, color += kTileSide, opaque += kTileSide) {
-    if (texels[n] == 0) {
-      std::memset(color, 0, kTileSide * sizeof *color);
-      std::memset(opaque, 0, kTileSide);
-    } else if constexpr (k256) {
-      decode_tile_8bpp(in, texels[n], color, opaque);
+    const std::uint16_t entry = entries[n];
+    const std::uint32_t r = (entry & kEntryVFlip) ? kTileLast - plain_row : plain_row;
+    const std::uint64_t plain = bg.tile_row<k256>(vram, entry & kEntryTileMask, r);
+    const bool hflip = (entry & kEntryHFlip) != 0;
+    if constexpr (k256) {
+      const std::uint64_t mirrored = mirror_texel_row(plain, k256);
+      decode_tile_8bpp(in, hflip ? mirrored : plain, color, opaque);
     } else {
-      const std::uint32_t bank = (entries[n] >> kEntryBankShift) * kColorsPerBank;
-      decode_16_color_row(in.pal + 2 * bank, static_cast<std::uint32_t>(texels[n]), color,
-                          opaque);
+      decode_16_color_split(banks.bank[entry >> kEntryBankShift],
+                            static_cast<std::uint32_t>(plain), kTexelOrder[hflip], color,
+                            opaque);
     }
   }
 }
 
 // The byte shuffles of the 16-colour decode want a host with byte shuffles.
 GBA_SIMD_CLONES
-void fill_row(const LineInput& in, const TextBg& t, TextRow& row) {
+void fill_row(const LineInput& in, const TextBg& t, const LineBanks& banks, TextRow& row) {
   if (t.colors256) {
-    fill_text_row<true>(in, t, row);
+    fill_text_row<true>(in, t, banks, row);
   } else {
-    fill_text_row<false>(in, t, row);
+    fill_text_row<false>(in, t, banks, row);
   }
 }
 
-void fill_layer(const LineInput& in, std::uint32_t bg, TextRow& row, StackLayer& layer) {
+GBA_SIMD_CLONES
+void split_line_banks(const LineInput& in, LineBanks& banks) {
+  for (std::uint32_t b = 0; b < kBanks; ++b) {
+    banks.bank[b] = split_bank(in.pal + 2 * kColorsPerBank * b);
+  }
+}
+
+void fill_layer(const LineInput& in, std::uint32_t bg, const LineBanks& banks, TextRow& row,
+                StackLayer& layer) {
   const TextBg t = decode_text_bg(in, bg);
-  fill_row(in, t, row);
+  fill_row(in, t, banks, row);
   layer.row = &row;
   layer.key = static_cast<std::uint16_t>(t.key);
   layer.meta = layer_meta(static_cast<std::uint8_t>(bg), t.flags.by_effects[1]);
@@ -134,6 +163,9 @@ void fill_layer(const LineInput& in, std::uint32_t bg, TextRow& row, StackLayer&
 // off; the flags kept in meta assume them on.
 constexpr std::uint16_t kMetaWithoutFirst =
     static_cast<std::uint16_t>(~(std::uint32_t{kFirstTarget} << kMetaFlagsShift));
+
+constexpr std::uint32_t kLanes = 16;
+static_assert(kScreenWidth % kLanes == 0);
 
 // kLayers rows, back to front, over the backdrop. Without kUnder the under entries are left
 // empty and only the top ones are worked out: outside alpha mode only a semi-transparent sprite
@@ -159,35 +191,67 @@ template <std::uint32_t kLayers, bool kUnder, bool kWindows>
     enable_bit[s] = layers[s].enable_bit;
   }
   const std::uint16_t empty_meta = layer_meta(kLayerBackdrop, 0);
-  for (std::uint32_t x = 0; x < kScreenWidth; ++x) {
-    const std::uint8_t control = kWindows ? out.control[x] : video::kWinAllEnabled;
-    auto top_key = static_cast<std::uint16_t>(kBackdropKey);
-    std::uint16_t top_meta = backdrop_meta;
-    std::uint16_t top_color = backdrop;
-    auto under_key = static_cast<std::uint16_t>(kEmptyKey);
-    std::uint16_t under_meta = empty_meta;
-    std::uint16_t under_color = 0;
+  // kLanes entries at a time as whole vectors: each select is one blend.
+  using Words = std::uint16_t __attribute__((vector_size(2 * kLanes)));
+  using Bytes = std::uint8_t __attribute__((vector_size(kLanes)));
+  using Flags = std::int8_t __attribute__((vector_size(kLanes)));
+  using Masks = std::int16_t __attribute__((vector_size(2 * kLanes)));
+  const auto double_bytes = [](Bytes b) {
+    return __builtin_shufflevector(b, b, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9,
+                                   9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+  };
+  // Ranks of kLanes entries: each meta word paired with its key word above it.
+  const auto store_ranks = [](Words keys, Words metas, std::uint32_t* to) {
+    const Words low = __builtin_shufflevector(metas, keys, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5,
+                                              21, 6, 22, 7, 23);
+    const Words high = __builtin_shufflevector(metas, keys, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
+                                               13, 29, 14, 30, 15, 31);
+    std::memcpy(to, &low, sizeof low);
+    std::memcpy(to + kLanes / 2, &high, sizeof high);
+  };
+  for (std::uint32_t x = 0; x < kScreenWidth; x += kLanes) {
+    // Each control byte doubled into its entry's 16-bit lane: the tests below only ask whether
+    // a bit of the low byte is set, which the copy above it repeats.
+    Words control{};
+    if constexpr (kWindows) {
+      Bytes c;
+      std::memcpy(&c, out.control + x, sizeof c);
+      control = reinterpret_cast<Words>(double_bytes(c));
+    }
+    Words top_key = Words{} + static_cast<std::uint16_t>(kBackdropKey);
+    Words top_meta = Words{} + backdrop_meta;
+    Words top_color = Words{} + backdrop;
+    Words under_key = Words{} + static_cast<std::uint16_t>(kEmptyKey);
+    Words under_meta = Words{} + empty_meta;
+    Words under_color = Words{};
 #pragma GCC unroll 4
     for (std::uint32_t s = 0; s < kLayers; ++s) {
-      // All ones where the layer shows at x: the selects below are masks, not branches.
-      const std::uint32_t enabled =
-          kWindows ? static_cast<std::uint32_t>((control & enable_bit[s]) != 0) : 1u;
-      const auto shown = static_cast<std::uint16_t>(0u - (opaque[s][x] & enabled));
-      if constexpr (kUnder) {
-        under_key = static_cast<std::uint16_t>((top_key & shown) | (under_key & ~shown));
-        under_meta = static_cast<std::uint16_t>((top_meta & shown) | (under_meta & ~shown));
-        under_color = static_cast<std::uint16_t>((top_color & shown) | (under_color & ~shown));
+      // Opaque flags are 0xFF or 0: each byte doubled is the entry's 16-bit select mask.
+      Flags o;
+      std::memcpy(&o, opaque[s] + x, sizeof o);
+      auto shown = reinterpret_cast<Masks>(double_bytes(reinterpret_cast<Bytes>(o))) != 0;
+      if constexpr (kWindows) {
+        shown &= (control & enable_bit[s]) != 0;
       }
-      top_key = static_cast<std::uint16_t>((key[s] & shown) | (top_key & ~shown));
-      top_meta = static_cast<std::uint16_t>((meta[s] & shown) | (top_meta & ~shown));
-      top_color = static_cast<std::uint16_t>((color[s][x] & shown) | (top_color & ~shown));
+      if constexpr (kUnder) {
+        under_key = shown ? top_key : under_key;
+        under_meta = shown ? top_meta : under_meta;
+        under_color = shown ? top_color : under_color;
+      }
+      Words c;
+      std::memcpy(&c, color[s] + x, sizeof c);
+      top_key = shown ? Words{} + key[s] : top_key;
+      top_meta = shown ? Words{} + meta[s] : top_meta;
+      top_color = shown ? c : top_color;
     }
-    const std::uint16_t keep =
-        !kWindows || (control & video::kWinEffects) != 0 ? 0xFFFF : kMetaWithoutFirst;
-    out.top_rank[x] = layer_rank(top_key, static_cast<std::uint16_t>(top_meta & keep));
-    out.top_color[x] = top_color;
-    out.under_rank[x] = layer_rank(under_key, static_cast<std::uint16_t>(under_meta & keep));
-    out.under_color[x] = under_color;
+    Words keep = Words{} + static_cast<std::uint16_t>(0xFFFF);
+    if constexpr (kWindows) {
+      keep = (control & video::kWinEffects) != 0 ? keep : Words{} + kMetaWithoutFirst;
+    }
+    store_ranks(top_key, top_meta & keep, out.top_rank + x);
+    std::memcpy(out.top_color + x, &top_color, sizeof top_color);
+    store_ranks(under_key, under_meta & keep, out.under_rank + x);
+    std::memcpy(out.under_color + x, &under_color, sizeof under_color);
   }
 }
 
@@ -227,9 +291,13 @@ void stack_text_bgs(const LineInput& in, const std::uint32_t* bgs, std::uint32_t
                     LineLayers& layers) {
   TextRow rows[kBgCount];
   StackLayer stack[kBgCount];
+  LineBanks banks;
+  if (count != 0) {
+    split_line_banks(in, banks);
+  }
   // bgs run front to back; the stack wants them back to front.
   for (std::uint32_t s = 0; s < count; ++s) {
-    fill_layer(in, bgs[count - 1 - s], rows[s], stack[s]);
+    fill_layer(in, bgs[count - 1 - s], banks, rows[s], stack[s]);
   }
   const TargetFlags backdrop_flags = target_flags(
       in.bldcnt, video::kBldcntFirstShift + video::kBldcntBackdropBit,
