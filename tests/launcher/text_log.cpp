@@ -148,7 +148,8 @@ void start_capture() {
 }  // namespace
 
 void begin_frame() {
-  settle_pending();
+  // A label still pending here had no item after it in its frame: the last item now belongs to
+  // the next frame (or to none), so the label gets no rectangle.
   pull_rendered();
   g_pending = false;
   g_frame.clear();

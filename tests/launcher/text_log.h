@@ -4,9 +4,11 @@
 // The file holds, per frame, after a "--- frame N" line:
 //   <text>                  a label the views translated
 //   @ x0 y0 x1 y1 <text>    where the item drawn with that label lies, in window pixels
-//                           (what a test clicks with xdotool); known once another label
-//                           follows in the same window, so the last labelled item of a
-//                           window has none
+//                           (what a test clicks with xdotool): the first item after the
+//                           label that shows text, in the label's window and frame. For a
+//                           button that is the button; for a name drawn as text before an
+//                           unlabelled button (a key slot) it is the name's text. A label no
+//                           such item follows (a tooltip not shown) has none
 //   = <text>                what the frame rendered, labels and values alike, one screen row
 //                           of items per line (items of one row are joined by a space)
 #pragma once

@@ -29,26 +29,52 @@ centre() {
     $1 == "@" { t = $6; for (i = 7; i <= NF; i++) t = t " " $i; if (t == l) { x = ($2 + $4) / 2 + dx; y = ($3 + $5) / 2 + dy } }
     END { if (x != "") printf "%d %d", x, y }'
 }
-# right <label>: the right edge and vertical centre of that label's rectangle
-right() {
-  last_frame | awk -v l="$1" '
-    $1 == "@" { t = $6; for (i = 7; i <= NF; i++) t = t " " $i; if (t == l) { x = $4; y = ($3 + $5) / 2 } }
-    END { if (x != "") printf "%d %d", x, y }'
-}
-# left <label>: the left edge and vertical centre of that label's rectangle
-left() {
-  last_frame | awk -v l="$1" '
-    $1 == "@" { t = $6; for (i = 7; i <= NF; i++) t = t " " $i; if (t == l) { x = $2; y = ($3 + $5) / 2 } }
-    END { if (x != "") printf "%d %d", x, y }'
+# slot <label> <end label> <least name width> <button width>: the centre of the button right of a
+# name in a binding grid (the rectangle logged for a name is its text). The grid pads every name
+# to its widest name plus 20 px, at least the least width, so the button starts that far right of
+# the name's left edge; the names measured are the label's column from its row to the end label.
+slot() {
+  last_frame | awk -v l="$1" -v e="$2" -v least="$3" -v bw="$4" '
+    $1 == "@" { t = $6; for (i = 7; i <= NF; i++) t = t " " $i
+                n++; x0[n] = $2; y0[n] = $3; x1[n] = $4; y1[n] = $5
+                if (t == l && !k) k = n
+                if (t == e && !stop) stop = n }
+    END {
+      if (!k || stop <= k) exit
+      w = least
+      for (i = k; i < stop; i++)
+        if (x0[i] == x0[k] && y1[i] - y0[i] == y1[k] - y0[k] && x1[i] - x0[i] + 20 > w) w = x1[i] - x0[i] + 20
+      printf "%d %d", x0[k] + w + bw / 2, (y0[k] + y1[k]) / 2 }'
 }
 click_at() { [ -n "$1" ] && xdotool mousemove --window "$wid" $1 && sleep 0.3 && xdotool click 1; sleep 0.5; }
 key() { xdotool key --window "$wid" "$@"; sleep 0.4; }
-value() { sed -n '/^\[player1\]/,/^$/p' "$dir/keybinds.ini" | sed -n "s/^$1 *= //p"; }
+value() { sed -n '/^\[player1\]/,/^$/p' "$dir/keybinds.ini" 2>/dev/null | sed -n "s/^$1 *= //p"; }
 frame_has() { recent | grep -qxF -- "$1"; }
 # A frame's rendered rows reach the log when the next frame starts, and an idle window draws no
 # frame: a pointer wiggle of one pixel makes the next one.
 nudge() { xdotool mousemove_relative -- 1 0 && xdotool mousemove_relative -- -1 0; sleep 0.3; }
-frame_shows() { nudge; recent | grep -q "^= .*$1"; }
+frame_shows() { recent | grep -q "^= .*$1"; }
+# eventually <command...>: true once the command is, within 6 s; a busy machine may take a few
+# frames to answer a click or a key.
+eventually() {
+  for _ in $(seq 1 20); do
+    "$@" && return 0
+    nudge
+  done
+  return 1
+}
+is_value() { [ "$(value "$1")" = "$2" ]; }
+# wait_for <function> <args...>: the function's output once it gives one, within 6 s (the last
+# complete frame may still be the one before a click)
+wait_for() {
+  local out
+  for _ in $(seq 1 20); do
+    out=$("$@")
+    [ -n "$out" ] && { echo "$out"; return 0; }
+    nudge
+  done
+  return 1
+}
 
 (cd "$dir" && GBAVANTRO_TEST_TEXT_LOG="$log" exec ./gbavantro-launch-probe >out 2>err) &
 pid=$!
@@ -67,59 +93,64 @@ fi
 sleep 1
 
 # Dashboard: one player card, keyboard source, the source list, Configure.
-frame_has PLAYER || fail "dashboard: no PLAYER card"
+eventually frame_has PLAYER || fail "dashboard: no PLAYER card"
 frame_has connected || fail "dashboard: not connected"
-configure=$(centre Configure)
+configure=$(wait_for centre Configure)
 [ -n "$configure" ] || fail "dashboard: no Configure"
 set -- $configure
 click_at "$1 $(($2 - 48))"  # the source combo sits right above Configure
-for item in None Keyboard "(no gamepad connected)"; do frame_has "$item" || fail "dashboard: combo lacks $item"; done
+for item in None Keyboard "(no gamepad connected)"; do eventually frame_has "$item" || fail "dashboard: combo lacks $item"; done
 key Escape
 click_at "$configure"
-frame_has "Input source" || fail "Configure did not open the controller page"
-frame_shows "KEYBOARD BINDINGS - PLAYER 1" || fail "page: no keyboard bindings heading"
+eventually frame_has "Input source" || fail "Configure did not open the controller page"
+eventually frame_shows "KEYBOARD BINDINGS - PLAYER 1" || fail "page: no keyboard bindings heading"
 cp "$dir/keybinds.ini" "$dir/defaults.ini" 2>/dev/null
 
-# A's key button: the last item drawn before the next label, so the rectangle logged for "A".
-a_button=$(centre A)
+# A's key button, right of its name (160 px wide; names padded to at least 70 px).
+a_button=$(wait_for slot A "Auto Map All" 70 160)
 [ -n "$a_button" ] || fail "page: no A row"
 click_at "$a_button"
-frame_has "[ press a key... ]" || fail "A: not listening"
+eventually frame_has "[ press a key... ]" || fail "A: not listening"
 key x
-[ "$(value a)" = X ] || fail "A: [$(value a)] after x"
+eventually is_value a X || fail "A: [$(value a)] after x"
 
-# Auto Map All and ten keys: every button in the page's order.
-click_at "$(centre 'Auto Map All')"
-for k in q w e r t y u i o p; do key "$k"; done
-sleep 0.3
-expected="up=Q down=W left=E right=R a=T b=Y l=U r=I start=O select=P"
+# Auto Map All and ten keys: every button in the page's order, each key once the one before it
+# is bound.
+click_at "$(wait_for centre 'Auto Map All')"
+set -- up=Q down=W left=E right=R a=T b=Y l=U r=I start=O select=P
+for pair in "$@"; do
+  key "$(echo "${pair#*=}" | tr 'A-Z' 'a-z')"
+  eventually is_value "${pair%=*}" "${pair#*=}"
+done
 got=""
 for b in up down left right a b l r start select; do got="$got $b=$(value "$b")"; done
-[ "${got# }" = "$expected" ] || fail "auto map: [${got# }]"
-frame_has "Auto Map All" || fail "auto map: idle buttons did not return"
+[ "${got# }" = "$*" ] || fail "auto map: [${got# }]"
+eventually frame_has "Auto Map All" || fail "auto map: idle buttons did not return"
 
 # Esc midway: the first three change, the rest stay, later keys bind nothing.
-click_at "$(centre 'Auto Map All')"
-for k in 1 2 3; do key "$k"; done
+click_at "$(wait_for centre 'Auto Map All')"
+for pair in up=1 down=2 left=3; do
+  key "${pair#*=}"
+  eventually is_value "${pair%=*}" "${pair#*=}"
+done
 key Escape
+eventually frame_has "Auto Map All" || fail "auto map with Esc: still running"
 for k in 7 8; do key "$k"; done
+sleep 0.5
 got=""
 for b in up down left right a b; do got="$got $b=$(value "$b")"; done
 [ "${got# }" = "up=1 down=2 left=3 right=R a=T b=Y" ] || fail "auto map with Esc: [${got# }]"
-frame_has "Auto Map All" || fail "auto map with Esc: still running"
 
 # Backspace unbinds.
 click_at "$a_button"
+eventually frame_has "[ press a key... ]" || fail "BackSpace: A not listening"
 key BackSpace
-[ "$(value a)" = None ] || fail "BackSpace: [$(value a)]"
-frame_shows "(unbound)" || fail "BackSpace: no (unbound)"
+eventually is_value a None || fail "BackSpace: [$(value a)]"
+eventually frame_shows "(unbound)" || fail "BackSpace: no (unbound)"
 
 # Reset to Defaults writes the default file.
-# The last labelled item of its window has no rectangle: Reset sits right after Auto Map All.
-auto_map=$(right 'Auto Map All')
-[ -n "$auto_map" ] || fail "reset: no Auto Map All"
-set -- $auto_map
-click_at "$(($1 + 50)) $2"
+click_at "$(wait_for centre 'Reset to Defaults')"
+eventually is_value a X || fail "reset: a=$(value a)"
 if [ -f "$dir/defaults.ini" ]; then
   cmp -s "$dir/defaults.ini" "$dir/keybinds.ini" || fail "reset: keybinds.ini differs from the defaults"
 fi

@@ -25,6 +25,44 @@ rect() {
                 if (t == l && (n == 0 || ++k == n)) r = $2 " " $3 " " $4 " " $5 }
     END { printf "%s", r }'
 }
+# slot <label> <end label> <least name width> <button width>: the centre of the first button
+# right of a name in a binding grid (the rectangle logged for a name is its text). The grid pads
+# every name to its widest name plus 20 px, at least the least width, so the button starts that
+# far right of the name's left edge; the names measured are the label's column from its row to
+# the end label.
+slot() {
+  last_frame | awk -v l="$1" -v e="$2" -v least="$3" -v bw="$4" '
+    $1 == "@" { t = $6; for (i = 7; i <= NF; i++) t = t " " $i
+                n++; x0[n] = $2; y0[n] = $3; x1[n] = $4; y1[n] = $5
+                if (t == l && !k) k = n
+                if (t == e && !stop) stop = n }
+    END {
+      if (!k || stop <= k) exit
+      w = least
+      for (i = k; i < stop; i++)
+        if (x0[i] == x0[k] && y1[i] - y0[i] == y1[k] - y0[k] && x1[i] - x0[i] + 20 > w) w = x1[i] - x0[i] + 20
+      printf "%d %d", x0[k] + w + bw / 2, (y0[k] + y1[k]) / 2 }'
+}
+# rect_below <label> <x> <y>: "x0 y0 x1 y1" of the frame's first item of that label whose left
+# edge lies at or right of x and whose top lies below y
+rect_below() {
+  last_frame | awk -v l="$1" -v x="$2" -v y="$3" '
+    $1 == "@" { t = $6; for (i = 7; i <= NF; i++) t = t " " $i
+                if (t == l && $2 >= x && $3 > y && r == "") r = $2 " " $3 " " $4 " " $5 }
+    END { printf "%s", r }'
+}
+# wait_for <function> <args...>: the function's output once it gives one, within 5 s (the last
+# complete frame may still be the one before a click)
+wait_for() {
+  local out
+  for _ in $(seq 1 25); do
+    out=$("$@")
+    [ -n "$out" ] && { echo "$out"; return 0; }
+    nudge
+    sleep 0.2
+  done
+  return 1
+}
 frame_has() { recent | grep -qxF -- "$1"; }
 frame_shows() { recent | grep -q -- "^= .*$1"; }
 # A frame's rendered rows reach the log when the next frame starts, and an idle window draws no
@@ -34,6 +72,15 @@ nudge() { xdotool mousemove_relative -- 1 0 && xdotool mousemove_relative -- -1 
 until_shown() {
   for _ in $(seq 1 25); do
     frame_shows "$1" && return 0
+    nudge
+    sleep 0.2
+  done
+  return 1
+}
+# until_has <label>: waits up to 5 s for a frame that translated the label
+until_has() {
+  for _ in $(seq 1 25); do
+    frame_has "$1" && return 0
     nudge
     sleep 0.2
   done
@@ -71,9 +118,9 @@ stop() {
 #    a right-click clears Up's primary key.
 start psx input-psx "view:controller;wait:3;capbtn:0;wait:2;key:k;wait:3;capbtn:6;wait:2;key:k"
 until_shown "Cross \[ K \]" || fail "psx: K not bound twice"
-set -- $(rect Up)  # Up's alternate slot; the primary sits one slot to its left
-if [ $# = 4 ]; then
-  up_x=$(($1 - 6 - 56)) up_y=$((($2 + $4) / 2))
+set -- $(wait_for slot Up "Map All Bindings" 90 112)  # Up's primary key slot (112 px wide)
+if [ $# = 2 ]; then
+  up_x=$1 up_y=$2
   move "$up_x" "$up_y"
   until_shown "Also bound to: Cross" || fail "psx: no 'Also bound to: Cross' tooltip"
   click "$up_x" "$up_y" 3
@@ -86,10 +133,10 @@ stop
 
 # 2. SNES: a chosen gamepad without a name; Rename opens the dialog, whose OK stays disabled.
 start snes input-snes "view:controller"
-set -- $(rect Rename)
+set -- $(wait_for rect Rename)
 [ $# = 4 ] && click $((($1 + $3) / 2)) $((($2 + $4) / 2)) || fail "snes: no Rename"
 until_shown "Display name for this controller:" || fail "snes: rename dialog not open"
-set -- $(rect Cancel)
+set -- $(wait_for rect Cancel)
 if [ $# = 4 ]; then
   click $(($3 + 60)) $((($2 + $4) / 2))  # OK, right after Cancel
   sleep 0.5
@@ -103,20 +150,20 @@ stop
 start n64 input-n64 "view:controller"
 printf '#!/bin/sh\necho %s\n' "$dir/racer.gbc" >"$dir/bin/zenity" && chmod +x "$dir/bin/zenity"
 : >"$dir/racer.gbc"
-for t in Empty "No cartridge" "Insert cartridge..."; do frame_has "$t" || fail "n64: no $t"; done
-set -- $(rect "No cartridge")  # the second text line; the button lies 23 px lower, 32 px left
+for t in Empty "No cartridge" "Insert cartridge..."; do until_has "$t" || fail "n64: no $t"; done
+set -- $(wait_for rect "Insert cartridge...")
 if [ $# = 4 ]; then
-  click $(($1 + 8)) $(($2 + 37))
+  click $((($1 + $3) / 2)) $((($2 + $4) / 2))
   until_shown "POCKET RACER" || fail "n64: the inspected title is not shown"
-  frame_has "Change cartridge..." || fail "n64: no Change cartridge..."
+  until_has "Change cartridge..." || fail "n64: no Change cartridge..."
 else
-  fail "n64: no second line"
+  fail "n64: no Insert cartridge... button"
 fi
 stop
 
 # 4. Assist shortcuts in the settings block: a key captured on the tools page comes back.
 start assist input-assist "view:assist_tools"
-set -- $(rect Rewind)
+set -- $(wait_for rect Rewind)  # the action's name; its key button is the next column
 if [ $# = 4 ]; then
   click $(($1 + 150 + 90)) $((($2 + $4) / 2))
   until_shown "\[ press a key... \]" || fail "assist: not listening"
@@ -132,14 +179,16 @@ grep -qx "assist_keys=14,0" "$dir/out" || fail "assist: $(grep assist_keys "$dir
 #    player 2 then cannot.
 start pads input-pads "view:dashboard"
 # pick_controller <n>: opens player n's source combo and clicks the row under Keyboard; the
-# list's "None" is the frame's first (a later player's preview may read "None" too)
+# list's "None" is the first below the combo in its column (a combo's preview may read "None"
+# too: the preview of player 2's combo, or of the one just opened)
 pick_controller() {
-  set -- $(rect Configure "$1")
+  set -- $(wait_for rect Configure "$1")
   [ $# = 4 ] || { fail "pads: no Configure"; return; }
-  click $((($1 + $3) / 2)) $((($2 + $4) / 2 - 48))  # the combo right above Configure
+  local left=$1 combo_y=$((($2 + $4) / 2 - 48))
+  click $((($1 + $3) / 2)) "$combo_y"  # the combo right above Configure
   until_shown "Virtual Controller" || fail "pads: no controller listed"
   [ "$(recent | grep -c '^= .*Virtual Controller')" -le 2 ] || fail "pads: the controller is listed twice"
-  set -- $(rect None 1)
+  set -- $(wait_for rect_below None "$left" "$combo_y")
   [ $# = 4 ] || { fail "pads: no None item"; return; }
   click $((($1 + $3) / 2)) $((($2 + $4) / 2 + 2 * ($4 - $2)))
 }
