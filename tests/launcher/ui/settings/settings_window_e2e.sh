@@ -139,6 +139,10 @@ labels "$dir/texts" | grep -A1 -xF "FPS readout" | tail -1 | grep -qxF "(unbound
 #    under the row; our BIOS accepted with Clear; Clear keeps it and says why.
 # Browse lies where it does with a BIOS chosen (case 2), where Clear follows it and the log knows it.
 browse=$(centre "$top/play/texts" Browse)
+# The row shows the path whole, or elided from the left ("…") when the folder is deep.
+bios_shown() {
+  last_frame "$1/texts" | grep -qE "^= (/|…).*/$(basename "$bios" | sed 's/\./\\./g')\$"
+}
 dir=$(fresh bios)
 head -c 16384 /dev/zero >"$dir/zeros.bin"
 stand_in_zenity "$dir" "$dir/zeros.bin"
@@ -150,12 +154,12 @@ last_frame "$dir/texts" | grep -qxF "= Retail GBA BIOS required" || fail "bios: 
 [ ! -s "$dir/bios.cfg" ] || fail "bios: zeros remembered"
 stand_in_zenity "$dir" "$bios"
 run "$dir" "view:settings;wait:10;click:$browse;wait:10;quit"
-last_frame "$dir/texts" | grep -qxF "= $bios" || fail "bios: our BIOS not shown"
+bios_shown "$dir" || fail "bios: our BIOS not shown"
 clear=$(centre "$dir/texts" Clear)
 [ -n "$clear" ] || fail "bios: no Clear"
 # The last click, in the empty corner, takes the pointer off Clear's tooltip.
 run "$dir" "view:settings;wait:10;click:$clear;wait:5;click:2,878;wait:5;quit"
-last_frame "$dir/texts" | grep -qxF "= $bios" || fail "bios: Clear removed the BIOS"
+bios_shown "$dir" || fail "bios: Clear removed the BIOS"
 last_frame "$dir/texts" | grep -qxF "= Retail Game Boy Advance BIOS required (16 KB)." || fail "bios: Clear unanswered"
 
 # 5. The rows this program leaves off, in a host that offers them all (settings-full): the full
