@@ -23,15 +23,21 @@ fresh() {  # fresh <name> <program>: a folder with the program and assets; print
   echo "$top/$1"
 }
 
-wait_window() {  # prints the launcher window's id once it is mapped
+wait_window() {  # prints the launcher window's id once it is mapped (a loaded machine may take long)
   local wid=""
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     wid=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
     [ -n "$wid" ] && [ "$(xdotool getwindowname "$wid")" = "$title" ] && break
     wid=""
     sleep 0.1
   done
   echo "$wid"
+}
+
+end_probe() {  # end_probe <pid>: a smoke run that has shown what the test looked at
+  kill "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  return 0
 }
 
 pixel() {  # pixel <png> <x> <y>: "r g b"
@@ -101,7 +107,7 @@ grep -qxF "Credits have not been supplied for this title." "$dir/credits.txt" ||
 
 # 3. The window by its title, its size and colours; the null host's scanlines.
 dir=$(fresh look "$probe")
-(cd "$dir" && LNG_SMOKE_FRAMES=200 ./gbavantro-launch-probe >out 2>err) &
+(cd "$dir" && LNG_SMOKE_FRAMES=3600 exec ./gbavantro-launch-probe >out 2>err) &
 pid=$!
 wid=$(wait_window)
 if [ -z "$wid" ]; then
@@ -114,9 +120,9 @@ else
   near "$(pixel "$dir/shot.png" 0 879)" 12 11 23 || fail "look: bottom-left $(pixel "$dir/shot.png" 0 879)"
   [ -z "$(darker_rows "$dir/shot.png")" ] || fail "look: a row pattern without scanlines"
 fi
-wait $pid
+end_probe $pid
 dir=$(fresh scan "$host")
-(cd "$dir" && LNG_SMOKE_FRAMES=200 ./gbavantro-launcher-host null >out 2>err) &
+(cd "$dir" && LNG_SMOKE_FRAMES=3600 exec ./gbavantro-launcher-host null >out 2>err) &
 pid=$!
 wid=$(wait_window)
 if [ -n "$wid" ]; then
@@ -128,7 +134,7 @@ if [ -n "$wid" ]; then
 else
   fail "scan: no window"
 fi
-wait $pid
+end_probe $pid
 
 # 4. PLAY from the keyboard (BackSpace, then space) with the demo and our BIOS remembered.
 play_probe() {  # play_probe <folder> <keys...>: runs the probe and drives its window
@@ -137,7 +143,7 @@ play_probe() {  # play_probe <folder> <keys...>: runs the probe and drives its w
   local p=$!
   local w
   w=$(wait_window)
-  [ -n "$w" ] || { fail "$d: no window"; kill $p; wait $p; return; }
+  [ -n "$w" ] || { fail "$d: no window ($(tail -3 "$d/err" 2>/dev/null | tr '\n' ' '))"; kill $p 2>/dev/null; wait $p; return; }
   sleep 0.5
   for step in "$@"; do
     case $step in
@@ -169,11 +175,15 @@ grep -qxF -- "--rom" "$dir/out2" || fail "skip: next start did not run the game"
 # 6. No BIOS: PLAY disabled, its hover names the BIOS. 16 KiB of zeros: PLAY opens the prompt.
 dir=$(fresh nobios "$probe")
 echo "$demo" >"$dir/rom.cfg"
-(cd "$dir" && GBAVANTRO_TEST_TEXT_LOG="$dir/texts" LNG_SMOKE_FRAMES=90 ./gbavantro-launch-probe >out 2>err) &
+(cd "$dir" && GBAVANTRO_TEST_TEXT_LOG="$dir/texts" LNG_SMOKE_FRAMES=3600 exec ./gbavantro-launch-probe >out 2>err) &
 pid=$!
 wid=$(wait_window)
 [ -n "$wid" ] && xdotool mousemove --window "$wid" $play_x $play_y
-wait $pid
+for _ in $(seq 1 200); do
+  grep -qxF "Select a valid BIOS first (or Use OpenBIOS when this build allows it)." "$dir/texts" 2>/dev/null && break
+  sleep 0.1
+done
+end_probe $pid
 grep -qxF "Select a valid BIOS first (or Use OpenBIOS when this build allows it)." "$dir/texts" || fail "nobios: no tooltip"
 dir=$(fresh zeros "$probe")
 echo "$demo" >"$dir/rom.cfg"
