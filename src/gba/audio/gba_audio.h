@@ -86,7 +86,10 @@ class GbaAudio {
 
   // Sample clock.
   void tick(std::uint32_t cycles);
-  std::uint32_t cycles_until_next_sample() const;
+  // Asked by the device clock at every step, so it is inline.
+  std::uint32_t cycles_until_next_sample() const {
+    return cycle_accumulator >= kSampleEventCycles ? 1 : kSampleEventCycles - cycle_accumulator;
+  }
   std::uint32_t cycles_until_next_sample_event() const;
   std::uint32_t samples_per_event() const;
 
@@ -154,7 +157,7 @@ class GbaAudio {
   void fifo_clear_queue(DirectFifo& f);
   void fifo_push_word(DirectFifo& f, std::uint32_t word);
   void fifo_timer_step(DirectFifo& f, int which);
-  std::int32_t mix_one_sample(std::uint32_t slot, bool include_fifo, ChannelTap* tap);
+  std::int32_t mix_one_sample(std::uint32_t slot, bool include_fifo, const PsgTiming& timing, ChannelTap* tap);
   void sample_until_current_time();
   void run_sample_event();
   void ring_push(std::int16_t sample);

@@ -30,10 +30,6 @@ void GbaAudio::tick(std::uint32_t cycles) {
   }
 }
 
-std::uint32_t GbaAudio::cycles_until_next_sample() const {
-  return cycle_accumulator >= kSampleEventCycles ? 1 : kSampleEventCycles - cycle_accumulator;
-}
-
 std::uint32_t GbaAudio::cycles_until_next_sample_event() const {
   return cycles_until_next_sample();
 }
@@ -44,10 +40,12 @@ std::uint32_t GbaAudio::samples_per_event() const {
   return n < kMaxSamplesPerEvent ? n : static_cast<std::uint32_t>(kMaxSamplesPerEvent);
 }
 
-std::int32_t GbaAudio::mix_one_sample(std::uint32_t slot, bool include_fifo, ChannelTap* tap) {
+// `timing` is the caller's PsgTiming::for_period(cycles_per_sample), worked out once per batch of
+// samples rather than once per sample (the period cannot change inside a batch).
+std::int32_t GbaAudio::mix_one_sample(std::uint32_t slot, bool include_fifo, const PsgTiming& timing,
+                                      ChannelTap* tap) {
   if (!master_enable) return 0;  // nothing advances while the unit is off
 
-  const PsgTiming timing = PsgTiming::for_period(cycles_per_sample);
   const int s1 = ch1.enabled ? step_sweep_square(ch1, timing) : 0;
   const int s2 = ch2.enabled ? step_square(ch2, timing) : 0;
   const int s3 = (ch3.enabled && ch3.playback_enable) ? step_wave(ch3, timing) : 0;
@@ -90,8 +88,9 @@ void GbaAudio::sample_until_current_time() {
   const std::uint32_t n = samples_per_event();
   const std::uint32_t ended = cycle_accumulator / cycles_per_sample;
   const std::uint32_t due = ended < n ? ended : n;
+  const PsgTiming timing = PsgTiming::for_period(cycles_per_sample);
   for (std::uint32_t slot = event_mixed; slot < due; ++slot) {
-    event_samples[slot] = static_cast<std::int16_t>(mix_one_sample(slot, true, nullptr));
+    event_samples[slot] = static_cast<std::int16_t>(mix_one_sample(slot, true, timing, nullptr));
     event_mixed = slot + 1;
   }
 }
@@ -99,11 +98,12 @@ void GbaAudio::sample_until_current_time() {
 void GbaAudio::run_sample_event() {
   const std::uint32_t n = samples_per_event();
   std::array<CapSample, kMaxSamplesPerEvent> records{};
+  const PsgTiming timing = PsgTiming::for_period(cycles_per_sample);
   for (std::uint32_t slot = event_mixed; slot < n; ++slot) {
     ChannelTap tap;
     std::int32_t sample = 0;
     if (!shadow_armed) {
-      sample = mix_one_sample(slot, true, &tap);
+      sample = mix_one_sample(slot, true, timing, &tap);
     } else {
       float left = 0.0f;
       float right = 0.0f;
@@ -120,7 +120,7 @@ void GbaAudio::run_sample_event() {
         frame_sample_counter = 0;
       }
       const bool replacing = shadow.enabled && shadow.state_valid && shadow.trusted();
-      sample = mix_one_sample(slot, !replacing, &tap);
+      sample = mix_one_sample(slot, !replacing, timing, &tap);
       if (replacing) {
         constexpr float kShadowScale = 24000.0f;
         const auto shadow_level = static_cast<std::int32_t>((left + right) * 0.5f * kShadowScale);

@@ -24,6 +24,17 @@ constexpr std::uint32_t kNoEvent = 0xFFFFFFFFu;
 // A whole frame of device time: a halted guest costs at most one loop pass per frame.
 constexpr std::uint32_t kHaltedSliceBudget = gba::kCyclesPerFrame;
 
+// How far a halted guest goes before its wake is checked again. Only a display event or a timer
+// overflow (which also clocks the FIFOs and starts their DMA) can raise an interrupt, so only they
+// end a step; sample events raise none and stay inside the catch-up the step's tick runs, which
+// still stops at each of them. While a serial transfer runs its end may raise one in between, so
+// the wake is then checked at every sample event as well, as before.
+std::uint32_t next_halted_step(const gba::GbaBus& bus, const gba::GbaPpu& ppu) {
+  std::uint32_t next = std::min(ppu.cycles_until_next_event(), bus.io.cycles_until_next_timer_event());
+  if (bus.io.cycles_until_next_sio_event() != kNoEvent) next = std::min(next, bus.audio.cycles_until_next_sample());
+  return next;
+}
+
 void run_halted(GameSession& s) {
   gba::GbaBus& bus = *s.bus;
   const gba::GbaPpu& ppu = *s.ppu;
@@ -31,8 +42,7 @@ void run_halted(GameSession& s) {
   ++c.halted_slices;
   std::uint32_t budget = kHaltedSliceBudget;
   for (;;) {
-    std::uint32_t next = std::min({ppu.cycles_until_next_event(), bus.io.cycles_until_next_timer_event(),
-                                   bus.audio.cycles_until_next_sample()});
+    std::uint32_t next = next_halted_step(bus, ppu);
     if (next == 0 || next == kNoEvent) next = 1;
     const std::uint32_t step = std::min(next, budget);
     runtime_tick(step);
