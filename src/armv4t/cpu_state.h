@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace armv4t {
 
@@ -72,24 +73,46 @@ int bank_index(std::uint32_t mode);
 inline constexpr int kCpsrShiftN = 31, kCpsrShiftZ = 30, kCpsrShiftC = 29, kCpsrShiftV = 28;
 inline constexpr int kCpsrShiftI = 7, kCpsrShiftF = 6, kCpsrShiftT = 5;
 
+// The record's flags as raw bits: the x86-64 ABI lays bit-fields from the lowest bit up, so the
+// first byte holds n z c v i f t in bits 0-6 and the second the mode in bits 8-12. The status
+// word keeps N Z C V in bits 31-28 and I F T in bits 7-5, each group in the opposite order, so a
+// conversion is two small reversal tables instead of one shift and mask per flag (the forced
+// interpreter converts twice per instruction). tests/armv4t holds the tables to the fields.
+namespace cpsr_bits {
+inline constexpr std::uint16_t kFlagsMask = 0x007F;  // n z c v i f t
+inline constexpr std::uint16_t kRawModeMask = 0x1F00;
+inline constexpr int kModeShift = 8;
+inline constexpr int kIftShift = 4;  // i f t sit above n z c v
+// A nibble and a three-bit group read backwards; each table is its own inverse.
+inline constexpr std::uint8_t kReverse4[16] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE,
+                                               0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
+inline constexpr std::uint8_t kReverse3[8] = {0x0, 0x4, 0x2, 0x6, 0x1, 0x5, 0x3, 0x7};
+static_assert(sizeof(CPSR) == sizeof(std::uint16_t), "the flags and the mode fill two bytes");
+
+inline std::uint16_t raw(const CPSR& cpsr) {
+  std::uint16_t bits;
+  std::memcpy(&bits, &cpsr, sizeof bits);
+  return bits;
+}
+inline void set_raw(CPSR& cpsr, std::uint16_t bits) { std::memcpy(&cpsr, &bits, sizeof bits); }
+}  // namespace cpsr_bits
+
 // The ARM status word of the record: N Z C V in bits 31-28, I F T in bits 7-5, mode in 4-0.
 // Inline: the interpreter converts at every step.
 inline std::uint32_t cpsr_pack(const CPSR& cpsr) {
-  return static_cast<std::uint32_t>(cpsr.n) << kCpsrShiftN | static_cast<std::uint32_t>(cpsr.z) << kCpsrShiftZ |
-         static_cast<std::uint32_t>(cpsr.c) << kCpsrShiftC | static_cast<std::uint32_t>(cpsr.v) << kCpsrShiftV |
-         static_cast<std::uint32_t>(cpsr.i) << kCpsrShiftI | static_cast<std::uint32_t>(cpsr.f) << kCpsrShiftF |
-         static_cast<std::uint32_t>(cpsr.t) << kCpsrShiftT | (cpsr.mode & kModeMask);
+  using namespace cpsr_bits;
+  const std::uint32_t bits = raw(cpsr);
+  return static_cast<std::uint32_t>(kReverse4[bits & 0xF]) << kCpsrShiftV |
+         static_cast<std::uint32_t>(kReverse3[(bits >> kIftShift) & 0x7]) << kCpsrShiftT |
+         ((bits >> kModeShift) & kModeMask);
 }
 // Sets exactly the seven flags and the mode from a status word; other bits are dropped.
 inline void cpsr_unpack(CPSR& cpsr, std::uint32_t word) {
-  cpsr.n = (word >> kCpsrShiftN) & 1;
-  cpsr.z = (word >> kCpsrShiftZ) & 1;
-  cpsr.c = (word >> kCpsrShiftC) & 1;
-  cpsr.v = (word >> kCpsrShiftV) & 1;
-  cpsr.i = (word >> kCpsrShiftI) & 1;
-  cpsr.f = (word >> kCpsrShiftF) & 1;
-  cpsr.t = (word >> kCpsrShiftT) & 1;
-  cpsr.mode = word & kModeMask;
+  using namespace cpsr_bits;
+  const std::uint32_t flags = static_cast<std::uint32_t>(kReverse4[word >> kCpsrShiftV]) |
+                              static_cast<std::uint32_t>(kReverse3[(word >> kCpsrShiftT) & 0x7]) << kIftShift |
+                              (word & kModeMask) << kModeShift;
+  set_raw(cpsr, static_cast<std::uint16_t>((raw(cpsr) & ~(kFlagsMask | kRawModeMask)) | flags));
 }
 
 inline bool is_user_or_system(std::uint32_t mode) {

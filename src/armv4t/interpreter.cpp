@@ -2,6 +2,8 @@
 // multiplies live here; the other classes have files of their own.
 #include "armv4t/interpreter.h"
 
+#include <array>
+
 #include "armv4t/interp_internal.h"
 
 namespace armv4t {
@@ -106,8 +108,10 @@ void report(std::uint32_t* cycles, std::uint32_t value) {
 
 }  // namespace
 
-bool Interpreter::cond_passes(Cond cond, const CPSR& cpsr) {
-  const bool n = cpsr.n, z = cpsr.z, c = cpsr.c, v = cpsr.v;
+namespace {
+
+// Whether `cond` passes for the flags n z c v; the table below is built from it.
+constexpr bool cond_holds(Cond cond, bool n, bool z, bool c, bool v) {
   switch (cond) {
     case Cond::EQ: return z;
     case Cond::NE: return !z;
@@ -129,6 +133,36 @@ bool Interpreter::cond_passes(Cond cond, const CPSR& cpsr) {
   return false;
 }
 
+constexpr int kConditionCount = 16;
+constexpr int kFlagCombinations = 16;
+
+// Per condition, bit f set when the condition passes for the flag nibble f of the record's raw
+// bits (n in bit 0 up to v in bit 3): one lookup per instruction instead of a branch on the
+// condition.
+constexpr std::array<std::uint16_t, kConditionCount> make_cond_table() {
+  std::array<std::uint16_t, kConditionCount> table{};
+  for (int cond = 0; cond < kConditionCount; ++cond) {
+    for (int flags = 0; flags < kFlagCombinations; ++flags) {
+      if (cond_holds(static_cast<Cond>(cond), flags & 1, flags & 2, flags & 4, flags & 8)) {
+        table[cond] = static_cast<std::uint16_t>(table[cond] | 1u << flags);
+      }
+    }
+  }
+  return table;
+}
+constexpr std::array<std::uint16_t, kConditionCount> kCondTable = make_cond_table();
+constexpr std::uint16_t kNzcvBits = 0xF;
+
+// Inline in the step, which checks a condition per instruction.
+inline bool passes(Cond cond, const CPSR& cpsr) {
+  const unsigned flags = cpsr_bits::raw(cpsr) & kNzcvBits;
+  return (kCondTable[static_cast<std::uint8_t>(cond) & 0xF] >> flags) & 1u;
+}
+
+}  // namespace
+
+bool Interpreter::cond_passes(Cond cond, const CPSR& cpsr) { return passes(cond, cpsr); }
+
 std::uint32_t Interpreter::read_reg(const CPUState& state, std::uint8_t reg, const Instr& instr) {
   if (reg != kPc) return state.R[reg & 0xF];
   return instr.address + (instr.is_thumb ? detail::kThumbPcAhead : detail::kArmPcAhead);
@@ -140,7 +174,7 @@ std::uint32_t stm_pc_store_value(const CPUState&, const Instr& instr) {
 }
 
 StepResult Interpreter::step(CPUState& state, Bus& bus, const Instr& instr, std::uint32_t* cycles) {
-  if (!cond_passes(instr.cond, state.cpsr)) {
+  if (!passes(instr.cond, state.cpsr)) {
     state.R[kPc] += instr_size(instr);
     report(cycles, kSkippedCycles);
     return StepResult::Next;
