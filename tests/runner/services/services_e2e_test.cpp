@@ -209,11 +209,16 @@ TEST_F(Services, SlotKeysAndTheRewindKey) {
       kill(pid, SIGKILL);
       return;
     }
-    x->focus(id);
-    x->key("shift+F3");
-    testing::wait_for_text(out.string(), "savestate_saved slot=3", 10000);
-    x->key("F3");
-    testing::wait_for_text(out.string(), "savestate_loaded slot=3", 10000);
+    // A loaded machine may take the first key before the window has the focus: press again.
+    for (int i = 0; i < 3; ++i) {
+      x->focus(id);
+      x->key("shift+F3");
+      if (testing::wait_for_text(out.string(), "savestate_saved slot=3", 5000)) break;
+    }
+    for (int i = 0; i < 3; ++i) {
+      x->key("F3");
+      if (testing::wait_for_text(out.string(), "savestate_loaded slot=3", 5000)) break;
+    }
     x->run("xdotool keydown 1 sleep 0.3 keyup 1");  // a held key: the pump samples it
     x->key("Escape");
     testing::end_within(pid, 10000);
