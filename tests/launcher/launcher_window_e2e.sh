@@ -139,11 +139,18 @@ end_probe $pid
 # 4. PLAY from the keyboard (BackSpace, then space) with the demo and our BIOS remembered.
 play_probe() {  # play_probe <folder> <keys...>: runs the probe and drives its window
   local d=$1; shift
-  (cd "$d" && ./gbavantro-launch-probe >out 2>err; echo $? >rc) &
-  local p=$!
-  local w
-  w=$(wait_window)
-  [ -n "$w" ] || { fail "$d: no window ($(tail -3 "$d/err" 2>/dev/null | tr '\n' ' '))"; kill $p 2>/dev/null; wait $p; return; }
+  local p w attempt
+  # A display connection refused at start-up (seen once on a loaded machine) gets one more try.
+  for attempt in 1 2; do
+    (cd "$d" && ./gbavantro-launch-probe >out 2>err; echo $? >rc) &
+    p=$!
+    w=$(wait_window)
+    [ -n "$w" ] && break
+    kill $p 2>/dev/null
+    wait $p
+    grep -q "SDL_Init failed" "$d/err" 2>/dev/null || break
+  done
+  [ -n "$w" ] || { fail "$d: no window ($(tail -3 "$d/err" 2>/dev/null | tr '\n' ' '))"; return; }
   sleep 0.5
   for step in "$@"; do
     case $step in
