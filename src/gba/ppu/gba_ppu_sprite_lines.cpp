@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "gba/ppu/gba_ppu_sprite_attrs.h"
+#include "gba/ppu/gba_ppu_sprite_paint.h"
 #include "gba/ppu/gba_ppu_tile_row.h"
 #include "gba/ppu/gba_simd_dispatch.h"
 
@@ -97,69 +98,6 @@ struct SpriteLines {
 // of object attribute memory simply rebuilds it.
 thread_local SpriteLines t_lines;
 
-// The sprite layer of the line, one entry per native column.
-struct PaintedRow {
-  std::uint32_t rank[kScreenWidth];
-  std::uint16_t color[kScreenWidth];
-};
-
-// kWindows: the line has windows, and each column's control decides whether sprites show and
-// with which target flags; without, every column shows sprites with effects.
-template <bool kWindows>
-struct PaintContext {
-  PaintedRow& row;
-  const std::uint8_t* control;
-  std::uint32_t rank_by_effects[2];
-
-  void put(std::uint32_t x, std::uint16_t color) {
-    if constexpr (!kWindows) {
-      row.rank[x] = rank_by_effects[1];
-      row.color[x] = color;
-    } else {
-      const std::uint8_t c = control[x];
-      if ((c & video::kWinObj) != 0) {
-        row.rank[x] = rank_by_effects[(c & video::kWinEffects) != 0];
-          row.color[x] = color;
-      }
-    }
-  }
-  // A whole block of 8 columns from x on, as whole vectors: a select where some texel is clear.
-  void put_block(std::uint32_t x, const std::uint16_t* colors, const std::uint8_t* opaque) {
-    using Colors8 = std::uint16_t __attribute__((vector_size(16)));
-    using Ranks8 = std::uint32_t __attribute__((vector_size(32)));
-    using Flags16 = std::uint8_t __attribute__((vector_size(16)));
-    Colors8 c;
-    std::memcpy(&c, colors, sizeof c);
-    const Ranks8 r = Ranks8{} + rank_by_effects[1];
-    // A block with no transparent texel is plain stores: reading back the entries an earlier,
-    // overlapping block has just stored would wait for those stores.
-    constexpr std::uint64_t kAllOpaque = ~std::uint64_t{0};
-    std::uint64_t flags;
-    std::memcpy(&flags, opaque, sizeof flags);
-    if (flags == kAllOpaque) {
-      std::memcpy(row.rank + x, &r, sizeof r);
-      std::memcpy(row.color + x, &c, sizeof c);
-      return;
-    }
-    // The flags are 0xFF or 0: repeated over a lane's bytes they are its select mask.
-    Flags16 f{};
-    std::memcpy(&f, opaque, kBlockSide);
-    const auto color_mask = reinterpret_cast<Colors8>(
-        __builtin_shufflevector(f, f, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
-    const auto rank_mask = reinterpret_cast<Ranks8>(
-        __builtin_shufflevector(f, f, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4,
-                                5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7));
-    Colors8 old_c;
-    Ranks8 old_r;
-    std::memcpy(&old_c, row.color + x, sizeof old_c);
-    std::memcpy(&old_r, row.rank + x, sizeof old_r);
-    const Colors8 new_c = color_mask != 0 ? c : old_c;
-    const Ranks8 new_r = rank_mask != 0 ? r : old_r;
-    std::memcpy(row.color + x, &new_c, sizeof new_c);
-    std::memcpy(row.rank + x, &new_r, sizeof new_r);
-  }
-};
-
 // One 8-texel block row of a plain sprite at native columns block_x + first .. block_x + end.
 // A 16-colour row is decoded through the sprite's split bank in the given texel order (mirrored
 // for a flipped sprite); a 256-colour row arrives already mirrored.
@@ -192,10 +130,43 @@ template <bool kWindows>
   }
 }
 
+// A 16-colour sprite of an even number of blocks wholly on screen, on a line without windows:
+// two blocks at a time, rows of clear texels skipped.
+[[gnu::always_inline]] inline void paint_pairs(const LineInput& in, const Sprite& sprite,
+                                               const SpriteTexels& t, PaintContext<false>& ctx) {
+  const auto r = static_cast<std::uint32_t>(static_cast<std::int32_t>(in.line) - sprite.y);
+  const auto blocks_high = static_cast<std::uint32_t>(sprite.h / kBlockSide);
+  const auto blocks_wide = static_cast<std::uint32_t>(sprite.w / kBlockSide);
+  const bool hflip = sprite.hflip;
+  const std::uint32_t block_row =
+      sprite.vflip ? blocks_high - 1 - r / kBlockSide : r / kBlockSide;
+  const std::uint32_t row = sprite.vflip ? kBlockSide - 1 - r % kBlockSide : r % kBlockSide;
+  const SplitBank bank = split_bank(in.pal + video::kObjPaletteOffset + 2 * t.bank);
+  constexpr std::uint32_t kBothFlipped = 3;
+  const TileRowBytes& order = kPairOrder[hflip ? kBothFlipped : 0];
+  auto x = static_cast<std::uint32_t>(sprite.x);
+  for (std::uint32_t b = 0; b < blocks_wide; b += 2, x += 2 * kBlockSide) {
+    const std::uint32_t left = hflip ? blocks_wide - 1 - b : b;
+    const std::uint32_t right = hflip ? blocks_wide - 2 - b : b + 1;
+    const std::uint64_t texels = t.block_row(t.block_tile(left, block_row), row) |
+                                 (t.block_row(t.block_tile(right, block_row), row) << 32);
+    if (texels != 0) {
+      ctx.put_pair(x, decode_16_color_pair(bank, bank, texels, order));
+    }
+  }
+}
+
 template <bool kWindows>
 [[gnu::always_inline]] inline void paint_regular(const LineInput& in, const Sprite& sprite,
                                                  const SpriteTexels& t,
                                                  PaintContext<kWindows>& ctx) {
+  if constexpr (!kWindows) {
+    if (!t.colors256 && sprite.w % (2 * kBlockSide) == 0 && sprite.x >= 0 &&
+        sprite.x + sprite.w <= static_cast<std::int32_t>(kScreenWidth)) {
+      paint_pairs(in, sprite, t, ctx);
+      return;
+    }
+  }
   // Kept in locals: the row stores below may alias anything as far as the compiler knows.
   const std::int32_t sx = sprite.x;
   const bool hflip = sprite.hflip;
