@@ -35,7 +35,21 @@ struct ListedSprite {
   SpriteTexels texels;  // vram is set per line: the image may move between calls
   AffineParams params;
   std::int32_t key;
+  std::uint32_t groups;  // the groups of columns its box spans (PaintContext::groups)
 };
+
+// The groups of 16 columns a box from column x on, width wide, spans on screen.
+std::uint32_t column_groups(std::int32_t x, std::int32_t width) {
+  constexpr auto kGroupColumns = static_cast<std::int32_t>(PaintContext<false>::kGroupColumns);
+  const std::int32_t first = std::max(x, 0);
+  const std::int32_t end = std::min(x + width, static_cast<std::int32_t>(kScreenWidth));
+  if (first >= end) {
+    return 0;
+  }
+  const auto low = static_cast<std::uint32_t>(first / kGroupColumns);
+  const auto high = static_cast<std::uint32_t>((end - 1) / kGroupColumns);
+  return ((2u << high) - 1) & ~((1u << low) - 1);
+}
 
 // The decoded entries and the lists of one image of object attribute memory.
 struct SpriteLines {
@@ -75,6 +89,7 @@ struct SpriteLines {
       out.texels = sprite_texels(s, nullptr, dispcnt);
       out.params = s.affine ? sprite_affine_params(oam, s.affine_group) : AffineParams{};
       out.key = obj_key(s.priority, n);
+      out.groups = column_groups(s.x, s.box_w());
     }
     std::sort(sprites, sprites + count,
               [](const ListedSprite& a, const ListedSprite& b) { return a.key > b.key; });
@@ -222,6 +237,33 @@ void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& texe
   const std::int32_t end = std::min(bw, static_cast<std::int32_t>(kScreenWidth) - x0);
   tx += first * p.pa;
   ty += first * p.pc;
+  // A 16-colour sprite whose blocks all lie inside video RAM: each texel's byte is found from
+  // u and v directly, without fetching and unpacking its block row.
+  constexpr std::uint32_t kTileBytes = 32;
+  constexpr std::uint32_t kRowBytes = 4;
+  const std::uint32_t last_block =
+      t.tile + (h / kBlockSide - 1) * t.blocks_per_row + (w / kBlockSide - 1);
+  if (!t.colors256 &&
+      video::kObjTileBase + last_block * kTileBytes + kTileBytes - 1 <= video::kVramLastByte) {
+    const std::uint8_t* const tiles = t.vram + video::kObjTileBase + t.tile * kTileBytes;
+    const std::uint32_t block_row_bytes = t.blocks_per_row * kTileBytes;
+    const std::uint8_t* const bank = pal + video::kObjPaletteOffset + 2 * t.bank;
+    for (std::int32_t c = first; c < end; ++c, tx += p.pa, ty += p.pc) {
+      const auto u = static_cast<std::uint32_t>(half_w + (tx >> kFractionBits));
+      const auto v = static_cast<std::uint32_t>(half_h + (ty >> kFractionBits));
+      if (u >= w || v >= h) {
+        continue;
+      }
+      const std::uint8_t pair = tiles[(v / kBlockSide) * block_row_bytes +
+                                      (v % kBlockSide) * kRowBytes + (u / kBlockSide) * kTileBytes +
+                                      (u % kBlockSide) / 2];
+      const std::uint32_t nibble = (pair >> (4 * (u & 1))) & 0xF;
+      if (nibble != 0) {
+        ctx.put(static_cast<std::uint32_t>(x0 + c), load16(bank + 2 * nibble));
+      }
+    }
+    return;
+  }
   for (std::int32_t c = first; c < end; ++c, tx += p.pa, ty += p.pc) {
     const auto u = static_cast<std::uint32_t>(half_w + (tx >> kFractionBits));
     const auto v = static_cast<std::uint32_t>(half_h + (ty >> kFractionBits));
@@ -235,66 +277,11 @@ void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& texe
   }
 }
 
-// The insertion rule over the whole line as selects, kOfferLanes entries at a time as whole
-// vectors: an empty sprite entry ranks behind every offer, so it changes nothing and needs no
-// test. Keys fit in 15 bits, so ranks compare the same signed.
-constexpr std::uint32_t kOfferLanes = 16;
-static_assert(kScreenWidth % kOfferLanes == 0);
-static_assert(kEmptyKey < 0x8000, "ranks must stay below 2^31 to compare signed");
-using OfferRanks = std::int32_t __attribute__((vector_size(2 * kOfferLanes)));  // half the lanes
-using OfferColors = std::uint16_t __attribute__((vector_size(2 * kOfferLanes)));
-using OfferMasks = std::int16_t __attribute__((vector_size(2 * kOfferLanes)));
-
-// The 32-bit masks of two halves as one 16-bit mask per lane: the low word of each.
-[[gnu::always_inline]] inline OfferMasks narrow_masks(OfferRanks low, OfferRanks high) {
-  const auto a = reinterpret_cast<OfferMasks>(low);
-  const auto b = reinterpret_cast<OfferMasks>(high);
-  return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-}
-
-[[gnu::always_inline]] inline void offer_row(const PaintedRow& row, LineLayers& layers) {
-  constexpr std::uint32_t kHalf = kOfferLanes / 2;
-  const OfferRanks key_mask = OfferRanks{} + static_cast<std::int32_t>(kRankKeyMask);
-  // One half of the ranks: the insertion rule's two comparisons and the new rank entries.
-  const auto insert_ranks = [&](std::uint32_t x, OfferRanks& in_front, OfferRanks& in_middle) {
-    OfferRanks r;
-    OfferRanks front;
-    OfferRanks back;
-    std::memcpy(&r, row.rank + x, sizeof r);
-    std::memcpy(&front, layers.top_rank + x, sizeof front);
-    std::memcpy(&back, layers.under_rank + x, sizeof back);
-    in_front = r < (front & key_mask);
-    in_middle = r < (back & key_mask);
-    const OfferRanks under = in_front ? front : (in_middle ? r : back);
-    const OfferRanks top = in_front ? r : front;
-    std::memcpy(layers.under_rank + x, &under, sizeof under);
-    std::memcpy(layers.top_rank + x, &top, sizeof top);
-  };
-  for (std::uint32_t x = 0; x < kScreenWidth; x += kOfferLanes) {
-    OfferRanks front_low;
-    OfferRanks middle_low;
-    OfferRanks front_high;
-    OfferRanks middle_high;
-    insert_ranks(x, front_low, middle_low);
-    insert_ranks(x + kHalf, front_high, middle_high);
-    const OfferMasks in_front = narrow_masks(front_low, front_high);
-    const OfferMasks in_middle = narrow_masks(middle_low, middle_high);
-    OfferColors c;
-    OfferColors front_color;
-    OfferColors back_color;
-    std::memcpy(&c, row.color + x, sizeof c);
-    std::memcpy(&front_color, layers.top_color + x, sizeof front_color);
-    std::memcpy(&back_color, layers.under_color + x, sizeof back_color);
-    const OfferColors under_c = in_front != 0 ? front_color : (in_middle != 0 ? c : back_color);
-    const OfferColors top_c = in_front != 0 ? c : front_color;
-    std::memcpy(layers.under_color + x, &under_c, sizeof under_c);
-    std::memcpy(layers.top_color + x, &top_c, sizeof top_c);
-  }
-}
-
 // Paints the listed sprites of the line back to front.
 template <bool kWindows>
-[[gnu::always_inline]] inline void paint_line(const LineInput& in, const SpriteLines& lines,
+// Returns the groups of columns painted (PaintContext::groups).
+[[gnu::always_inline]] inline std::uint32_t paint_line(const LineInput& in,
+                                                       const SpriteLines& lines,
                                               const std::uint64_t* words,
                                               const std::uint8_t* control, PaintedRow& row) {
   const std::uint8_t base = static_cast<std::uint8_t>(
@@ -302,7 +289,7 @@ template <bool kWindows>
                     ? kSecondTarget
                     : 0));
   const bool first_target = ((in.bldcnt >> (video::kBldcntFirstShift + video::kBldcntObjBit)) & 1u) != 0;
-  PaintContext<kWindows> ctx{row, control, {0, 0}};
+  PaintContext<kWindows> ctx{row, control, {0, 0}, 0};
   const std::uint8_t* const vram = in.vram;
   for (std::uint32_t w = 0; w < kListWords; ++w) {
     for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
@@ -313,6 +300,7 @@ template <bool kWindows>
           (s.obj_mode == kObjModeSemiTransparent ? kSemiTransparent : 0));
       ctx.rank_by_effects[0] = layer_rank(listed.key, layer_meta(kLayerObj, base));
       ctx.rank_by_effects[1] = layer_rank(listed.key, layer_meta(kLayerObj, with_effects));
+      ctx.groups |= listed.groups;
       SpriteTexels t = listed.texels;
       t.vram = vram;
       if (s.affine) {
@@ -322,6 +310,7 @@ template <bool kWindows>
       }
     }
   }
+  return ctx.groups;
 }
 
 }  // namespace
@@ -347,12 +336,13 @@ void render_sprites_listed(const LineInput& in, LineLayers& layers) {
   }
   PaintedRow row;
   std::fill(std::begin(row.rank), std::end(row.rank), layer_rank(kEmptyKey, 0));
+  std::uint32_t groups;
   if ((in.dispcnt & video::kDispcntAnyWindow) != 0) {
-    paint_line<true>(in, lines, words, layers.control, row);
+    groups = paint_line<true>(in, lines, words, layers.control, row);
   } else {
-    paint_line<false>(in, lines, words, nullptr, row);
+    groups = paint_line<false>(in, lines, words, nullptr, row);
   }
-  offer_row(row, layers);
+  offer_row(row, groups, layers);
 }
 
 }  // namespace gba::ppu_line

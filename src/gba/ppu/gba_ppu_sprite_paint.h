@@ -1,5 +1,5 @@
-// The painted sprite layer of a native line and the writes into it, shared by the sprite
-// pass's plain and affine paths. Internal to the sprite pass.
+// The painted sprite layer of a native line, the writes into it from the sprite pass's plain
+// and affine paths, and its offer to the line's layers. Internal to the sprite pass.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,10 @@ struct PaintContext {
   PaintedRow& row;
   const std::uint8_t* control;
   std::uint32_t rank_by_effects[2];
+  // Bit n: a sprite spans some of columns 16n .. 16n + 15. The offers are made for those
+  // groups of columns only; elsewhere the row holds nothing but empty entries.
+  std::uint32_t groups;
+  static constexpr std::uint32_t kGroupColumns = 16;
 
   void put(std::uint32_t x, std::uint16_t color) {
     if constexpr (!kWindows) {
@@ -115,6 +119,77 @@ struct PaintContext {
     std::memcpy(row.rank + x + kHalf, &new_high, sizeof new_high);
   }
 };
+
+// The insertion rule over the whole line as selects, kOfferLanes entries at a time as whole
+// vectors: an empty sprite entry ranks behind every offer, so it changes nothing and needs no
+// test. Keys fit in 15 bits, so ranks compare the same signed.
+constexpr std::uint32_t kOfferLanes = 16;
+static_assert(kScreenWidth % kOfferLanes == 0);
+static_assert(kEmptyKey < 0x8000, "ranks must stay below 2^31 to compare signed");
+using OfferRanks = std::int32_t __attribute__((vector_size(2 * kOfferLanes)));  // half the lanes
+using OfferColors = std::uint16_t __attribute__((vector_size(2 * kOfferLanes)));
+using OfferMasks = std::int16_t __attribute__((vector_size(2 * kOfferLanes)));
+
+// The 32-bit masks of two halves as one 16-bit mask per lane: the low word of each.
+[[gnu::always_inline]] inline OfferMasks narrow_masks(OfferRanks low, OfferRanks high) {
+  const auto a = reinterpret_cast<OfferMasks>(low);
+  const auto b = reinterpret_cast<OfferMasks>(high);
+  return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+}
+
+// Offers the groups of kOfferLanes columns whose bits are set in groups.
+[[gnu::always_inline]] inline void offer_row(const PaintedRow& row, std::uint32_t groups,
+                                             LineLayers& layers) {
+  static_assert(PaintContext<false>::kGroupColumns == kOfferLanes);
+  constexpr std::uint32_t kHalf = kOfferLanes / 2;
+  const OfferRanks key_mask = OfferRanks{} + static_cast<std::int32_t>(kRankKeyMask);
+  // One half of the ranks: the insertion rule's two comparisons and the new rank entries.
+  const auto insert_ranks = [&](std::uint32_t x, OfferRanks& in_front, OfferRanks& in_middle) {
+    OfferRanks r;
+    OfferRanks front;
+    OfferRanks back;
+    std::memcpy(&r, row.rank + x, sizeof r);
+    std::memcpy(&front, layers.top_rank + x, sizeof front);
+    std::memcpy(&back, layers.under_rank + x, sizeof back);
+    in_front = r < (front & key_mask);
+    in_middle = r < (back & key_mask);
+    const OfferRanks under = in_front ? front : (in_middle ? r : back);
+    const OfferRanks top = in_front ? r : front;
+    std::memcpy(layers.under_rank + x, &under, sizeof under);
+    std::memcpy(layers.top_rank + x, &top, sizeof top);
+  };
+  const auto offer_group = [&](std::uint32_t x) {
+    OfferRanks front_low;
+    OfferRanks middle_low;
+    OfferRanks front_high;
+    OfferRanks middle_high;
+    insert_ranks(x, front_low, middle_low);
+    insert_ranks(x + kHalf, front_high, middle_high);
+    const OfferMasks in_front = narrow_masks(front_low, front_high);
+    const OfferMasks in_middle = narrow_masks(middle_low, middle_high);
+    OfferColors c;
+    OfferColors front_color;
+    OfferColors back_color;
+    std::memcpy(&c, row.color + x, sizeof c);
+    std::memcpy(&front_color, layers.top_color + x, sizeof front_color);
+    std::memcpy(&back_color, layers.under_color + x, sizeof back_color);
+    const OfferColors under_c = in_front != 0 ? front_color : (in_middle != 0 ? c : back_color);
+    const OfferColors top_c = in_front != 0 ? c : front_color;
+    std::memcpy(layers.under_color + x, &under_c, sizeof under_c);
+    std::memcpy(layers.top_color + x, &top_c, sizeof top_c);
+  };
+  // A line full of sprites offers every group in one straight loop.
+  constexpr std::uint32_t kAllGroups = (1u << (kScreenWidth / kOfferLanes)) - 1;
+  if (groups == kAllGroups) {
+    for (std::uint32_t x = 0; x < kScreenWidth; x += kOfferLanes) {
+      offer_group(x);
+    }
+    return;
+  }
+  for (; groups != 0; groups &= groups - 1) {
+    offer_group(static_cast<std::uint32_t>(__builtin_ctz(groups)) * kOfferLanes);
+  }
+}
 
 #pragma GCC diagnostic pop
 
