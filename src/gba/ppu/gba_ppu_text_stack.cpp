@@ -191,10 +191,23 @@ void fill_row(const LineInput& in, const TextBg& t, const LineBanks& banks, Text
   }
 }
 
+// Each bank's 32 bytes as one vector: its even (low) bytes followed by its odd (high) ones are
+// the split bank's two tables in order.
 GBA_SIMD_CLONES
 void split_line_banks(const LineInput& in, LineBanks& banks) {
+  using BankBytes = std::uint8_t __attribute__((vector_size(32)));
+  static_assert(sizeof(SplitBank) == sizeof(BankBytes));
   for (std::uint32_t b = 0; b < kBanks; ++b) {
-    banks.bank[b] = split_bank(in.pal + 2 * kColorsPerBank * b);
+    BankBytes colors;
+    std::memcpy(&colors, in.pal + 2 * kColorsPerBank * b, sizeof colors);
+    // Within each half first (one byte shuffle), then the halves' quarters reordered.
+    const BankBytes halves = __builtin_shufflevector(
+        colors, colors, 0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 16, 18, 20, 22, 24,
+        26, 28, 30, 17, 19, 21, 23, 25, 27, 29, 31);
+    using Quarters = std::uint64_t __attribute__((vector_size(32)));
+    const auto q = reinterpret_cast<Quarters>(halves);
+    const Quarters split = __builtin_shufflevector(q, q, 0, 2, 1, 3);
+    std::memcpy(&banks.bank[b], &split, sizeof split);
   }
 }
 
