@@ -9,6 +9,7 @@ namespace {
 constexpr std::uint32_t kAffineMinSide = 128;
 constexpr std::uint16_t kAffineSizeMask = 0x3;
 constexpr unsigned kFractionBits = 8;
+constexpr std::int32_t kUnitStep = 1 << kFractionBits;  // one texel per screen pixel
 constexpr std::uint32_t kTileSide = 8;
 constexpr std::uint32_t kTileBytes = 64;  // 8 x 8 texels of one byte
 constexpr std::uint32_t kBitmapBg = 2;
@@ -172,6 +173,40 @@ void draw_bitmap(const LineInput& in, ColumnSpan span, Layers& layers) {
                                          video::kBldcntSecondShift + kBitmapBg);
   const auto enable_bit = static_cast<std::uint8_t>(video::kWinBg0 << kBitmapBg);
   const AffineWalk walk = shifted(affine_walk(in, kBitmapBg), span.left);
+
+  // Unscaled and unrotated, with the whole row inside the bitmap (the usual case): the row's
+  // texels are consecutive, so neither the walk nor the bounds are worked per pixel.
+  const std::int32_t row_y = walk.y0 >> kFractionBits;
+  const std::int32_t row_x = walk.x0 >> kFractionBits;
+  const auto count = static_cast<std::int32_t>(span.count);
+  if (walk.pa == kUnitStep && walk.pc == 0 && row_y >= 0 && row_y < g.height && row_x >= 0 &&
+      row_x + count <= g.width &&
+      frame_base + static_cast<std::uint32_t>(row_y * g.width + row_x + count) *
+                       g.bytes_per_pixel <= video::kVramSize) {
+    const std::uint8_t* const row =
+        in.vram + frame_base + static_cast<std::uint32_t>(row_y * g.width + row_x) *
+                                   g.bytes_per_pixel;
+    const std::uint32_t rank[2] = {layer_rank(key, layer_meta(kBitmapBg, flags.by_effects[0])),
+                                   layer_rank(key, layer_meta(kBitmapBg, flags.by_effects[1]))};
+    const bool paletted = g.bytes_per_pixel == 1;
+    for (std::uint32_t i = 0; i < span.count; ++i) {
+      const std::uint8_t control = layers.control[i];
+      if ((control & enable_bit) == 0) {
+        continue;
+      }
+      std::uint16_t color;
+      if (paletted) {
+        if (row[i] == 0) {
+          continue;
+        }
+        color = in.bg_color(row[i]);
+      } else {
+        color = load16(row + 2 * i);  // direct colour: never transparent
+      }
+      layers.insert(i, rank[(control & video::kWinEffects) != 0], color);
+    }
+    return;
+  }
 
   for (std::uint32_t i = 0; i < span.count; ++i) {
     const std::uint8_t control = layers.control[i];

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "gba/ppu/gba_ppu_sprite_attrs.h"
+#include "gba/ppu/gba_ppu_sprite_paint.h"
 #include "gba/ppu/gba_ppu_tile_row.h"
 #include "gba/ppu/gba_simd_dispatch.h"
 
@@ -34,7 +35,21 @@ struct ListedSprite {
   SpriteTexels texels;  // vram is set per line: the image may move between calls
   AffineParams params;
   std::int32_t key;
+  std::uint32_t groups;  // the groups of columns its box spans (PaintContext::groups)
 };
+
+// The groups of 16 columns a box from column x on, width wide, spans on screen.
+std::uint32_t column_groups(std::int32_t x, std::int32_t width) {
+  constexpr auto kGroupColumns = static_cast<std::int32_t>(PaintContext<false>::kGroupColumns);
+  const std::int32_t first = std::max(x, 0);
+  const std::int32_t end = std::min(x + width, static_cast<std::int32_t>(kScreenWidth));
+  if (first >= end) {
+    return 0;
+  }
+  const auto low = static_cast<std::uint32_t>(first / kGroupColumns);
+  const auto high = static_cast<std::uint32_t>((end - 1) / kGroupColumns);
+  return ((2u << high) - 1) & ~((1u << low) - 1);
+}
 
 // The decoded entries and the lists of one image of object attribute memory.
 struct SpriteLines {
@@ -74,6 +89,7 @@ struct SpriteLines {
       out.texels = sprite_texels(s, nullptr, dispcnt);
       out.params = s.affine ? sprite_affine_params(oam, s.affine_group) : AffineParams{};
       out.key = obj_key(s.priority, n);
+      out.groups = column_groups(s.x, s.box_w());
     }
     std::sort(sprites, sprites + count,
               [](const ListedSprite& a, const ListedSprite& b) { return a.key > b.key; });
@@ -96,69 +112,6 @@ struct SpriteLines {
 // One cache per thread: any picture processor on the thread shares it, and a different image
 // of object attribute memory simply rebuilds it.
 thread_local SpriteLines t_lines;
-
-// The sprite layer of the line, one entry per native column.
-struct PaintedRow {
-  std::uint32_t rank[kScreenWidth];
-  std::uint16_t color[kScreenWidth];
-};
-
-// kWindows: the line has windows, and each column's control decides whether sprites show and
-// with which target flags; without, every column shows sprites with effects.
-template <bool kWindows>
-struct PaintContext {
-  PaintedRow& row;
-  const std::uint8_t* control;
-  std::uint32_t rank_by_effects[2];
-
-  void put(std::uint32_t x, std::uint16_t color) {
-    if constexpr (!kWindows) {
-      row.rank[x] = rank_by_effects[1];
-      row.color[x] = color;
-    } else {
-      const std::uint8_t c = control[x];
-      if ((c & video::kWinObj) != 0) {
-        row.rank[x] = rank_by_effects[(c & video::kWinEffects) != 0];
-          row.color[x] = color;
-      }
-    }
-  }
-  // A whole block of 8 columns from x on, as whole vectors: a select where some texel is clear.
-  void put_block(std::uint32_t x, const std::uint16_t* colors, const std::uint8_t* opaque) {
-    using Colors8 = std::uint16_t __attribute__((vector_size(16)));
-    using Ranks8 = std::uint32_t __attribute__((vector_size(32)));
-    using Flags16 = std::uint8_t __attribute__((vector_size(16)));
-    Colors8 c;
-    std::memcpy(&c, colors, sizeof c);
-    const Ranks8 r = Ranks8{} + rank_by_effects[1];
-    // A block with no transparent texel is plain stores: reading back the entries an earlier,
-    // overlapping block has just stored would wait for those stores.
-    constexpr std::uint64_t kAllOpaque = ~std::uint64_t{0};
-    std::uint64_t flags;
-    std::memcpy(&flags, opaque, sizeof flags);
-    if (flags == kAllOpaque) {
-      std::memcpy(row.rank + x, &r, sizeof r);
-      std::memcpy(row.color + x, &c, sizeof c);
-      return;
-    }
-    // The flags are 0xFF or 0: repeated over a lane's bytes they are its select mask.
-    Flags16 f{};
-    std::memcpy(&f, opaque, kBlockSide);
-    const auto color_mask = reinterpret_cast<Colors8>(
-        __builtin_shufflevector(f, f, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
-    const auto rank_mask = reinterpret_cast<Ranks8>(
-        __builtin_shufflevector(f, f, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4,
-                                5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7));
-    Colors8 old_c;
-    Ranks8 old_r;
-    std::memcpy(&old_c, row.color + x, sizeof old_c);
-    std::memcpy(&old_r, row.rank + x, sizeof old_r);
-    const Colors8 new_c = color_mask != 0 ? c : old_c;
-    const Ranks8 new_r = rank_mask != 0 ? r : old_r;
-    std::memcpy(row.color + x, &new_c, sizeof new_c);
-    std::memcpy(row.rank + x, &new_r, sizeof new_r);
-  }
-};
 
 // One 8-texel block row of a plain sprite at native columns block_x + first .. block_x + end.
 // A 16-colour row is decoded through the sprite's split bank in the given texel order (mirrored
@@ -192,10 +145,43 @@ template <bool kWindows>
   }
 }
 
+// A 16-colour sprite of an even number of blocks wholly on screen, on a line without windows:
+// two blocks at a time, rows of clear texels skipped.
+[[gnu::always_inline]] inline void paint_pairs(const LineInput& in, const Sprite& sprite,
+                                               const SpriteTexels& t, PaintContext<false>& ctx) {
+  const auto r = static_cast<std::uint32_t>(static_cast<std::int32_t>(in.line) - sprite.y);
+  const auto blocks_high = static_cast<std::uint32_t>(sprite.h / kBlockSide);
+  const auto blocks_wide = static_cast<std::uint32_t>(sprite.w / kBlockSide);
+  const bool hflip = sprite.hflip;
+  const std::uint32_t block_row =
+      sprite.vflip ? blocks_high - 1 - r / kBlockSide : r / kBlockSide;
+  const std::uint32_t row = sprite.vflip ? kBlockSide - 1 - r % kBlockSide : r % kBlockSide;
+  const SplitBank bank = split_bank(in.pal + video::kObjPaletteOffset + 2 * t.bank);
+  constexpr std::uint32_t kBothFlipped = 3;
+  const TileRowBytes& order = kPairOrder[hflip ? kBothFlipped : 0];
+  auto x = static_cast<std::uint32_t>(sprite.x);
+  for (std::uint32_t b = 0; b < blocks_wide; b += 2, x += 2 * kBlockSide) {
+    const std::uint32_t left = hflip ? blocks_wide - 1 - b : b;
+    const std::uint32_t right = hflip ? blocks_wide - 2 - b : b + 1;
+    const std::uint64_t texels = t.block_row(t.block_tile(left, block_row), row) |
+                                 (t.block_row(t.block_tile(right, block_row), row) << 32);
+    if (texels != 0) {
+      ctx.put_pair(x, decode_16_color_pair(bank, bank, texels, order));
+    }
+  }
+}
+
 template <bool kWindows>
 [[gnu::always_inline]] inline void paint_regular(const LineInput& in, const Sprite& sprite,
                                                  const SpriteTexels& t,
                                                  PaintContext<kWindows>& ctx) {
+  if constexpr (!kWindows) {
+    if (!t.colors256 && sprite.w % (2 * kBlockSide) == 0 && sprite.x >= 0 &&
+        sprite.x + sprite.w <= static_cast<std::int32_t>(kScreenWidth)) {
+      paint_pairs(in, sprite, t, ctx);
+      return;
+    }
+  }
   // Kept in locals: the row stores below may alias anything as far as the compiler knows.
   const std::int32_t sx = sprite.x;
   const bool hflip = sprite.hflip;
@@ -251,6 +237,33 @@ void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& texe
   const std::int32_t end = std::min(bw, static_cast<std::int32_t>(kScreenWidth) - x0);
   tx += first * p.pa;
   ty += first * p.pc;
+  // A 16-colour sprite whose blocks all lie inside video RAM: each texel's byte is found from
+  // u and v directly, without fetching and unpacking its block row.
+  constexpr std::uint32_t kTileBytes = 32;
+  constexpr std::uint32_t kRowBytes = 4;
+  const std::uint32_t last_block =
+      t.tile + (h / kBlockSide - 1) * t.blocks_per_row + (w / kBlockSide - 1);
+  if (!t.colors256 &&
+      video::kObjTileBase + last_block * kTileBytes + kTileBytes - 1 <= video::kVramLastByte) {
+    const std::uint8_t* const tiles = t.vram + video::kObjTileBase + t.tile * kTileBytes;
+    const std::uint32_t block_row_bytes = t.blocks_per_row * kTileBytes;
+    const std::uint8_t* const bank = pal + video::kObjPaletteOffset + 2 * t.bank;
+    for (std::int32_t c = first; c < end; ++c, tx += p.pa, ty += p.pc) {
+      const auto u = static_cast<std::uint32_t>(half_w + (tx >> kFractionBits));
+      const auto v = static_cast<std::uint32_t>(half_h + (ty >> kFractionBits));
+      if (u >= w || v >= h) {
+        continue;
+      }
+      const std::uint8_t pair = tiles[(v / kBlockSide) * block_row_bytes +
+                                      (v % kBlockSide) * kRowBytes + (u / kBlockSide) * kTileBytes +
+                                      (u % kBlockSide) / 2];
+      const std::uint32_t nibble = (pair >> (4 * (u & 1))) & 0xF;
+      if (nibble != 0) {
+        ctx.put(static_cast<std::uint32_t>(x0 + c), load16(bank + 2 * nibble));
+      }
+    }
+    return;
+  }
   for (std::int32_t c = first; c < end; ++c, tx += p.pa, ty += p.pc) {
     const auto u = static_cast<std::uint32_t>(half_w + (tx >> kFractionBits));
     const auto v = static_cast<std::uint32_t>(half_h + (ty >> kFractionBits));
@@ -264,66 +277,11 @@ void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& texe
   }
 }
 
-// The insertion rule over the whole line as selects, kOfferLanes entries at a time as whole
-// vectors: an empty sprite entry ranks behind every offer, so it changes nothing and needs no
-// test. Keys fit in 15 bits, so ranks compare the same signed.
-constexpr std::uint32_t kOfferLanes = 16;
-static_assert(kScreenWidth % kOfferLanes == 0);
-static_assert(kEmptyKey < 0x8000, "ranks must stay below 2^31 to compare signed");
-using OfferRanks = std::int32_t __attribute__((vector_size(2 * kOfferLanes)));  // half the lanes
-using OfferColors = std::uint16_t __attribute__((vector_size(2 * kOfferLanes)));
-using OfferMasks = std::int16_t __attribute__((vector_size(2 * kOfferLanes)));
-
-// The 32-bit masks of two halves as one 16-bit mask per lane: the low word of each.
-[[gnu::always_inline]] inline OfferMasks narrow_masks(OfferRanks low, OfferRanks high) {
-  const auto a = reinterpret_cast<OfferMasks>(low);
-  const auto b = reinterpret_cast<OfferMasks>(high);
-  return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-}
-
-[[gnu::always_inline]] inline void offer_row(const PaintedRow& row, LineLayers& layers) {
-  constexpr std::uint32_t kHalf = kOfferLanes / 2;
-  const OfferRanks key_mask = OfferRanks{} + static_cast<std::int32_t>(kRankKeyMask);
-  // One half of the ranks: the insertion rule's two comparisons and the new rank entries.
-  const auto insert_ranks = [&](std::uint32_t x, OfferRanks& in_front, OfferRanks& in_middle) {
-    OfferRanks r;
-    OfferRanks front;
-    OfferRanks back;
-    std::memcpy(&r, row.rank + x, sizeof r);
-    std::memcpy(&front, layers.top_rank + x, sizeof front);
-    std::memcpy(&back, layers.under_rank + x, sizeof back);
-    in_front = r < (front & key_mask);
-    in_middle = r < (back & key_mask);
-    const OfferRanks under = in_front ? front : (in_middle ? r : back);
-    const OfferRanks top = in_front ? r : front;
-    std::memcpy(layers.under_rank + x, &under, sizeof under);
-    std::memcpy(layers.top_rank + x, &top, sizeof top);
-  };
-  for (std::uint32_t x = 0; x < kScreenWidth; x += kOfferLanes) {
-    OfferRanks front_low;
-    OfferRanks middle_low;
-    OfferRanks front_high;
-    OfferRanks middle_high;
-    insert_ranks(x, front_low, middle_low);
-    insert_ranks(x + kHalf, front_high, middle_high);
-    const OfferMasks in_front = narrow_masks(front_low, front_high);
-    const OfferMasks in_middle = narrow_masks(middle_low, middle_high);
-    OfferColors c;
-    OfferColors front_color;
-    OfferColors back_color;
-    std::memcpy(&c, row.color + x, sizeof c);
-    std::memcpy(&front_color, layers.top_color + x, sizeof front_color);
-    std::memcpy(&back_color, layers.under_color + x, sizeof back_color);
-    const OfferColors under_c = in_front != 0 ? front_color : (in_middle != 0 ? c : back_color);
-    const OfferColors top_c = in_front != 0 ? c : front_color;
-    std::memcpy(layers.under_color + x, &under_c, sizeof under_c);
-    std::memcpy(layers.top_color + x, &top_c, sizeof top_c);
-  }
-}
-
 // Paints the listed sprites of the line back to front.
 template <bool kWindows>
-[[gnu::always_inline]] inline void paint_line(const LineInput& in, const SpriteLines& lines,
+// Returns the groups of columns painted (PaintContext::groups).
+[[gnu::always_inline]] inline std::uint32_t paint_line(const LineInput& in,
+                                                       const SpriteLines& lines,
                                               const std::uint64_t* words,
                                               const std::uint8_t* control, PaintedRow& row) {
   const std::uint8_t base = static_cast<std::uint8_t>(
@@ -331,7 +289,7 @@ template <bool kWindows>
                     ? kSecondTarget
                     : 0));
   const bool first_target = ((in.bldcnt >> (video::kBldcntFirstShift + video::kBldcntObjBit)) & 1u) != 0;
-  PaintContext<kWindows> ctx{row, control, {0, 0}};
+  PaintContext<kWindows> ctx{row, control, {0, 0}, 0};
   const std::uint8_t* const vram = in.vram;
   for (std::uint32_t w = 0; w < kListWords; ++w) {
     for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
@@ -342,6 +300,7 @@ template <bool kWindows>
           (s.obj_mode == kObjModeSemiTransparent ? kSemiTransparent : 0));
       ctx.rank_by_effects[0] = layer_rank(listed.key, layer_meta(kLayerObj, base));
       ctx.rank_by_effects[1] = layer_rank(listed.key, layer_meta(kLayerObj, with_effects));
+      ctx.groups |= listed.groups;
       SpriteTexels t = listed.texels;
       t.vram = vram;
       if (s.affine) {
@@ -351,6 +310,7 @@ template <bool kWindows>
       }
     }
   }
+  return ctx.groups;
 }
 
 }  // namespace
@@ -376,12 +336,13 @@ void render_sprites_listed(const LineInput& in, LineLayers& layers) {
   }
   PaintedRow row;
   std::fill(std::begin(row.rank), std::end(row.rank), layer_rank(kEmptyKey, 0));
+  std::uint32_t groups;
   if ((in.dispcnt & video::kDispcntAnyWindow) != 0) {
-    paint_line<true>(in, lines, words, layers.control, row);
+    groups = paint_line<true>(in, lines, words, layers.control, row);
   } else {
-    paint_line<false>(in, lines, words, nullptr, row);
+    groups = paint_line<false>(in, lines, words, nullptr, row);
   }
-  offer_row(row, layers);
+  offer_row(row, groups, layers);
 }
 
 }  // namespace gba::ppu_line

@@ -31,8 +31,9 @@ constexpr std::uint32_t kMapEntryBytes = 2;
 
 // Whole tiles are always written: the first tile may start up to 7 entries left of the screen
 // and the last one end up to 7 entries right of it. Row entry kRowLead + i is screen pixel i.
+// 16-colour rows are drawn two tiles at a time, so one more tile's entries are spare.
 constexpr std::uint32_t kRowLead = kTileSide;
-constexpr std::uint32_t kRowEntries = kRowLead + kScreenWidth + kTileSide;
+constexpr std::uint32_t kRowEntries = kRowLead + kScreenWidth + 2 * kTileSide;
 constexpr std::uint32_t kOpaqueFlag = 0xFF;
 
 struct TextRow {
@@ -51,7 +52,8 @@ struct StackLayer {
 // Every row is drawn as 31 whole tiles: with a scroll of 1 to 7 the screen spans 31 tiles, and
 // without one the last tile falls in the row's spare entries.
 constexpr std::uint32_t kRowTiles = kScreenWidth / kTileSide + 1;
-static_assert(kRowLead + kRowTiles * kTileSide <= kRowEntries);
+constexpr std::uint32_t kRowPairs = (kRowTiles + 1) / 2;
+static_assert(kRowLead + 2 * kRowPairs * kTileSide <= kRowEntries);
 
 // The line's map entries from the first tile on screen on, laid out in a straight line: the
 // map row (one or two screen blocks wide) followed by its first kRowTiles entries again, so the
@@ -59,7 +61,7 @@ static_assert(kRowLead + kRowTiles * kTileSide <= kRowEntries);
 constexpr std::uint32_t kMaxMapCells = 64;
 
 struct LineMap {
-  std::uint16_t entries[kMaxMapCells + kRowTiles];
+  std::uint16_t entries[kMaxMapCells + 2 * kRowPairs];
 };
 inline const std::uint16_t* line_map(const LineInput& in, const TextBg& t, std::uint32_t y,
                                      LineMap& map) {
@@ -72,7 +74,7 @@ inline const std::uint16_t* line_map(const LineInput& in, const TextBg& t, std::
   if (cells > kMapBlockTiles) {
     std::memcpy(map.entries + kMapBlockTiles, map_row + video::kScreenBlockBytes, kMapRowBytes);
   }
-  std::memcpy(map.entries + cells, map.entries, kRowTiles * kMapEntryBytes);
+  std::memcpy(map.entries + cells, map.entries, 2 * kRowPairs * kMapEntryBytes);
   return map.entries + (t.hofs & t.width_mask) / kTileSide;
 }
 
@@ -116,6 +118,53 @@ template <bool k256>
   const TextBg bg = t;
   std::uint16_t* color = row.color + kRowLead - fine;
   std::uint8_t* opaque = row.opaque + kRowLead - fine;
+  if constexpr (!k256) {
+    // The line's map entries worked as whole vectors first: each tile row's offset in the
+    // character block (vertical flip applied), its bank, and each pair's texel order.
+    constexpr std::uint32_t kEntries = 2 * kRowPairs;
+    constexpr unsigned kHFlipBit = 10;
+    constexpr unsigned kVFlipBit = 11;
+    constexpr unsigned kTileBytesShift = 5;  // 32 bytes per 16-colour tile
+    constexpr unsigned kRowBytesShift = 2;   // 4 bytes per 16-colour row
+    static_assert(kEntryHFlip == 1u << kHFlipBit && kEntryVFlip == 1u << kVFlipBit);
+    // 16 entries (8 pairs) per step; selects written as masks so that they stay vector code.
+    constexpr std::uint32_t kLanes = 16;
+    static_assert(kEntries % kLanes == 0);
+    using EntryLanes = std::uint16_t __attribute__((vector_size(2 * kLanes)));
+    using PairLanes = std::uint16_t __attribute__((vector_size(kLanes)));
+    const auto plain_offset = static_cast<std::uint16_t>(plain_row << kRowBytesShift);
+    const auto flipped_offset =
+        static_cast<std::uint16_t>(plain_offset ^ ((kTileLast - plain_row) << kRowBytesShift));
+    std::uint16_t offset[kEntries];
+    std::uint16_t bank[kEntries];
+    std::uint16_t order[kRowPairs];
+    for (std::uint32_t i = 0; i < kEntries; i += kLanes) {
+      EntryLanes e;
+      std::memcpy(&e, entries + i, sizeof e);
+      const EntryLanes vflip = EntryLanes{} - ((e >> kVFlipBit) & 1);
+      const EntryLanes offsets = ((e & kEntryTileMask) << kTileBytesShift) |
+                                 (plain_offset ^ (vflip & flipped_offset));
+      const EntryLanes bank_of = e >> kEntryBankShift;
+      const PairLanes left =
+          __builtin_shufflevector(e, e, 0, 2, 4, 6, 8, 10, 12, 14);
+      const PairLanes right =
+          __builtin_shufflevector(e, e, 1, 3, 5, 7, 9, 11, 13, 15);
+      const PairLanes flips = ((left >> kHFlipBit) & 1) | (((right >> kHFlipBit) & 1) << 1);
+      std::memcpy(offset + i, &offsets, sizeof offsets);
+      std::memcpy(bank + i, &bank_of, sizeof bank_of);
+      std::memcpy(order + i / 2, &flips, sizeof flips);
+    }
+    const std::uint8_t* const tiles = vram + bg.char_base;
+    for (std::uint32_t n = 0; n < kRowPairs; ++n, color += 2 * kTileSide, opaque += 2 * kTileSide) {
+      const std::uint64_t texels = std::uint64_t{load32(tiles + offset[2 * n])} |
+                                   (std::uint64_t{load32(tiles + offset[2 * n + 1])} << 32);
+      const DecodedPair pair = decode_16_color_pair(
+          banks.bank[bank[2 * n]], banks.bank[bank[2 * n + 1]], texels, kPairOrder[order[n]]);
+      std::memcpy(color, &pair.colors, sizeof pair.colors);
+      std::memcpy(opaque, &pair.opaque, sizeof pair.opaque);
+    }
+    return;
+  }
   for (std::uint32_t n = 0; n < kRowTiles; ++n, color += kTileSide, opaque += kTileSide) {
     const std::uint16_t entry = entries[n];
     const std::uint32_t r = (entry & kEntryVFlip) ? kTileLast - plain_row : plain_row;
@@ -142,10 +191,23 @@ void fill_row(const LineInput& in, const TextBg& t, const LineBanks& banks, Text
   }
 }
 
+// Each bank's 32 bytes as one vector: its even (low) bytes followed by its odd (high) ones are
+// the split bank's two tables in order.
 GBA_SIMD_CLONES
 void split_line_banks(const LineInput& in, LineBanks& banks) {
+  using BankBytes = std::uint8_t __attribute__((vector_size(32)));
+  static_assert(sizeof(SplitBank) == sizeof(BankBytes));
   for (std::uint32_t b = 0; b < kBanks; ++b) {
-    banks.bank[b] = split_bank(in.pal + 2 * kColorsPerBank * b);
+    BankBytes colors;
+    std::memcpy(&colors, in.pal + 2 * kColorsPerBank * b, sizeof colors);
+    // Within each half first (one byte shuffle), then the halves' quarters reordered.
+    const BankBytes halves = __builtin_shufflevector(
+        colors, colors, 0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15, 16, 18, 20, 22, 24,
+        26, 28, 30, 17, 19, 21, 23, 25, 27, 29, 31);
+    using Quarters = std::uint64_t __attribute__((vector_size(32)));
+    const auto q = reinterpret_cast<Quarters>(halves);
+    const Quarters split = __builtin_shufflevector(q, q, 0, 2, 1, 3);
+    std::memcpy(&banks.bank[b], &split, sizeof split);
   }
 }
 
