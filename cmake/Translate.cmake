@@ -124,8 +124,9 @@ function(gbavantro_translate)
   # Generated text: no warning set of ours, the include root and the generated folder only.
   target_include_directories(${lib} PRIVATE ${out} ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${lib} PRIVATE -O2 -foptimize-sibling-calls)
-  # The contract's hot calls become inline fast paths with out-of-line slow paths (runtime_fast.h).
-  target_compile_definitions(${lib} PRIVATE RUNTIME_ARM_FAST_PATHS=1)
+  # The contract's hot calls become inline fast paths with out-of-line slow paths (runtime_fast.h);
+  # translated text stores no gate flag by name, so it reads the gate block directly (runtime_fast_gate.h).
+  target_compile_definitions(${lib} PRIVATE RUNTIME_ARM_FAST_PATHS=1 RUNTIME_ARM_TRANSLATED=1)
   # Families link into executables only (overlays compile emitted text on their own): as
   # position-independent executable code the runtime's globals are addressed directly, not
   # through the global offset table, on every access of every instruction.

@@ -47,18 +47,23 @@ extern const bool* g_runtime_halt_flag;        /* the machine's halt flag, or a 
 extern const bool* g_runtime_bios_readable;    /* the bus's BIOS-readable input, or a constant true */
 /* Where the bus's write observer pointer is stored, or a pointer that is never null. */
 extern const void* g_runtime_write_observer_slot;
-/* The gate word behind five flags declared by name elsewhere: byte 0 g_runtime_session_execution,
- * 1 g_frame_present_quit, 2 g_runtime_unwind_request, 3 g_runtime_watchdog_checks, 4-7
- * g_runtime_shadow_tick (runtime_fast_state.cpp places each name at its byte). */
-#define RUNTIME_GATE_BYTES 8u
-#define RUNTIME_GATE_SESSION 0u
-#define RUNTIME_GATE_PRESENT_QUIT 1u
-#define RUNTIME_GATE_UNWIND 2u
-#define RUNTIME_GATE_WATCHDOG 3u
+/* The gate block behind six flags declared by name elsewhere (runtime_fast_state.cpp places each
+ * name at its byte; bytes 9-15 stay 0). The 8 bytes at 0 read 1 exactly when a tick may only
+ * count (tick_plain set; session, quit, unwind and shadow tick clear: the last two only send the
+ * tick the long way); the 8 bytes at 1, the yield word, read 0 when the yield check may answer
+ * no (the shadow tick's bytes only send it the long way). One compare with a small constant each. */
+#define RUNTIME_GATE_BYTES 16u
+#define RUNTIME_GATE_TICK_PLAIN 0u
+#define RUNTIME_GATE_SESSION 1u
+#define RUNTIME_GATE_PRESENT_QUIT 2u
+#define RUNTIME_GATE_UNWIND 3u
 #define RUNTIME_GATE_SHADOW_TICK 4u
-/* Little-endian masks over the word: what a plain tick and a quiet yield check need clear. */
-#define RUNTIME_GATE_TICK_MASK 0xFFFFFFFF000000FFull  /* session, shadow tick */
-#define RUNTIME_GATE_YIELD_MASK 0x00000000FFFFFFFFull /* session, present quit, unwind, watchdog */
+#define RUNTIME_GATE_WATCHDOG 8u
+#define RUNTIME_GATE_YIELD_WORD 1u
+#define RUNTIME_GATE_TICK_PLAIN_WORD 1ull
+/* Little-endian masks over the yield word: the flags a tick and the yield check answer to. */
+#define RUNTIME_GATE_TICK_MASK 0x00FFFFFFFF0000FFull  /* session, shadow tick */
+#define RUNTIME_GATE_YIELD_MASK 0xFF00000000FFFFFFull /* session, present quit, unwind, watchdog */
 extern uint8_t g_runtime_gate_word[RUNTIME_GATE_BYTES];
 extern int64_t g_runtime_event_budget;         /* cycles before the devices must catch up */
 extern uint64_t g_runtime_pending_cycles;      /* cycles the devices have not seen yet */
@@ -86,11 +91,7 @@ RUNTIME_FAST_INLINE uint32_t runtime_fast_load32(const uint8_t* p) {
   return v;
 }
 
-RUNTIME_FAST_INLINE uint64_t runtime_fast_gate(void) {
-  uint64_t word;
-  __builtin_memcpy(&word, g_runtime_gate_word, sizeof word);
-  return word;
-}
+#include "runtime/core/runtime_fast_gate.h"
 
 /* IME first: a guest with interrupts off answers with one load. IE and IF sit side by side, so
  * one word holds both. */
@@ -101,30 +102,32 @@ RUNTIME_FAST_INLINE bool runtime_fast_irq_line(void) {
   return (ie_if & (ie_if >> 16) & 0xFFFFu) != 0;
 }
 
-/* Counting only: nothing unusual, the budget stays above zero, no interrupt to enter. */
+/* Counting only: nothing unusual, the budget stays above zero, no interrupt to enter. The
+ * budget is read for the test on its own (volatile), so the count after it stays one subtract
+ * in memory instead of a load, a subtract and a store. */
 RUNTIME_FAST_INLINE void runtime_fast_tick(uint32_t cycles) {
-  if (__builtin_expect(g_runtime_tick_plain && (runtime_fast_gate() & RUNTIME_GATE_TICK_MASK) == 0 &&
-                           g_runtime_event_budget > (int64_t)cycles &&
+  if (__builtin_expect(runtime_fast_tick_word() == RUNTIME_GATE_TICK_PLAIN_WORD &&
+                           *(volatile const int64_t*)&g_runtime_event_budget > (int64_t)cycles &&
                            ((g_cpu.cpsr & CPSR_I_BIT) != 0 || !runtime_fast_irq_line()),
                        1)) {
-    g_runtime_cycles += cycles;
     g_runtime_event_budget -= cycles;
+    g_runtime_cycles += cycles;
     g_runtime_pending_cycles += cycles;
     return;
   }
   runtime_tick(cycles);
 }
 
-/* No: none of the conditions the full check looks at can hold. */
+/* No: none of the conditions the full check looks at can hold. The inputs are or-ed into one
+ * value and tested once: the yield word, a halt, the footprint switch, an armed break
+ * address (the full check compares it with R15), a forced-interpreter predicate and a VBlank
+ * start not yet handled. The footprint switch among them makes the emitted footprint test
+ * after a quiet check known false, so it drops out. */
 RUNTIME_FAST_INLINE bool runtime_fast_should_yield(void) {
-  const uint32_t pc = g_cpu.R[15];
-  if (__builtin_expect(pc > RUNTIME_BIOS_LAST && pc != g_runtime_break_pc &&
-                           (runtime_fast_gate() & RUNTIME_GATE_YIELD_MASK) == 0 && !*g_runtime_halt_flag &&
-                           g_runtime_vblank_starts == g_runtime_yielded_vblank_start &&
-                           g_runtime_force_interp_hook == 0,
-                       1)) {
-    return false;
-  }
+  const uint32_t narrow = (uint32_t)g_runtime_insn_trace | g_runtime_break_pc | *g_runtime_halt_flag;
+  const uint64_t busy = runtime_fast_gate() | narrow | (uint64_t)(uintptr_t)g_runtime_force_interp_hook |
+                        (g_runtime_vblank_starts ^ g_runtime_yielded_vblank_start);
+  if (__builtin_expect(g_cpu.R[15] > RUNTIME_BIOS_LAST && busy == 0, 1)) return false;
   return runtime_should_yield();
 }
 

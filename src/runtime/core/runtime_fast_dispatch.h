@@ -46,8 +46,9 @@ static inline __attribute__((always_inline)) void runtime_fast_dispatch(uint32_t
   const RuntimeDispatchSlot* slot = &g_runtime_dispatch_cache[runtime_dispatch_slot(pc, thumb)];
   uint16_t gate;
   __builtin_memcpy(&gate, g_runtime_dispatch_gate, sizeof gate);
-  if (__builtin_expect(slot->key == (RUNTIME_DISPATCH_KEY_VALID | pc | thumb) && gate == 0 &&
-                           !g_runtime_trace_enabled && g_runtime_force_interp_hook == 0 &&
+  /* Everything that must be clear, or-ed into one value and tested once. */
+  const uint64_t busy = gate | (uint32_t)g_runtime_trace_enabled | (uint64_t)(uintptr_t)g_runtime_force_interp_hook;
+  if (__builtin_expect(slot->key == (RUNTIME_DISPATCH_KEY_VALID | pc | thumb) && busy == 0 &&
                            (pc < RUNTIME_RAM_DISPATCH_FIRST || pc > RUNTIME_RAM_DISPATCH_LAST ||
                             g_runtime_ram_dispatch_hook == 0),
                        1)) {
