@@ -113,6 +113,39 @@ static void correlate_mono_run(const float* later, const float* earliest, int64_
 }
 #endif
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define PCMQ_HAVE_AVX_RUN 1
+/* The straight run four sums to a register, on processors with AVX; without FMA in the target,
+ * every product is rounded before its sum as in the loops above. */
+__attribute__((target("avx"))) static void correlate_mono_run_avx(const float* later, const float* earliest,
+                                                                   int64_t count, double* ab, double* aa) {
+  __m256d ab_low = _mm256_setzero_pd();
+  __m256d ab_high = _mm256_setzero_pd();
+  __m256d aa_low = _mm256_setzero_pd();
+  __m256d aa_high = _mm256_setzero_pd();
+  for (int64_t i = 0; i < count; ++i) {
+    const __m256d l = _mm256_set1_pd((double)later[i]);
+    const __m256d low = _mm256_cvtps_pd(_mm_loadu_ps(earliest + i));
+    const __m256d high = _mm256_cvtps_pd(_mm_loadu_ps(earliest + i + 4));
+    ab_low = _mm256_add_pd(ab_low, _mm256_mul_pd(low, l));
+    ab_high = _mm256_add_pd(ab_high, _mm256_mul_pd(high, l));
+    aa_low = _mm256_add_pd(aa_low, _mm256_mul_pd(low, low));
+    aa_high = _mm256_add_pd(aa_high, _mm256_mul_pd(high, high));
+  }
+  double lanes_ab[PCMQ_CANDIDATES_AT_ONCE];
+  double lanes_aa[PCMQ_CANDIDATES_AT_ONCE];
+  _mm256_storeu_pd(lanes_ab, ab_low);
+  _mm256_storeu_pd(lanes_ab + 4, ab_high);
+  _mm256_storeu_pd(lanes_aa, aa_low);
+  _mm256_storeu_pd(lanes_aa + 4, aa_high);
+  for (int m = 0; m < PCMQ_CANDIDATES_AT_ONCE; ++m) {
+    ab[PCMQ_CANDIDATES_AT_ONCE - 1 - m] = lanes_ab[m];
+    aa[PCMQ_CANDIDATES_AT_ONCE - 1 - m] = lanes_aa[m];
+  }
+}
+#endif
+
 /* correlate through the straight run when the ring is mono and neither run wraps. */
 static void correlate_candidates(const pcmq_bridge* b, int64_t first, int64_t count, int64_t k, double* ab,
                                  double* aa) {
@@ -121,6 +154,12 @@ static void correlate_candidates(const pcmq_bridge* b, int64_t first, int64_t co
   const uint64_t earliest_slot = ring_slot(b, first - k - (PCMQ_CANDIDATES_AT_ONCE - 1));
   const uint64_t earlier_span = (uint64_t)count + PCMQ_CANDIDATES_AT_ONCE - 1;
   if (b->config.channels == 1 && later_slot + (uint64_t)count <= capacity && earliest_slot + earlier_span <= capacity) {
+#if defined(PCMQ_HAVE_AVX_RUN)
+    if (__builtin_cpu_supports("avx")) {
+      correlate_mono_run_avx(b->ring + later_slot, b->ring + earliest_slot, count, ab, aa);
+      return;
+    }
+#endif
     correlate_mono_run(b->ring + later_slot, b->ring + earliest_slot, count, ab, aa);
     return;
   }
