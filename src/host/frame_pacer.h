@@ -1,7 +1,8 @@
 // Holds the windowed game loop to the console's frame rate: sleep on the monotonic clock to
-// just before each deadline, then yield until it passes. Small lateness is absorbed so the
-// long-run rate stays exact; a frame late by more than 1.5 ms rebases the schedule instead of
-// rushing the frames after it, and more than a whole frame late skips the wait entirely.
+// each deadline (an absolute sleep never ends early), then yield until it passes should a signal
+// have cut the sleep short. Small lateness is absorbed so the long-run rate stays exact; a frame
+// late by more than 1.5 ms rebases the schedule instead of rushing the frames after it, and more
+// than a whole frame late skips the wait entirely.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,10 @@ namespace gbavantro {
 inline constexpr double kGbaFrameHz = 59.72750056960583;
 inline constexpr std::int64_t kDefaultFramePeriodNs = 16742706;  // the period at kGbaFrameHz
 inline constexpr std::int64_t kPacerRebaseNs = 1500000;          // lateness that rebases
-inline constexpr std::int64_t kPacerSpinMarginNs = 200000;       // the sleep ends this early
+// How early the sleep ends before the deadline. None: the kernel's wake-up lateness (tens of
+// microseconds) is far inside the absorbed 1.5 ms, and yielding through a margin each frame
+// kept a core busy for nothing.
+inline constexpr std::int64_t kPacerSpinMarginNs = 0;
 
 // Where the pacer reads time and waits; tests put a simulated clock here.
 struct PacerClock {

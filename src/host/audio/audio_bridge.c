@@ -21,9 +21,6 @@ static const double kSmoothingMs = 12.0;
 static const double kSlewUnit = 0.012;
 /* Envelope: silent to full in 3 ms of output. */
 static const double kFadeSeconds = 0.003;
-/* Period search. */
-static const double kScoreStart = -1e30;
-static const double kScoreEpsilon = 1e-9;
 static const float kSampleScale = 1.0f / 32768.0f;  /* exactly 2^-15 */
 static const double kOutputScale = 32768.0;
 
@@ -204,109 +201,10 @@ static void run_servo(pcmq_bridge* b) {
   b->step = c->in_rate / c->out_rate * (1.0 + b->correction);
 }
 
-/* The ring slot of a frame. The period search below steps slots with a wrap rather than a
- * division per frame: it runs on the audio thread for every loop it starts. */
-static uint64_t ring_slot(const pcmq_bridge* b, int64_t frame) { return (uint64_t)frame % (uint64_t)b->capacity; }
-
-/* Sum of squares of count frames from first (channel 0), in frame order. */
-static double window_energy(const pcmq_bridge* b, int64_t first, int64_t count) {
-  const uint64_t capacity = (uint64_t)b->capacity;
-  const uint64_t channels = (uint64_t)b->config.channels;
-  uint64_t slot = ring_slot(b, first);
-  double sum = 0.0;
-  for (int64_t i = 0; i < count; ++i) {
-    const double v = b->ring[slot * channels];
-    sum += v * v;
-    if (++slot == capacity) slot = 0;
-  }
-  return sum;
-}
-
-/* Candidates scored together: each keeps its own sums in frame order, so a score is the same as
- * alone, while the sums' additions no longer wait on one another. */
-#define PCMQ_CANDIDATES_AT_ONCE 8
-
-/* For the candidates k .. k+7: the products of count frames from first with the frames that
- * many earlier, and the energy of the earlier ones (channel 0). Candidates past the longest are
- * scored too (on whatever the ring holds there) and ignored by the caller. */
-static void correlate(const pcmq_bridge* b, int64_t first, int64_t count, int64_t k, double* ab, double* aa) {
-  const uint64_t capacity = (uint64_t)b->capacity;
-  const uint64_t channels = (uint64_t)b->config.channels;
-  uint64_t later_slot = ring_slot(b, first);
-  uint64_t earlier_slot = ring_slot(b, first - k);  /* lane j reads the slot j before this */
-  double sum_ab[PCMQ_CANDIDATES_AT_ONCE] = {0.0};
-  double sum_aa[PCMQ_CANDIDATES_AT_ONCE] = {0.0};
-  for (int64_t i = 0; i < count; ++i) {
-    const double later = b->ring[later_slot * channels];
-    for (int j = 0; j < PCMQ_CANDIDATES_AT_ONCE; ++j) {
-      const uint64_t back = (uint64_t)j;
-      const uint64_t slot = earlier_slot >= back ? earlier_slot - back : earlier_slot + capacity - back;
-      const double earlier = b->ring[slot * channels];
-      sum_ab[j] += earlier * later;
-      sum_aa[j] += earlier * earlier;
-    }
-    if (++later_slot == capacity) later_slot = 0;
-    if (++earlier_slot == capacity) earlier_slot = 0;
-  }
-  for (int j = 0; j < PCMQ_CANDIDATES_AT_ONCE; ++j) {
-    ab[j] = sum_ab[j];
-    aa[j] = sum_aa[j];
-  }
-}
-
-/* Picks the loop period: the candidate whose last minP frames best match the minP frames one
- * candidate earlier (normalised correlation of channel 0), the smaller period on a tie. */
-static void start_loop(pcmq_bridge* b) {
-  const pcmq_config* c = &b->config;
-  const int64_t half = b->half;
-  const int64_t written = (int64_t)b->write_pos;
-  int64_t newest = written - half - 1;  /* the newest position whose window is complete */
-  if (newest <= half + 1) newest = half + 2;
-  int64_t oldest = written - b->capacity + half + 2;  /* the oldest frame still safe to read */
-  if (oldest < half) oldest = half;
-  int64_t min_p = (int64_t)(c->stretch_min_period_ms * c->in_rate / 1000.0);
-  if (min_p < 1) min_p = 1;
-  int64_t max_p = (int64_t)(c->stretch_max_period_ms * c->in_rate / 1000.0);
-  if (max_p < min_p) max_p = min_p;
-
-  int64_t longest = 0;
-  for (int64_t p = max_p; p >= min_p; --p) {
-    if (newest - p - min_p >= oldest) {
-      longest = p;
-      break;
-    }
-  }
-  int64_t period = min_p;
-  if (longest != 0) {
-    const int64_t first = newest - min_p + 1;
-    const double bb = window_energy(b, first, min_p);  /* the same for every candidate */
-    double best = kScoreStart;
-    for (int64_t k = min_p; k <= longest; k += PCMQ_CANDIDATES_AT_ONCE) {
-      const int64_t left = longest - k + 1;
-      const int lanes = left < PCMQ_CANDIDATES_AT_ONCE ? (int)left : PCMQ_CANDIDATES_AT_ONCE;
-      double ab[PCMQ_CANDIDATES_AT_ONCE];
-      double aa[PCMQ_CANDIDATES_AT_ONCE];
-      correlate(b, first, min_p, k, ab, aa);
-      for (int j = 0; j < lanes; ++j) {
-        const double score = ab[j] / (sqrt(aa[j] * bb) + kScoreEpsilon);
-        if (score > best) {  /* in candidate order: the smaller period wins a tie */
-          best = score;
-          period = k + j;
-        }
-      }
-    }
-  }
-  b->stretch_period = (double)period;
-  b->stretch_start = (double)(newest - period > half ? newest - period : half);
-  b->stretch_pos = b->stretch_start;
-  b->stretching = 1;
-  ++b->stats.stretch_events;
-}
-
 /* One looped frame; the last crossfade_length input frames of the period fade into the frames
  * one period earlier, so the seam continues exactly where the crossfade ended. */
 static void looped_frame(pcmq_bridge* b, double crossfade_length, float* left, float* right) {
-  if (!b->stretching) start_loop(b);
+  if (!b->stretching) pcmq__start_loop(b);
   const double period = b->stretch_period;
   filtered_read(b, b->stretch_pos, left, right);
   const double fade_from = b->stretch_start + period - crossfade_length;

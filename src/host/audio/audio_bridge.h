@@ -110,6 +110,9 @@ void pcmq_get_stats(const pcmq_bridge* bridge, pcmq_stats* stats);
 /* Internal: the filtered frame at fractional input position x (right is 0 for mono). */
 void pcmq__sample_at(const pcmq_bridge* bridge, double x, float* left, float* right);
 
+/* Internal: picks the loop period and starts the loop (stretch_* fields, one stretch event). */
+void pcmq__start_loop(pcmq_bridge* bridge);
+
 #ifdef __cplusplus
 }
 #endif

@@ -199,6 +199,7 @@ bool HostWindow::open(int scale, int width, int height, const char* title, const
   open_first_game_controller(*b);
   open_gyro_sensor(*b);
   build_colour_table(*b, screen);
+  b->shown_frame.assign(std::size_t(width) * height * 3, 0);
 
   backend_ = std::move(b);
   open_ = true;

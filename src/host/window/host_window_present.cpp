@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "host/window/host_window.h"
 #include "host/window/window_backend.h"
+#include "host/touch/touch_policy.h"
 #include "host/window/window_title.h"
 
 namespace gbavantro {
@@ -136,21 +138,31 @@ void update_fps_title(HostWindow::Backend& b) {
   b.fps_presents = 0;
 }
 
+// True when this present would draw exactly what the window shows: the same frame, the same
+// place, nothing drawn over it and no present timings to record. The frame is kept otherwise.
+bool picture_unchanged(HostWindow::Backend& b, const std::uint8_t* rgb, std::size_t frame_bytes, int dw, int dh,
+                       const GameRect& rect) {
+  if (b.cadence || b.host_overlay != nullptr || touch_features_on(b.touch) || b.shown_frame.size() != frame_bytes) {
+    b.shown_valid = false;
+    return false;
+  }
+  const bool same = b.shown_valid && dw == b.shown_drawable_w && dh == b.shown_drawable_h && rect == b.shown_rect &&
+                    std::memcmp(b.shown_frame.data(), rgb, frame_bytes) == 0;
+  if (same) return true;
+  std::memcpy(b.shown_frame.data(), rgb, frame_bytes);
+  b.shown_valid = true;
+  b.shown_drawable_w = dw;
+  b.shown_drawable_h = dh;
+  b.shown_rect = rect;
+  return false;
+}
+
 }  // namespace
 
 void HostWindow::present(const std::uint8_t* rgb) {
   if (!is_open() || rgb == nullptr) return;
   Backend& b = *backend_;
   const std::size_t frame_bytes = std::size_t(b.surface_w) * b.surface_h * 3;
-  const std::uint8_t* pixels = rgb;
-  if (b.colour != nullptr && !b.colour->identity() && b.converted.size() == frame_bytes) {
-    b.colour->map_rgb888(rgb, b.converted.data(), b.surface_w, b.surface_h);
-    pixels = b.converted.data();
-  }
-  SDL_UpdateTexture(b.frame_texture, nullptr, pixels, b.surface_w * 3);
-  SDL_SetRenderDrawColor(b.renderer, kBackdropRgb[0], kBackdropRgb[1], kBackdropRgb[2], SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(b.renderer);
-
   int dw = 0;
   int dh = 0;
   measure_drawable(b, dw, dh);
@@ -159,6 +171,19 @@ void HostWindow::present(const std::uint8_t* rgb) {
   anchor_top(rect, mode, b.anchor_top, dw, dh, b.insets[1]);
   log_layout_change(b, dw, dh, rect);
   publish_touch_presentation(b);
+  if (picture_unchanged(b, rgb, frame_bytes, dw, dh, rect)) {
+    update_fps_title(b);  // the game's frame is still shown: it counts
+    return;
+  }
+
+  const std::uint8_t* pixels = rgb;
+  if (b.colour != nullptr && !b.colour->identity() && b.converted.size() == frame_bytes) {
+    b.colour->map_rgb888(rgb, b.converted.data(), b.surface_w, b.surface_h);
+    pixels = b.converted.data();
+  }
+  SDL_UpdateTexture(b.frame_texture, nullptr, pixels, b.surface_w * 3);
+  SDL_SetRenderDrawColor(b.renderer, kBackdropRgb[0], kBackdropRgb[1], kBackdropRgb[2], SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(b.renderer);
   draw_picture(b, rect);
   draw_overlay_stage(b);
   render_present(b);

@@ -84,6 +84,10 @@ void on_controller_removed(HostWindow::Backend& b, SDL_JoystickID which) {
 void handle_event(HostWindow::Backend& b, const SDL_Event& e, HostInput& in) {
   // The back keys, emulated mouse taps and fingers belong to touch.
   if (handle_touch_event(b, e)) return;
+  // Exposed, resized, moved, shown: whatever the window went through, draw the picture again.
+  if (e.type == SDL_WINDOWEVENT || e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
+    redraw_next_present(b);
+  }
   switch (e.type) {
     case SDL_QUIT: in.quit = true; break;
     case SDL_APP_TERMINATING:
@@ -207,6 +211,7 @@ bool HostWindow::wait_for_foreground() {
     }
     if (e.type == SDL_APP_DIDENTERFOREGROUND) {
       b.background_entered = false;
+      redraw_next_present(b);
       b.audio.resume();
       std::fprintf(stderr, "host_window: %s\n", "foreground \xE2\x80\x94 emulation resumed");
       return true;

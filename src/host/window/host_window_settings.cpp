@@ -53,6 +53,8 @@ bool HostWindow::set_surface_size(int width, int height) {
   b.surface_h = height;
   b.custom_surface = width != kNativeWidth || height != kNativeHeight;
   if (b.colour != nullptr && !b.colour->identity()) b.converted.assign(std::size_t(width) * height * 3, 0);
+  b.shown_frame.assign(std::size_t(width) * height * 3, 0);
+  redraw_next_present(b);
   return true;
 }
 
@@ -75,10 +77,11 @@ bool HostWindow::drawable_size(int* w, int* h) const {
 
 void HostWindow::set_view_margins(unsigned left, unsigned right, unsigned top, unsigned bottom) {
   if (!is_open()) return;
-  backend_->margins[0] = left;
-  backend_->margins[1] = right;
-  backend_->margins[2] = top;
-  backend_->margins[3] = bottom;
+  Backend& b = *backend_;
+  const unsigned margins[4] = {left, right, top, bottom};
+  if (std::equal(margins, margins + 4, b.margins)) return;  // the run sets them every frame
+  std::copy(margins, margins + 4, b.margins);
+  redraw_next_present(b);
 }
 
 void HostWindow::set_host_overlay(void (*callback)(HostOverlay*)) {
@@ -86,7 +89,9 @@ void HostWindow::set_host_overlay(void (*callback)(HostOverlay*)) {
 }
 
 void HostWindow::set_presentation_anchor_top(bool on) {
-  if (is_open()) backend_->anchor_top = on;
+  if (!is_open() || backend_->anchor_top == on) return;  // the run sets it every frame
+  backend_->anchor_top = on;
+  redraw_next_present(*backend_);
 }
 
 float HostWindow::px_per_mm() const { return is_open() ? backend_->px_per_mm : kDefaultPxPerMm; }
@@ -115,6 +120,7 @@ void HostWindow::set_fullscreen(int mode) {
   if (mode == b.display_mode) return;
   if (SDL_SetWindowFullscreen(b.window, kDisplayModes[mode].flags) != 0) return;
   b.display_mode = mode;
+  redraw_next_present(b);
   log_display_mode(b.window, kDisplayModes[mode].name);
 }
 
@@ -126,6 +132,7 @@ void HostWindow::adjust_scale(int step) {
   const int scale = std::clamp(b.scale + step, kMinWindowScale, kMaxWindowScale);
   if (scale == b.scale) return;
   b.scale = scale;
+  redraw_next_present(b);
   SDL_SetWindowSize(b.window, b.surface_w * scale, b.surface_h * scale);
   SDL_SetWindowPosition(b.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
@@ -141,6 +148,7 @@ void HostWindow::set_linear_filter(bool on) {
     drop_sharp_target(b);
   }
   SDL_SetTextureScaleMode(b.frame_texture, scale_mode(on));
+  redraw_next_present(b);
 }
 
 bool HostWindow::linear_filter() const { return is_open() && backend_->linear; }
@@ -149,6 +157,7 @@ void HostWindow::set_resize_driven_view(bool on) {
   if (!is_open()) return;
   Backend& b = *backend_;
   b.resize_driven_view = on;
+  redraw_next_present(b);
   SDL_SetWindowResizable(b.window, on || b.custom_surface || b.resizable ? SDL_TRUE : SDL_FALSE);
 }
 

@@ -61,6 +61,15 @@ struct HostWindow::Backend {
   std::unique_ptr<runtime::ColorLut> colour;
   std::vector<std::uint8_t> converted;
 
+  // The picture the window shows: the last frame presented, where it went and in which mode.
+  // A present of the same frame to the same place draws nothing; a window event, a display
+  // setting or a new surface size makes the next present draw again.
+  std::vector<std::uint8_t> shown_frame;
+  bool shown_valid = false;
+  int shown_drawable_w = 0;
+  int shown_drawable_h = 0;
+  GameRect shown_rect;
+
   int surface_w = 0;
   int surface_h = 0;
   bool custom_surface = false;
@@ -93,6 +102,9 @@ struct HostWindow::Backend {
     return custom_surface ? LayoutMode::kAspectSteps : LayoutMode::kFixed;
   }
 };
+
+// The window must draw its next present even when the frame is the one it shows.
+inline void redraw_next_present(HostWindow::Backend& b) { b.shown_valid = false; }
 
 // Prints "host_window: <reason> display=.. mode=WxH@HzHz" when the mode can be read.
 void log_display_mode(SDL_Window* window, const char* reason);
