@@ -84,8 +84,12 @@ class GbaAudio {
   void ch3_trigger();
   void ch4_trigger();
 
-  // Sample clock.
-  void tick(std::uint32_t cycles);
+  // Sample clock: the events the cycles complete are run in order. Inline, as the device clock
+  // calls it at every step and most steps end no event.
+  void tick(std::uint32_t cycles) {
+    cycle_accumulator += cycles;
+    if (cycle_accumulator >= kSampleEventCycles) run_due_sample_events();
+  }
   // Asked by the device clock at every step, so it is inline.
   std::uint32_t cycles_until_next_sample() const {
     return cycle_accumulator >= kSampleEventCycles ? 1 : kSampleEventCycles - cycle_accumulator;
@@ -159,6 +163,7 @@ class GbaAudio {
   void fifo_timer_step(DirectFifo& f, int which);
   std::int32_t mix_one_sample(std::uint32_t slot, bool include_fifo, const PsgTiming& timing, ChannelTap* tap);
   void sample_until_current_time();
+  void run_due_sample_events();
   void run_sample_event();
   void ring_push(std::int16_t sample);
   void write_channel_register(std::uint32_t offset, std::uint8_t value);

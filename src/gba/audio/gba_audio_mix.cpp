@@ -22,8 +22,7 @@ std::int32_t clamp_sample(std::int32_t value) {
 
 }  // namespace
 
-void GbaAudio::tick(std::uint32_t cycles) {
-  cycle_accumulator += cycles;
+void GbaAudio::run_due_sample_events() {
   while (cycle_accumulator >= kSampleEventCycles) {
     cycle_accumulator -= kSampleEventCycles;
     run_sample_event();
