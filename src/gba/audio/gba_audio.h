@@ -32,6 +32,8 @@ inline constexpr std::size_t kAud0CoreSize = 274 + 2 * kAudioRingSize;  // 33,04
 inline constexpr std::size_t kAud0TrailerSize = 84;
 inline constexpr std::size_t kAud0PayloadSize = kAud0CoreSize + kAud0TrailerSize;
 
+struct MixSettings;
+
 class GbaAudio {
  public:
   enum Side : std::uint8_t { kLeft = 0, kRight = 1 };
@@ -161,9 +163,10 @@ class GbaAudio {
   void fifo_clear_queue(DirectFifo& f);
   void fifo_push_word(DirectFifo& f, std::uint32_t word);
   void fifo_timer_step(DirectFifo& f, int which);
-  std::int32_t mix_one_sample(std::uint32_t slot, bool include_fifo, const PsgTiming& timing, ChannelTap* tap);
+  std::int32_t mix_one_sample(std::uint32_t slot, bool include_fifo, const MixSettings& mix, ChannelTap* tap);
   void sample_until_current_time();
   void run_due_sample_events();
+  std::int32_t mix_shadowed_sample(std::uint32_t slot, const MixSettings& mix, ChannelTap& tap);
   void run_sample_event();
   void ring_push(std::int16_t sample);
   void write_channel_register(std::uint32_t offset, std::uint8_t value);
