@@ -162,7 +162,8 @@ class GbaAudio {
   void fifo_reset(DirectFifo& f);
   void fifo_clear_queue(DirectFifo& f);
   void fifo_push_word(DirectFifo& f, std::uint32_t word);
-  void fifo_timer_step(DirectFifo& f, int which);
+  // `first` .. `n` - 1 are the event's slots that take the new sample, `until` the cycles left.
+  void fifo_timer_step(DirectFifo& f, int which, std::uint32_t first, std::uint32_t n, std::uint32_t until);
   std::int32_t mix_one_sample(std::uint32_t slot, bool include_fifo, const MixSettings& mix, ChannelTap* tap);
   void sample_until_current_time();
   void run_due_sample_events();

@@ -120,8 +120,14 @@ class GbaIo {
 
   // Serial port.
   void set_serial_device(GbaSerialDevice* device);
-  void tick_sio(std::uint32_t cycles);
-  std::uint32_t cycles_until_next_sio_event() const;
+  // The device clock asks at every step; with no partner and no transfer running the answer is
+  // inline.
+  void tick_sio(std::uint32_t cycles) {
+    if (serial != nullptr || sio_active) advance_sio(cycles);
+  }
+  std::uint32_t cycles_until_next_sio_event() const {
+    return serial == nullptr && !sio_active ? 0xFFFFFFFF : sio_event_distance();
+  }
 
   // The stored little-endian register image, without side effects.
   std::uint16_t load16(std::uint32_t offset) const {
@@ -148,6 +154,8 @@ class GbaIo {
   void refresh_timer_countdown() { timer_countdown = cycles_until_next_timer_event(); }
   void write_dma_control(int channel, std::uint16_t value);
   void write_siocnt(std::uint16_t value);
+  void advance_sio(std::uint32_t cycles);
+  std::uint32_t sio_event_distance() const;
   void advance_timer(int timer, std::uint64_t steps, std::array<std::uint64_t, io::kTimers>& overflows);
   void deliver_timer_overflow_to_sound(int timer);
   void detach_serial_device();

@@ -123,7 +123,7 @@ namespace {
 // and both bring the sound up to their cycle first; so the samples a step passes are mixed at its
 // start, in order, before the overflow that ends it feeds the FIFOs. The music shadow is the
 // exception: it reads guest memory the processor writes, so while armed every sample is an event.
-std::uint32_t next_device_event(gba::GbaBus* bus, gba::GbaPpu* ppu) {
+[[gnu::always_inline]] inline std::uint32_t next_device_event(gba::GbaBus* bus, gba::GbaPpu* ppu) {
   const std::uint32_t next = std::min({ppu->cycles_until_next_event(), bus->io.next_timer_event(),
                                        bus->io.cycles_until_next_sio_event()});
   if (bus->audio.shadow_armed == 0) [[likely]] return next;
@@ -253,6 +253,11 @@ inline bool tick_is_unusual(const gba::GbaBus* bus, const gba::GbaPpu* ppu) {
          static_cast<bool>(g_host_service_hook);
 }
 
+// Inline in runtime_tick, which refreshes it after every tick.
+inline void store_tick_plain(const gba::GbaBus* bus, const gba::GbaPpu* ppu) {
+  g_runtime_tick_plain = !tick_is_unusual(bus, ppu) && bus->io.dma_stolen_cycles == 0;
+}
+
 // After the count: the budget spent, DMA-stolen cycles to take, or an interrupt to enter.
 inline bool more_than_counting_due(const gba::GbaBus* bus) {
   return g_event_budget <= 0 || bus->io.dma_stolen_cycles != 0 || irq_wanted(bus) || bus->io.halted;
@@ -317,9 +322,7 @@ inline void count_cycles(std::uint32_t cycles) {
 
 }  // namespace
 
-void refresh_tick_plain(gba::GbaBus* bus, gba::GbaPpu* ppu) {
-  g_runtime_tick_plain = !tick_is_unusual(bus, ppu) && bus->io.dma_stolen_cycles == 0;
-}
+void refresh_tick_plain(gba::GbaBus* bus, gba::GbaPpu* ppu) { store_tick_plain(bus, ppu); }
 
 }  // namespace gbavantro::machine
 
@@ -341,8 +344,11 @@ void runtime_tick(uint32_t cycles) {
   count_cycles(cycles);
   if (more_than_counting_due(bus)) [[unlikely]] {
     tick_after_count(bus, ppu, cycles);
+    // A hook inside the catch-up may have replaced the machine.
+    store_tick_plain(g_active_bus, g_active_ppu);
+    return;
   }
-  refresh_tick_plain(g_active_bus, g_active_ppu);
+  store_tick_plain(bus, ppu);
 }
 
 void runtime_resync_horizon(void) {
