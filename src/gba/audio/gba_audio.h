@@ -32,6 +32,8 @@ inline constexpr std::size_t kAud0CoreSize = 274 + 2 * kAudioRingSize;  // 33,04
 inline constexpr std::size_t kAud0TrailerSize = 84;
 inline constexpr std::size_t kAud0PayloadSize = kAud0CoreSize + kAud0TrailerSize;
 
+struct MixSettings;
+
 class GbaAudio {
  public:
   enum Side : std::uint8_t { kLeft = 0, kRight = 1 };
@@ -84,8 +86,12 @@ class GbaAudio {
   void ch3_trigger();
   void ch4_trigger();
 
-  // Sample clock.
-  void tick(std::uint32_t cycles);
+  // Sample clock: the events the cycles complete are run in order. Inline, as the device clock
+  // calls it at every step and most steps end no event.
+  void tick(std::uint32_t cycles) {
+    cycle_accumulator += cycles;
+    if (cycle_accumulator >= kSampleEventCycles) run_due_sample_events();
+  }
   // Asked by the device clock at every step, so it is inline.
   std::uint32_t cycles_until_next_sample() const {
     return cycle_accumulator >= kSampleEventCycles ? 1 : kSampleEventCycles - cycle_accumulator;
@@ -156,9 +162,12 @@ class GbaAudio {
   void fifo_reset(DirectFifo& f);
   void fifo_clear_queue(DirectFifo& f);
   void fifo_push_word(DirectFifo& f, std::uint32_t word);
-  void fifo_timer_step(DirectFifo& f, int which);
-  std::int32_t mix_one_sample(std::uint32_t slot, bool include_fifo, const PsgTiming& timing, ChannelTap* tap);
+  // `first` .. `n` - 1 are the event's slots that take the new sample, `until` the cycles left.
+  void fifo_timer_step(DirectFifo& f, int which, std::uint32_t first, std::uint32_t n, std::uint32_t until);
+  std::int32_t mix_one_sample(std::uint32_t slot, bool include_fifo, const MixSettings& mix, ChannelTap* tap);
   void sample_until_current_time();
+  void run_due_sample_events();
+  std::int32_t mix_shadowed_sample(std::uint32_t slot, const MixSettings& mix, ChannelTap& tap);
   void run_sample_event();
   void ring_push(std::int16_t sample);
   void write_channel_register(std::uint32_t offset, std::uint8_t value);

@@ -36,7 +36,8 @@ void GbaAudio::fifo_push_word(DirectFifo& f, std::uint32_t word) {
   }
 }
 
-void GbaAudio::fifo_timer_step(DirectFifo& f, int which) {
+void GbaAudio::fifo_timer_step(DirectFifo& f, int which, std::uint32_t first, std::uint32_t n,
+                               std::uint32_t until) {
   if (f.bytes_remaining == 0 && f.count > 0) {
     f.shift_word = f.queue[f.read_index];
     f.bytes_remaining = kFifoBytesPerWord;
@@ -45,18 +46,12 @@ void GbaAudio::fifo_timer_step(DirectFifo& f, int which) {
   }
   // A drained FIFO has shifted its last word down to 0, so it plays silence.
   const auto sample = static_cast<std::int8_t>(f.shift_word & 0xFF);
-
-  // The new sample holds from the first slot that has not ended yet to the end of the event.
-  const std::uint32_t n = samples_per_event();
-  const std::uint32_t until = cycles_until_next_sample();
-  const std::uint32_t pending = (until + cycles_per_sample - 1) / cycles_per_sample;
-  const std::uint32_t k = pending < n ? pending : n;
-  for (std::uint32_t slot = n - k; slot < n; ++slot) f.slot_samples[slot] = sample;
+  for (std::uint32_t slot = first; slot < n; ++slot) f.slot_samples[slot] = sample;
 
   if (fifo_trace_switch()) {
     if (fifo_trace.empty()) fifo_trace.assign(kFifoTraceSize, FifoTraceEntry{});
     fifo_trace[fifo_trace_write] =
-        FifoTraceEntry{samples_generated, static_cast<std::uint8_t>(which), until, n - k, n,
+        FifoTraceEntry{samples_generated, static_cast<std::uint8_t>(which), until, first, n,
                        f.count, f.bytes_remaining, sample};
     fifo_trace_write = static_cast<std::uint32_t>((fifo_trace_write + 1) % kFifoTraceSize);
     if (fifo_trace_count < kFifoTraceSize) ++fifo_trace_count;
@@ -70,9 +65,17 @@ void GbaAudio::fifo_timer_step(DirectFifo& f, int which) {
 
 void GbaAudio::timer_overflow(int timer) {
   if (timer != 0 && timer != 1) return;
-  for (int which = 0; which < 2; ++which) {
-    if (fifo_control[which].timer_select == timer) fifo_timer_step(fifo[which], which);
-  }
+  const bool clocks_a = fifo_control[0].timer_select == timer;
+  const bool clocks_b = fifo_control[1].timer_select == timer;
+  if (!clocks_a && !clocks_b) return;
+  // The new sample holds from the first slot that has not ended yet to the end of the event;
+  // both FIFOs clocked by one overflow share the span.
+  const std::uint32_t n = samples_per_event();
+  const std::uint32_t until = cycles_until_next_sample();
+  const std::uint32_t pending = (until + cycles_per_sample - 1) / cycles_per_sample;
+  const std::uint32_t first = n - (pending < n ? pending : n);
+  if (clocks_a) fifo_timer_step(fifo[0], 0, first, n, until);
+  if (clocks_b) fifo_timer_step(fifo[1], 1, first, n, until);
 }
 
 bool GbaAudio::fifo_needs_dma(int which) const {

@@ -95,7 +95,9 @@ class GbaIo {
   void set_synthesized_keyinput(std::uint16_t keys);
   // Counts cycles (and any deferred ones) on the timers at once, overflows included.
   void tick_timers(std::uint32_t cycles);
-  std::uint32_t cycles_until_next_timer_event() const;
+  // Cycles to the next overflow of a prescaled timer, all ones when none runs. Every change of
+  // timer state measures it again and the clock counts it down, so asking costs nothing.
+  std::uint32_t cycles_until_next_timer_event() const { return timer_countdown; }
   // The machine clock's timer step: counts nothing until a timer overflows or is looked at.
   void defer_timers(std::uint32_t cycles) {
     if (cycles < timer_countdown) {
@@ -107,7 +109,7 @@ class GbaIo {
     }
     tick_timers(cycles);
   }
-  // The same as cycles_until_next_timer_event(), kept as the clock goes.
+  // The device clock's name for the same countdown.
   std::uint32_t next_timer_event() const { return timer_countdown; }
   void settle_timers() {
     if (timer_deferred != 0) tick_timers(0);
@@ -120,8 +122,14 @@ class GbaIo {
 
   // Serial port.
   void set_serial_device(GbaSerialDevice* device);
-  void tick_sio(std::uint32_t cycles);
-  std::uint32_t cycles_until_next_sio_event() const;
+  // The device clock asks at every step; with no partner and no transfer running the answer is
+  // inline.
+  void tick_sio(std::uint32_t cycles) {
+    if (serial != nullptr || sio_active) advance_sio(cycles);
+  }
+  std::uint32_t cycles_until_next_sio_event() const {
+    return serial == nullptr && !sio_active ? 0xFFFFFFFF : sio_event_distance();
+  }
 
   // The stored little-endian register image, without side effects.
   std::uint16_t load16(std::uint32_t offset) const {
@@ -145,9 +153,12 @@ class GbaIo {
   void note_affine_write(std::uint32_t offset);
   void check_keypad_irq();  // KEYCNT's condition against the keys held now
   void write_timer16(std::uint32_t offset, std::uint16_t value);
-  void refresh_timer_countdown() { timer_countdown = cycles_until_next_timer_event(); }
+  std::uint32_t measure_timer_countdown() const;
+  void refresh_timer_countdown() { timer_countdown = measure_timer_countdown(); }
   void write_dma_control(int channel, std::uint16_t value);
   void write_siocnt(std::uint16_t value);
+  void advance_sio(std::uint32_t cycles);
+  std::uint32_t sio_event_distance() const;
   void advance_timer(int timer, std::uint64_t steps, std::array<std::uint64_t, io::kTimers>& overflows);
   void deliver_timer_overflow_to_sound(int timer);
   void detach_serial_device();

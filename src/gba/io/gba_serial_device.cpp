@@ -71,7 +71,7 @@ void GbaIo::write_siocnt(std::uint16_t value) {
   }
 }
 
-void GbaIo::tick_sio(std::uint32_t cycles) {
+void GbaIo::advance_sio(std::uint32_t cycles) {
   if (serial != nullptr) {
     serial->tick(cycles);
     return;
@@ -89,7 +89,7 @@ void GbaIo::tick_sio(std::uint32_t cycles) {
   if ((siocnt & kSiocntIrqEnable) != 0) request_irq(kIrqSerial);
 }
 
-std::uint32_t GbaIo::cycles_until_next_sio_event() const {
+std::uint32_t GbaIo::sio_event_distance() const {
   if (serial != nullptr) return serial->cycles_until_next_event();
   if (!sio_active) return kNoEvent;
   return sio_remaining == 0 ? 1 : sio_remaining;

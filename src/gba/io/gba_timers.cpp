@@ -112,7 +112,7 @@ void GbaIo::tick_timers(std::uint32_t cycles) {
   refresh_timer_countdown();
 }
 
-std::uint32_t GbaIo::cycles_until_next_timer_event() const {
+std::uint32_t GbaIo::measure_timer_countdown() const {
   std::uint32_t nearest = kNoEvent;
   for (int n = 0; n < kTimers; ++n) {
     const std::uint16_t control = timer_control[n];

@@ -3,8 +3,8 @@
 // Translated code ticks after every instruction; the tick only counts against an event budget
 // (the distance to the nearest device event seen at the last catch-up). When the budget is
 // spent, when an I/O register is touched, or when DMA took cycles, the devices are stepped up
-// to the clock in one batch, event by event, so every HBlank, line end, timer overflow, sample
-// and serial event happens on the cycle it belongs to.
+// to the clock in one batch, event by event, so every HBlank, line end, timer overflow and serial
+// event happens on the cycle it belongs to, the sound samples before it mixed in order.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -118,10 +118,16 @@ void absorb_dma_stolen(gba::GbaBus* bus, gba::GbaPpu* ppu) {
 
 namespace {
 
-// The nearest device event, 0 when one is due now.
-std::uint32_t next_device_event(gba::GbaBus* bus, gba::GbaPpu* ppu) {
-  return std::min({ppu->cycles_until_next_event(), bus->io.next_timer_event(),
-                   bus->audio.cycles_until_next_sample(), bus->io.cycles_until_next_sio_event()});
+// The nearest device event, 0 when one is due now. Sample events are none of them: a sample is
+// mixed from the sound unit's own state, which only register writes and timer overflows change,
+// and both bring the sound up to their cycle first; so the samples a step passes are mixed at its
+// start, in order, before the overflow that ends it feeds the FIFOs. The music shadow is the
+// exception: it reads guest memory the processor writes, so while armed every sample is an event.
+[[gnu::always_inline]] inline std::uint32_t next_device_event(gba::GbaBus* bus, gba::GbaPpu* ppu) {
+  const std::uint32_t next = std::min({ppu->cycles_until_next_event(), bus->io.next_timer_event(),
+                                       bus->io.cycles_until_next_sio_event()});
+  if (bus->audio.shadow_armed == 0) [[likely]] return next;
+  return std::min(next, bus->audio.cycles_until_next_sample());
 }
 
 std::uint32_t budget_from(std::uint32_t next_event) { return next_event == 0 ? 1 : next_event; }
@@ -247,9 +253,21 @@ inline bool tick_is_unusual(const gba::GbaBus* bus, const gba::GbaPpu* ppu) {
          static_cast<bool>(g_host_service_hook);
 }
 
+// Inline in runtime_tick, which refreshes it after every tick.
+inline void store_tick_plain(const gba::GbaBus* bus, const gba::GbaPpu* ppu) {
+  g_runtime_tick_plain = !tick_is_unusual(bus, ppu) && bus->io.dma_stolen_cycles == 0;
+}
+
 // After the count: the budget spent, DMA-stolen cycles to take, or an interrupt to enter.
 inline bool more_than_counting_due(const gba::GbaBus* bus) {
   return g_event_budget <= 0 || bus->io.dma_stolen_cycles != 0 || irq_wanted(bus) || bus->io.halted;
+}
+
+// A halted guest's ticks still catch the devices up at every sample event they reach, as when
+// samples bounded the budget: callers step a halted guest by the devices' own next events, which
+// they can only measure from devices that are not behind.
+inline bool halted_sample_due(const gba::GbaBus* bus) {
+  return bus->io.halted && g_pending_cycles >= bus->audio.cycles_until_next_sample();
 }
 
 inline void count_cycles(std::uint32_t cycles) {
@@ -262,7 +280,7 @@ inline void count_cycles(std::uint32_t cycles) {
 // budget is spent, DMA-stolen cycles, and entering a pending enabled interrupt.
 [[gnu::noinline]] void tick_after_count(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles) {
   if (cycles == 0) return;  // a tick of 0 does nothing at all, not even the interrupt check
-  if (g_event_budget <= 0) catch_up_and_refresh_budget(bus, ppu);
+  if (g_event_budget <= 0 || halted_sample_due(bus)) catch_up_and_refresh_budget(bus, ppu);
   if (bus->io.dma_stolen_cycles != 0) absorb_dma_stolen(bus, ppu);
 
   if (bus->io.halted) {
@@ -304,9 +322,7 @@ inline void count_cycles(std::uint32_t cycles) {
 
 }  // namespace
 
-void refresh_tick_plain(gba::GbaBus* bus, gba::GbaPpu* ppu) {
-  g_runtime_tick_plain = !tick_is_unusual(bus, ppu) && bus->io.dma_stolen_cycles == 0;
-}
+void refresh_tick_plain(gba::GbaBus* bus, gba::GbaPpu* ppu) { store_tick_plain(bus, ppu); }
 
 }  // namespace gbavantro::machine
 
@@ -328,8 +344,11 @@ void runtime_tick(uint32_t cycles) {
   count_cycles(cycles);
   if (more_than_counting_due(bus)) [[unlikely]] {
     tick_after_count(bus, ppu, cycles);
+    // A hook inside the catch-up may have replaced the machine.
+    store_tick_plain(g_active_bus, g_active_ppu);
+    return;
   }
-  refresh_tick_plain(g_active_bus, g_active_ppu);
+  store_tick_plain(bus, ppu);
 }
 
 void runtime_resync_horizon(void) {
