@@ -32,6 +32,9 @@
 #define DMA_START_FIFO 0x3000
 #define DMA_ENABLE 0x8000
 #define TIMER_ENABLE 0x0080
+/* SOUNDBIAS: bias level 0x200, resolution 1 (8 bits at 65,536 samples per second), the rate
+ * the host's audio output plays the game's sound at */
+#define SOUNDBIAS_65536 0x4200
 
 static int8_t sample[SAMPLE_BYTES] __attribute__((section(".ewram"), aligned(4)));
 
@@ -63,6 +66,7 @@ static void play_tone(uint16_t rate) {
 
 void audio_init(void) {
   SOUNDCNT_X = SOUND_MASTER_ON;
+  SOUNDBIAS = SOUNDBIAS_65536;
   SOUNDCNT_L = PSG_FULL_VOLUME | PSG_CH1_BOTH;
   build_sample();
   TM0CNT_L = (uint16_t)TIMER_RELOAD;
