@@ -37,30 +37,6 @@ std::uint32_t ForceInterpBus::access_cycles(std::uint32_t address, std::uint8_t 
 using namespace gbavantro;
 namespace ic = gbavantro::interp_common;
 
-namespace {
-
-// Whether a step may have written a register bank: the interpreter writes banks only when the
-// mode changes (exception entry or return, an MSR of the control field), for an MSR of the
-// SPSR, and for a user-bank block transfer. Anything but plain execution counts as well.
-bool step_may_write_banks(const armv4t::Instr& instr, armv4t::StepResult r, std::uint32_t mode_before,
-                          const armv4t::CPUState& state) {
-  if (r != armv4t::StepResult::Next && r != armv4t::StepResult::Branch) return true;
-  if (state.cpsr.mode != mode_before) return true;
-  switch (instr.op) {
-    case armv4t::IrOp::MSR:
-    case armv4t::IrOp::SWI:
-    case armv4t::IrOp::UND:
-      return true;
-    case armv4t::IrOp::LDM:
-    case armv4t::IrOp::STM:
-      return instr.block.user_bank;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 extern "C" void runtime_force_interp_step(void) {
   gba::GbaBus* const bus = active_bus();
   if (bus == nullptr) return;
@@ -72,19 +48,28 @@ extern "C" void runtime_force_interp_step(void) {
   g_runtime_force_interp_step_active = 0;
   if (yield) return;
 
-  // Every field is loaded from g_cpu: no zeroing first, which cost as much as the step itself.
-  armv4t::CPUState state;
-  load_arm_cpu_into_interp(g_cpu, state);
-  const std::uint32_t mode_before = state.cpsr.mode;
-  ic::set_fetch_inputs(*bus, state.R[15], state.thumb_state);
+  const std::uint32_t pc = g_cpu.R[15];
+  const bool thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
+  ic::set_fetch_inputs(*bus, pc, thumb);
   if (g_runtime_insn_trace != 0) runtime_insn_fp();
 
   // The cached record itself: nothing decodes until the step's last use of it.
-  const armv4t::Instr& instr = ic::fetch_decode(*bus, state);
+  const ic::DecodedSlot& slot = ic::fetch_decode_slot(*bus, pc, thumb);
+  const armv4t::Instr& instr = slot.instr;
+  // Only a step that may touch a bank or the mode takes the whole register file; any other
+  // leaves the banks of both records alone, so they are neither loaded nor stored. The bank
+  // fields of `state` are then never read.
+  armv4t::CPUState state;
+  if (slot.needs_banks) {
+    load_arm_cpu_into_interp(g_cpu, state);
+  } else {
+    load_arm_registers_into_interp(g_cpu, state);
+  }
+  const std::uint32_t mode_before = state.cpsr.mode;
   ForceInterpBus data_bus(*bus);
   std::uint32_t cycles = 1;
   const armv4t::StepResult r = armv4t::Interpreter::step(state, data_bus, instr, &cycles);
-  if (step_may_write_banks(instr, r, mode_before, state)) {
+  if (slot.needs_banks) {
     store_interp_into_arm_cpu(state, g_cpu);
   } else {
     store_interp_registers_into_arm_cpu(state, g_cpu);
@@ -107,8 +92,8 @@ extern "C" void runtime_force_interp_step(void) {
     g_tick_ctx = "gen";
   }
 
-  const std::uint32_t pc = g_cpu.R[15];
-  const bool thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
-  ic::set_fetch_inputs(*bus, pc, thumb);
-  ic::latch_bios_fetch_if_halted(*bus, pc, thumb);
+  const std::uint32_t next_pc = g_cpu.R[15];
+  const bool next_thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
+  ic::set_fetch_inputs(*bus, next_pc, next_thumb);
+  ic::latch_bios_fetch_if_halted(*bus, next_pc, next_thumb);
 }
