@@ -13,6 +13,8 @@
 #include "gba/bus/gba_bus.h"
 #include "overlay/bridge/arm_cpu_bridge.h"
 #include "overlay/bridge/interp_step_common.h"
+#include "runtime/core/mod_function_hooks.h"
+#include "runtime/machine/machine_clock.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 
 int g_force_interp = 0;
@@ -38,9 +40,13 @@ using namespace gbavantro;
 namespace ic = gbavantro::interp_common;
 
 extern "C" void runtime_force_interp_step(void) {
-  gba::GbaBus* const bus = active_bus();
+  // The published machine read in place: active_bus() is a call per instruction.
+  gba::GbaBus* const bus = machine::g_active_bus;
   if (bus == nullptr) return;
-  if (gba_mod_function_entry(g_cpu.R[15], (g_cpu.cpsr & CPSR_T_BIT) ? 1 : 0, &g_cpu) != 0) return;
+  if (mod_function_hooks_enabled() &&
+      gba_mod_function_entry(g_cpu.R[15], (g_cpu.cpsr & CPSR_T_BIT) ? 1 : 0, &g_cpu) != 0) {
+    return;
+  }
 
   // The yield check must not send this very step back to the interpreter predicate.
   g_runtime_force_interp_step_active = 1;
