@@ -39,6 +39,30 @@ std::uint32_t ForceInterpBus::access_cycles(std::uint32_t address, std::uint8_t 
 using namespace gbavantro;
 namespace ic = gbavantro::interp_common;
 
+namespace {
+
+// The record the forced step runs on. Its status fields stay unpacked from g_step_cpsr_word
+// between steps, so a step that finds the status word it left behind (nearly every one) skips
+// the unpack, and one that changes no flag skips the pack. Only the guest thread steps.
+armv4t::CPUState g_step_state;
+std::uint32_t g_step_cpsr_word = 0;
+bool g_step_cpsr_known = false;
+
+// R0-R15 and the thumb flag from g_cpu; the status fields only where the word differs from the
+// one they were unpacked from.
+inline void load_registers_reusing_status(armv4t::CPUState& state) {
+  bridge_detail::copy_words(state.R, g_cpu.R);
+  const std::uint32_t word = g_cpu.cpsr;
+  if (!g_step_cpsr_known || word != g_step_cpsr_word) {
+    armv4t::cpsr_unpack(state.cpsr, word);
+    g_step_cpsr_word = word;
+    g_step_cpsr_known = true;
+  }
+  state.thumb_state = (word & CPSR_T_BIT) != 0;
+}
+
+}  // namespace
+
 extern "C" void runtime_force_interp_step(void) {
   // The published machine read in place: active_bus() is a call per instruction.
   gba::GbaBus* const bus = machine::g_active_bus;
@@ -65,12 +89,15 @@ extern "C" void runtime_force_interp_step(void) {
   // Only a step that may touch a bank or the mode takes the whole register file; any other
   // leaves the banks of both records alone, so they are neither loaded nor stored. The bank
   // fields of `state` are then never read.
-  armv4t::CPUState state;
+  armv4t::CPUState& state = g_step_state;
   if (slot.needs_banks) {
     load_arm_cpu_into_interp(g_cpu, state);
+    g_step_cpsr_word = g_cpu.cpsr;
+    g_step_cpsr_known = true;
   } else {
-    load_arm_registers_into_interp(g_cpu, state);
+    load_registers_reusing_status(state);
   }
+  const std::uint16_t status_before = armv4t::cpsr_bits::raw(state.cpsr);
   const std::uint32_t mode_before = state.cpsr.mode;
   ForceInterpBus data_bus(*bus);
   std::uint32_t cycles = 1;
@@ -78,8 +105,12 @@ extern "C" void runtime_force_interp_step(void) {
   if (slot.needs_banks) {
     store_interp_into_arm_cpu(state, g_cpu);
   } else {
-    store_interp_registers_into_arm_cpu(state, g_cpu);
+    bridge_detail::copy_words(g_cpu.R, state.R);
+    // Untouched fields pack to the word they came from, less the bits the record drops.
+    g_cpu.cpsr = armv4t::cpsr_bits::raw(state.cpsr) == status_before ? g_step_cpsr_word & armv4t::cpsr_bits::kWordBits
+                                                                      : armv4t::cpsr_pack(state.cpsr);
   }
+  g_step_cpsr_word = g_cpu.cpsr;
   if (r == armv4t::StepResult::Undefined) {
     runtime_undefined_instruction(instr.address);
   } else if (ic::is_interpreter_failure(r)) {
