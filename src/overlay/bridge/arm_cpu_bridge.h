@@ -43,13 +43,6 @@ inline void load_arm_cpu_into_interp(const ArmCpuState& src, armv4t::CPUState& d
   copy_words(dst.fiq_r8_r12, src.fiq_r8_r12);
   dst.thumb_state = (src.cpsr & CPSR_T_BIT) != 0;
 }
-// The current registers and the CPSR only, for a step that touches no bank; dst's banks are left
-// as they were.
-inline void load_arm_registers_into_interp(const ArmCpuState& src, armv4t::CPUState& dst) {
-  bridge_detail::copy_words(dst.R, src.R);
-  armv4t::cpsr_unpack(dst.cpsr, src.cpsr);
-  dst.thumb_state = (src.cpsr & CPSR_T_BIT) != 0;
-}
 // The inverse; the CPSR is rebuilt from the flags and the mode, every other bit becomes 0.
 inline void store_interp_into_arm_cpu(const armv4t::CPUState& src, ArmCpuState& dst) {
   using bridge_detail::copy_words;
@@ -60,11 +53,6 @@ inline void store_interp_into_arm_cpu(const armv4t::CPUState& src, ArmCpuState& 
   copy_words(dst.spsr_bank, src.spsr_bank);
   copy_words(dst.usr_r8_r12, src.usr_r8_r12);
   copy_words(dst.fiq_r8_r12, src.fiq_r8_r12);
-}
-// The current registers and the CPSR only, for a step that left every bank as it was.
-inline void store_interp_registers_into_arm_cpu(const armv4t::CPUState& src, ArmCpuState& dst) {
-  bridge_detail::copy_words(dst.R, src.R);
-  dst.cpsr = armv4t::cpsr_pack(src.cpsr);
 }
 
 // The interpreter's view of memory for data, in the forced step and the bridge alike: accesses
