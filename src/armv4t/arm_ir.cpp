@@ -5,28 +5,17 @@
 namespace armv4t {
 namespace {
 
-struct OpInfo {
-  const char* name;
-  std::uint8_t base_cycles;
+// Names indexed by IrOp value (base cycles: kInstrCycleBase in the header).
+constexpr std::array<const char*, kIrOpLast + 1> kOpNames = {
+    /*  0 */ "UND",
+    /*  1 */ "and", "eor", "sub", "rsb", "add", "adc", "sbc", "rsc",
+    /*  9 */ "tst", "teq", "cmp", "cmn", "orr", "mov", "bic", "mvn",
+    /* 17 */ "b", "bl", "bx", "blx", "bl.hi", "bl.lo",
+    /* 23 */ "ldr", "str", "ldrb", "strb", "ldrh", "strh", "ldrsb", "ldrsh",
+    /* 31 */ "ldm", "stm", "swp", "swpb",
+    /* 35 */ "mul", "mla", "umull", "umlal", "smull", "smlal",
+    /* 41 */ "swi", "mrs", "msr",
 };
-
-// Indexed by IrOp value.
-constexpr std::array<OpInfo, kIrOpLast + 1> kOps = {{
-    // value  name      base
-    /*  0 */ {"UND", 1},
-    /*  1 */ {"and", 1},  {"eor", 1}, {"sub", 1}, {"rsb", 1},
-    /*  5 */ {"add", 1},  {"adc", 1}, {"sbc", 1}, {"rsc", 1},
-    /*  9 */ {"tst", 1},  {"teq", 1}, {"cmp", 1}, {"cmn", 1},
-    /* 13 */ {"orr", 1},  {"mov", 1}, {"bic", 1}, {"mvn", 1},
-    /* 17 */ {"b", 3},    {"bl", 3},  {"bx", 3},  {"blx", 3},
-    /* 21 */ {"bl.hi", 1}, {"bl.lo", 3},
-    /* 23 */ {"ldr", 2},  {"str", 1}, {"ldrb", 2}, {"strb", 1},
-    /* 27 */ {"ldrh", 2}, {"strh", 1}, {"ldrsb", 2}, {"ldrsh", 2},
-    /* 31 */ {"ldm", 2},  {"stm", 1},
-    /* 33 */ {"swp", 3},  {"swpb", 3},
-    /* 35 */ {"mul", 1},  {"mla", 1}, {"umull", 1}, {"umlal", 1}, {"smull", 1}, {"smlal", 1},
-    /* 41 */ {"swi", 3},  {"mrs", 1}, {"msr", 1},
-}};
 
 constexpr std::array<const char*, 16> kCondSuffix = {
     "eq", "ne", "cs", "cc", "mi", "pl", "vs", "vc",
@@ -48,17 +37,12 @@ bool top_bits_uniform(std::uint32_t value, std::uint32_t mask, bool is_signed) {
 
 const char* ir_op_name(IrOp op) {
   const auto index = static_cast<std::uint16_t>(op);
-  return index < kOps.size() ? kOps[index].name : "?";
+  return index < kOpNames.size() ? kOpNames[index] : "?";
 }
 
 const char* cond_text(Cond cond) {
   const auto index = static_cast<std::uint8_t>(cond);
   return index < kCondSuffix.size() ? kCondSuffix[index] : "??";
-}
-
-std::uint32_t instr_cycle_base(IrOp op) {
-  const auto index = static_cast<std::uint16_t>(op);
-  return index < kOps.size() ? kOps[index].base_cycles : 1;
 }
 
 std::uint32_t mul_wait_cycles(std::uint32_t value, bool is_signed, std::uint32_t base) {

@@ -120,8 +120,21 @@ inline constexpr std::uint32_t instr_size(const Instr& instr) {
 const char* ir_op_name(IrOp op);
 // Condition suffix: "" for AL, "nv" for NV, "??" above 15.
 const char* cond_text(Cond cond);
-// Base cycles of an operation before memory, multiplier and R15-write terms.
-std::uint32_t instr_cycle_base(IrOp op);
+// Base cycles of an operation before memory, multiplier and R15-write terms, by operation
+// value; values above MSR cost one. Inline: the interpreter asks once per instruction.
+inline constexpr std::uint8_t kInstrCycleBase[kIrOpLast + 1] = {
+    1,                                               // UND
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // data processing
+    3, 3, 3, 3, 1, 3,                                // b bl bx blx bl.hi bl.lo
+    2, 1, 2, 1, 2, 1, 2, 2,                          // ldr str ldrb strb ldrh strh ldrsb ldrsh
+    2, 1, 3, 3,                                      // ldm stm swp swpb
+    1, 1, 1, 1, 1, 1,                                // mul mla umull umlal smull smlal
+    3, 1, 1,                                         // swi mrs msr
+};
+inline std::uint32_t instr_cycle_base(IrOp op) {
+  const auto index = static_cast<std::uint16_t>(op);
+  return index <= kIrOpLast ? kInstrCycleBase[index] : 1;
+}
 // The multiplier's early-termination cycles for the value of its multiplier operand, plus base.
 std::uint32_t mul_wait_cycles(std::uint32_t value, bool is_signed, std::uint32_t base);
 

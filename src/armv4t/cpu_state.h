@@ -81,6 +81,8 @@ inline constexpr int kCpsrShiftI = 7, kCpsrShiftF = 6, kCpsrShiftT = 5;
 namespace cpsr_bits {
 inline constexpr std::uint16_t kFlagsMask = 0x007F;  // n z c v i f t
 inline constexpr std::uint16_t kRawModeMask = 0x1F00;
+// The status-word bits the record holds: packing an unpacked word keeps exactly these.
+inline constexpr std::uint32_t kWordBits = kCpsrN | kCpsrZ | kCpsrC | kCpsrV | kCpsrI | kCpsrF | kCpsrT | kModeMask;
 inline constexpr int kModeShift = 8;
 inline constexpr int kIftShift = 4;  // i f t sit above n z c v
 // A nibble and a three-bit group read backwards; each table is its own inverse.

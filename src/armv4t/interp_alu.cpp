@@ -82,15 +82,18 @@ AluOut add_with_carry(std::uint32_t x, std::uint32_t y, std::uint32_t carry) {
   return {result, (wide >> kWordBits) != 0, overflow};
 }
 
+// An immediate operand: its rotation's carry, or the C flag where the rotation was zero.
+inline Shifted immediate_op2(const CPUState& state, const Op2& op2) {
+  const bool carry = op2.imm_carry == 0 || op2.imm_carry == 1 ? op2.imm_carry == 1 : state.cpsr.c != 0;
+  return {op2.imm, carry};
+}
+
 }  // namespace
 
 Shifted eval_op2(const CPUState& state, const Instr& instr) {
   const Op2& op2 = instr.op2;
   const bool carry_in = state.cpsr.c != 0;
-  if (!op2.is_reg) {
-    const bool carry = op2.imm_carry == 0 || op2.imm_carry == 1 ? op2.imm_carry == 1 : carry_in;
-    return {op2.imm, carry};
-  }
+  if (!op2.is_reg) return immediate_op2(state, op2);
   std::uint32_t value = state.R[op2.rm];
   if (op2.rm == kPc) {
     const bool late = op2.shift_by_reg && !instr.is_thumb;
@@ -107,7 +110,8 @@ Shifted eval_op2(const CPUState& state, const Instr& instr) {
 
 Effect exec_data_processing(CPUState& state, const Instr& instr) {
   Effect effect;
-  const Shifted b = eval_op2(state, instr);
+  // Immediates inline: most data processing takes one.
+  const Shifted b = instr.op2.is_reg ? eval_op2(state, instr) : immediate_op2(state, instr.op2);
   const std::uint32_t a = rn_value(state, instr);
   const std::uint32_t c_in = state.cpsr.c;
 

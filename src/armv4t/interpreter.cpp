@@ -21,7 +21,9 @@ constexpr std::uint32_t kMulExtraBase = 0;
 constexpr std::uint32_t kAccumulateExtraBase = 1;  // mla and the long multiplies
 constexpr std::uint32_t kLongAccumulateExtraBase = 2;
 
-Effect exec_branch(CPUState& state, const Instr& instr) {
+// The executors of this file stay out of line: inlined, their registers would be saved and
+// restored by every step, whatever it runs.
+[[gnu::noinline]] Effect exec_branch(CPUState& state, const Instr& instr) {
   Effect effect;
   switch (instr.op) {
     case IrOp::B:
@@ -55,7 +57,7 @@ Effect exec_branch(CPUState& state, const Instr& instr) {
   return effect;
 }
 
-Effect exec_multiply(CPUState& state, const Instr& instr) {
+[[gnu::noinline]] Effect exec_multiply(CPUState& state, const Instr& instr) {
   Effect effect;
   const std::uint32_t rm = state.R[instr.rm];
   const std::uint32_t rs = state.R[instr.rs];

@@ -54,11 +54,6 @@ inline void store_interp_into_arm_cpu(const armv4t::CPUState& src, ArmCpuState& 
   copy_words(dst.usr_r8_r12, src.usr_r8_r12);
   copy_words(dst.fiq_r8_r12, src.fiq_r8_r12);
 }
-// The current registers and the CPSR only, for a step that left every bank as it was.
-inline void store_interp_registers_into_arm_cpu(const armv4t::CPUState& src, ArmCpuState& dst) {
-  bridge_detail::copy_words(dst.R, src.R);
-  dst.cpsr = armv4t::cpsr_pack(src.cpsr);
-}
 
 // The interpreter's view of memory for data, in the forced step and the bridge alike: accesses
 // go through the runtime's bus functions (device catch-up before I/O, horizon refresh after I/O

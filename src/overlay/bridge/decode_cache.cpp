@@ -1,69 +1,79 @@
 #include "overlay/bridge/decode_cache.h"
 
-#include <array>
-#include <cstring>
-
 #include "armv4t/arm_decode.h"
 #include "armv4t/thumb_decode.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro::interp_common {
-namespace {
+namespace decode_cache_detail {
 
-constexpr std::uint32_t kSlotCount = 8192;  // direct-mapped by halfword address
-constexpr std::uint32_t kThumbKeyBit = 1;   // instruction addresses are even: bit 0 is free
+DecodedSlot g_slots[kSlotCount];
 
-struct Slot {
-  std::uint32_t key = 0;
-  std::uint32_t word = 0;
-  bool valid = false;
-  armv4t::Instr instr{};
-};
-
-std::array<Slot, kSlotCount> g_slots;
-
-// The fetch reads the bus directly (never the bus functions: a fetch is not a data access).
-// Where a read page covers pc the bus would only copy those bytes, so they are read in place.
-std::uint32_t fetch_word(gba::GbaBus& bus, std::uint32_t pc, bool thumb) {
-  if (pc < RUNTIME_PAGED_END && (pc & RUNTIME_PAGE_HOLE_MASK) != 0) {
-    if (const std::uint8_t* page = g_runtime_read_pages[pc >> RUNTIME_PAGE_SHIFT]) {
-      const std::uint8_t* at = page + (pc & RUNTIME_PAGE_MASK);
-      if (thumb && (pc & 1u) == 0) {
-        std::uint16_t half;
-        std::memcpy(&half, at, sizeof half);
-        return half;
-      }
-      if (!thumb && (pc & 3u) == 0) {
-        std::uint32_t word;
-        std::memcpy(&word, at, sizeof word);
-        return word;
-      }
-    }
+DecodedSlot& fetch_decode_slow(gba::GbaBus& bus, std::uint32_t pc, bool thumb) {
+  std::uint32_t word;
+  if (!paged_fetch(pc, thumb, &word)) {
+    word = thumb ? bus.gba::GbaBus::read16(pc) : bus.gba::GbaBus::read32(pc);
+    open_read_page(bus, pc);
   }
-  const std::uint32_t word = thumb ? bus.gba::GbaBus::read16(pc) : bus.gba::GbaBus::read32(pc);
-  open_read_page(bus, pc);
-  return word;
-}
-
-}  // namespace
-
-const armv4t::Instr& fetch_decode_cached(gba::GbaBus& bus, std::uint32_t pc, bool thumb) {
-  const std::uint32_t word = fetch_word(bus, pc, thumb);
-  const std::uint32_t key = pc | (thumb ? kThumbKeyBit : 0u);
-  Slot& slot = g_slots[(pc >> 1) & (kSlotCount - 1)];
-  if (!slot.valid || slot.key != key || slot.word != word) {
+  DecodedSlot& slot = g_slots[(pc >> 1) & (kSlotCount - 1)];
+  const std::uint64_t tag = tag_of(pc, thumb, word);
+  if (slot.tag != tag) {
     slot.instr = thumb ? armv4t::ThumbDecoder::decode(static_cast<std::uint16_t>(word), pc)
                        : armv4t::ArmDecoder::decode(word, pc);
-    slot.key = key;
-    slot.word = word;
-    slot.valid = true;
+    slot.needs_banks = needs_banks(slot.instr);
+    slot.tag = tag;
   }
-  return slot.instr;
+  return slot;
+}
+
+}  // namespace decode_cache_detail
+
+bool needs_banks(const armv4t::Instr& instr) {
+  using armv4t::IrOp;
+  const auto op = static_cast<std::uint16_t>(instr.op);
+  if (op >= static_cast<std::uint16_t>(IrOp::AND) && op <= static_cast<std::uint16_t>(IrOp::MVN)) {
+    return instr.set_flags && instr.rd == 15;
+  }
+  switch (instr.op) {
+    case IrOp::LDM:
+    case IrOp::STM:
+      return instr.block.user_bank;
+    case IrOp::MRS:
+    case IrOp::MSR:
+      return true;
+    case IrOp::UND:
+    case IrOp::B:
+    case IrOp::BL:
+    case IrOp::BX:
+    case IrOp::BLX:
+    case IrOp::BL_HI:
+    case IrOp::BL_LO:
+    case IrOp::LDR:
+    case IrOp::STR:
+    case IrOp::LDRB:
+    case IrOp::STRB:
+    case IrOp::LDRH:
+    case IrOp::STRH:
+    case IrOp::LDRSB:
+    case IrOp::LDRSH:
+    case IrOp::SWP:
+    case IrOp::SWPB:
+    case IrOp::MUL:
+    case IrOp::MLA:
+    case IrOp::UMULL:
+    case IrOp::UMLAL:
+    case IrOp::SMULL:
+    case IrOp::SMLAL:
+    case IrOp::SWI:
+      return false;
+    default:
+      return true;  // a damaged record: take the whole register file
+  }
 }
 
 void decode_cache_clear() {
-  for (Slot& slot : g_slots) slot.valid = false;
+  for (DecodedSlot& slot : decode_cache_detail::g_slots) slot.tag = decode_cache_detail::kEmptyTag;
 }
 
 }  // namespace gbavantro::interp_common

@@ -13,6 +13,8 @@
 #include "gba/bus/gba_bus.h"
 #include "overlay/bridge/arm_cpu_bridge.h"
 #include "overlay/bridge/interp_step_common.h"
+#include "runtime/core/mod_function_hooks.h"
+#include "runtime/machine/machine_clock.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 
 int g_force_interp = 0;
@@ -39,32 +41,36 @@ namespace ic = gbavantro::interp_common;
 
 namespace {
 
-// Whether a step may have written a register bank: the interpreter writes banks only when the
-// mode changes (exception entry or return, an MSR of the control field), for an MSR of the
-// SPSR, and for a user-bank block transfer. Anything but plain execution counts as well.
-bool step_may_write_banks(const armv4t::Instr& instr, armv4t::StepResult r, std::uint32_t mode_before,
-                          const armv4t::CPUState& state) {
-  if (r != armv4t::StepResult::Next && r != armv4t::StepResult::Branch) return true;
-  if (state.cpsr.mode != mode_before) return true;
-  switch (instr.op) {
-    case armv4t::IrOp::MSR:
-    case armv4t::IrOp::SWI:
-    case armv4t::IrOp::UND:
-      return true;
-    case armv4t::IrOp::LDM:
-    case armv4t::IrOp::STM:
-      return instr.block.user_bank;
-    default:
-      return false;
+// The record the forced step runs on. Its status fields stay unpacked from g_step_cpsr_word
+// between steps, so a step that finds the status word it left behind (nearly every one) skips
+// the unpack, and one that changes no flag skips the pack. Only the guest thread steps.
+armv4t::CPUState g_step_state;
+std::uint32_t g_step_cpsr_word = 0;
+bool g_step_cpsr_known = false;
+
+// R0-R15 and the thumb flag from g_cpu; the status fields only where the word differs from the
+// one they were unpacked from.
+inline void load_registers_reusing_status(armv4t::CPUState& state) {
+  bridge_detail::copy_words(state.R, g_cpu.R);
+  const std::uint32_t word = g_cpu.cpsr;
+  if (!g_step_cpsr_known || word != g_step_cpsr_word) {
+    armv4t::cpsr_unpack(state.cpsr, word);
+    g_step_cpsr_word = word;
+    g_step_cpsr_known = true;
   }
+  state.thumb_state = (word & CPSR_T_BIT) != 0;
 }
 
 }  // namespace
 
 extern "C" void runtime_force_interp_step(void) {
-  gba::GbaBus* const bus = active_bus();
+  // The published machine read in place: active_bus() is a call per instruction.
+  gba::GbaBus* const bus = machine::g_active_bus;
   if (bus == nullptr) return;
-  if (gba_mod_function_entry(g_cpu.R[15], (g_cpu.cpsr & CPSR_T_BIT) ? 1 : 0, &g_cpu) != 0) return;
+  if (mod_function_hooks_enabled() &&
+      gba_mod_function_entry(g_cpu.R[15], (g_cpu.cpsr & CPSR_T_BIT) ? 1 : 0, &g_cpu) != 0) {
+    return;
+  }
 
   // The yield check must not send this very step back to the interpreter predicate.
   g_runtime_force_interp_step_active = 1;
@@ -72,23 +78,39 @@ extern "C" void runtime_force_interp_step(void) {
   g_runtime_force_interp_step_active = 0;
   if (yield) return;
 
-  // Every field is loaded from g_cpu: no zeroing first, which cost as much as the step itself.
-  armv4t::CPUState state;
-  load_arm_cpu_into_interp(g_cpu, state);
-  const std::uint32_t mode_before = state.cpsr.mode;
-  ic::set_fetch_inputs(*bus, state.R[15], state.thumb_state);
+  const std::uint32_t pc = g_cpu.R[15];
+  const bool thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
+  ic::set_fetch_inputs(*bus, pc, thumb);
   if (g_runtime_insn_trace != 0) runtime_insn_fp();
 
   // The cached record itself: nothing decodes until the step's last use of it.
-  const armv4t::Instr& instr = ic::fetch_decode(*bus, state);
+  const ic::DecodedSlot& slot = ic::fetch_decode_slot(*bus, pc, thumb);
+  const armv4t::Instr& instr = slot.instr;
+  // Only a step that may touch a bank or the mode takes the whole register file; any other
+  // leaves the banks of both records alone, so they are neither loaded nor stored. The bank
+  // fields of `state` are then never read.
+  armv4t::CPUState& state = g_step_state;
+  if (slot.needs_banks) {
+    load_arm_cpu_into_interp(g_cpu, state);
+    g_step_cpsr_word = g_cpu.cpsr;
+    g_step_cpsr_known = true;
+  } else {
+    load_registers_reusing_status(state);
+  }
+  const std::uint16_t status_before = armv4t::cpsr_bits::raw(state.cpsr);
+  const std::uint32_t mode_before = state.cpsr.mode;
   ForceInterpBus data_bus(*bus);
   std::uint32_t cycles = 1;
   const armv4t::StepResult r = armv4t::Interpreter::step(state, data_bus, instr, &cycles);
-  if (step_may_write_banks(instr, r, mode_before, state)) {
+  if (slot.needs_banks) {
     store_interp_into_arm_cpu(state, g_cpu);
   } else {
-    store_interp_registers_into_arm_cpu(state, g_cpu);
+    bridge_detail::copy_words(g_cpu.R, state.R);
+    // Untouched fields pack to the word they came from, less the bits the record drops.
+    g_cpu.cpsr = armv4t::cpsr_bits::raw(state.cpsr) == status_before ? g_step_cpsr_word & armv4t::cpsr_bits::kWordBits
+                                                                      : armv4t::cpsr_pack(state.cpsr);
   }
+  g_step_cpsr_word = g_cpu.cpsr;
   if (r == armv4t::StepResult::Undefined) {
     runtime_undefined_instruction(instr.address);
   } else if (ic::is_interpreter_failure(r)) {
@@ -107,8 +129,8 @@ extern "C" void runtime_force_interp_step(void) {
     g_tick_ctx = "gen";
   }
 
-  const std::uint32_t pc = g_cpu.R[15];
-  const bool thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
-  ic::set_fetch_inputs(*bus, pc, thumb);
-  ic::latch_bios_fetch_if_halted(*bus, pc, thumb);
+  const std::uint32_t next_pc = g_cpu.R[15];
+  const bool next_thumb = (g_cpu.cpsr & CPSR_T_BIT) != 0;
+  ic::set_fetch_inputs(*bus, next_pc, next_thumb);
+  ic::latch_bios_fetch_if_halted(*bus, next_pc, next_thumb);
 }

@@ -193,8 +193,7 @@ bool overlay_request_compile(std::uint32_t pc, bool thumb) {
   return false;
 }
 
-void overlay_drain_ready() {
-  if (s_ready_pending.load(std::memory_order_acquire) == 0) return;
+void overlay_install_ready() {
   std::deque<ReadyEntry> ready;
   {
     std::lock_guard<std::mutex> lock(s_ready_mtx);

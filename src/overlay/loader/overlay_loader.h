@@ -5,6 +5,7 @@
 // Thumb state.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -22,8 +23,17 @@ inline constexpr std::uint64_t overlay_key(std::uint32_t pc, bool thumb) {
 void overlay_loader_init(const std::string& cache_base, const std::string& rom_sha1, const gba::GbaBios* bios);
 // True when an overlay for (pc, thumb) is installed now, so the caller may enter it at once.
 bool overlay_request_compile(std::uint32_t pc, bool thumb);
-// Installs finished compiles; once per run slice on the guest thread.
-void overlay_drain_ready();
+namespace overlay_state {
+// Finished compiles waiting to be installed (set by the compile worker).
+extern std::atomic<int> s_ready_pending;
+}  // namespace overlay_state
+// Installs the finished compiles waiting, if any (guest thread).
+void overlay_install_ready();
+// Installs finished compiles; once per run slice on the guest thread. Inline: with nothing
+// waiting, as nearly always, the check is one load.
+inline void overlay_drain_ready() {
+  if (overlay_state::s_ready_pending.load(std::memory_order_acquire) != 0) overlay_install_ready();
+}
 // Stops the compile worker and turns overlays off; once, after guest execution has stopped.
 void overlay_loader_shutdown();
 // Whether an overlay is installed for (pc, thumb), and how often it has been entered.

@@ -35,7 +35,8 @@ std::uint32_t next_halted_step(const gba::GbaBus& bus, const gba::GbaPpu& ppu) {
   return next;
 }
 
-void run_halted(GameSession& s) {
+// Out of line: inlined, its registers would be saved and restored on every slice.
+[[gnu::noinline]] void run_halted(GameSession& s) {
   gba::GbaBus& bus = *s.bus;
   const gba::GbaPpu& ppu = *s.ppu;
   RunCounters& c = s.counters;

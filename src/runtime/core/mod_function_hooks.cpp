@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstring>
 
+std::atomic<int> gbavantro::g_mod_function_hooks_enabled{0};
+
 namespace {
 
 struct HookRecord {
@@ -18,7 +20,7 @@ struct HookRecord {
 
 HookRecord g_hooks[GBA_MOD_FUNCTION_HOOK_CAPACITY];
 int g_count = 0;
-std::atomic<int> g_active{0};
+std::atomic<int>& g_active = gbavantro::g_mod_function_hooks_enabled;
 std::atomic<uint64_t> g_hits{0};
 
 constexpr uint32_t kThumbAlignMask = 1u;

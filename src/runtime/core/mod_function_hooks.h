@@ -31,6 +31,17 @@ uint64_t gba_mod_function_hook_hits(void);
 
 #ifdef __cplusplus
 }
+
+#include <atomic>
+
+namespace gbavantro {
+/* How many hooks are enabled: gba_mod_function_entry answers 0 at once while this is 0, so a
+ * caller on a per-instruction path may test it inline first. */
+extern std::atomic<int> g_mod_function_hooks_enabled;
+inline bool mod_function_hooks_enabled() {
+  return g_mod_function_hooks_enabled.load(std::memory_order_acquire) != 0;
+}
+}  // namespace gbavantro
 #endif
 
 #endif /* GBAVANTRO_RUNTIME_MOD_FUNCTION_HOOKS_H */
