@@ -188,11 +188,13 @@ template <bool kWindows>
 
 template <bool kWindows>
 void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& texels,
-                  const AffineParams& params, PaintContext<kWindows>& ctx) {
+                  const AffineParams& params, PaintContext<kWindows>& context) {
   // Copies in locals: the stores to the painted row could alias their fields as far as the
-  // compiler knows, which would reload every one of them per texel.
+  // compiler knows, which would reload every one of them per texel. The context copy paints
+  // the same row (it holds a reference) and leaves the caller's groups as they are.
   const SpriteTexels t = texels;
   const AffineParams p = params;
+  PaintContext<kWindows> ctx = context;
   const std::uint8_t* const pal = in.pal;
   const std::int32_t bw = s.box_w();
   const std::int32_t bh = s.box_h();
