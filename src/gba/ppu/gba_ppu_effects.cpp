@@ -46,6 +46,13 @@ inline Lanes brighten(Lanes c, Lanes max, Lanes evy) {
 }
 inline Lanes darken(Lanes c, Lanes evy) { return c - ((c * evy + kRoundDown) >> kCoeffShift); }
 
+// Whether any lane of a mask is set: groups where no pixel blends or brightens skip that work.
+[[gnu::always_inline]] inline bool any_lane(Lanes mask) {
+  using Quads = std::uint64_t __attribute__((vector_size(2 * kGroup)));
+  const auto q = reinterpret_cast<Quads>(mask);
+  return ((q[0] | q[1]) | (q[2] | q[3])) != 0;
+}
+
 inline Lanes red(Lanes c) { return c & kChannelMask; }
 inline Lanes green6(Lanes c) {
   return (((c >> kGreenShift) & kChannelMask) << 1) | ((c >> kGreenLowBitShift) & 1);
@@ -142,8 +149,8 @@ constexpr PixelBytes kPackRgb = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15,
 // kGroup pixels of the layer arrays: the effects, then RGB888 words into rgb. A first target
 // blends over a second target in alpha mode; a semi-transparent sprite does so in every mode.
 // Brightness takes the first targets that did not blend. Sprites are one layer, so a sprite is
-// never offered under another. Every select is a whole-vector blend, so nothing branches on
-// the pixels.
+// never offered under another. Every select is a whole-vector blend; the only branches skip
+// the blend or the brightness of a group where no pixel takes it.
 [[gnu::always_inline]] inline void compose_group(const LineEffects& e,
                                                  const std::uint32_t* top_rank,
                                                  const std::uint16_t* top_color,
@@ -160,14 +167,16 @@ constexpr PixelBytes kPackRgb = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15,
     const Lanes semi = (t & kSemiTransparent) != 0;
     const Lanes under_second = (u & kUnderNeeds) == kUnderNeeds;
     const Lanes do_blend = under_second & ((first & e.alpha_all) | semi);
-    Lanes under;
-    std::memcpy(&under, under_color, sizeof under);
-    const Lanes blended = pack(blend(red(top), red(under), e.eva, e.evb, splat(kMax5)),
-                               blend(green6(top), green6(under), e.eva, e.evb, splat(kMax6)),
-                               blend(blue(top), blue(under), e.eva, e.evb, splat(kMax5)));
-    top = do_blend != 0 ? blended : top;
-    if (e.may_brighten) {
-      const Lanes do_brightness = first & ~do_blend & e.bright_all;
+    if (any_lane(do_blend)) {
+      Lanes under;
+      std::memcpy(&under, under_color, sizeof under);
+      const Lanes blended = pack(blend(red(top), red(under), e.eva, e.evb, splat(kMax5)),
+                                 blend(green6(top), green6(under), e.eva, e.evb, splat(kMax6)),
+                                 blend(blue(top), blue(under), e.eva, e.evb, splat(kMax5)));
+      top = do_blend != 0 ? blended : top;
+    }
+    const Lanes do_brightness = first & ~do_blend & e.bright_all;
+    if (e.may_brighten && any_lane(do_brightness)) {
       const Lanes bright =
           e.up ? pack(brighten(red(top), splat(kMax5), e.evy),
                       brighten(green6(top), splat(kMax6), e.evy),

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "gba/ppu/gba_ppu_sprite_attrs.h"
-#include "gba/ppu/gba_ppu_sprite_paint.h"
+#include "gba/ppu/gba_ppu_sprite_pairs.h"
 #include "gba/ppu/gba_ppu_tile_row.h"
 #include "gba/ppu/gba_simd_dispatch.h"
 
@@ -36,6 +36,9 @@ struct ListedSprite {
   AffineParams params;
   std::int32_t key;
   std::uint32_t groups;  // the groups of columns its box spans (PaintContext::groups)
+  bool semi;
+  bool planned;  // plan holds it: painted by pairs of blocks on lines without windows
+  PairPlan plan;
 };
 
 // The groups of 16 columns a box from column x on, width wide, spans on screen.
@@ -90,6 +93,8 @@ struct SpriteLines {
       out.params = s.affine ? sprite_affine_params(oam, s.affine_group) : AffineParams{};
       out.key = obj_key(s.priority, n);
       out.groups = column_groups(s.x, s.box_w());
+      out.semi = s.obj_mode == kObjModeSemiTransparent;
+      out.planned = plan_pairs(s, out.texels, out.plan);
     }
     std::sort(sprites, sprites + count,
               [](const ListedSprite& a, const ListedSprite& b) { return a.key > b.key; });
@@ -145,43 +150,10 @@ template <bool kWindows>
   }
 }
 
-// A 16-colour sprite of an even number of blocks wholly on screen, on a line without windows:
-// two blocks at a time, rows of clear texels skipped.
-[[gnu::always_inline]] inline void paint_pairs(const LineInput& in, const Sprite& sprite,
-                                               const SpriteTexels& t, PaintContext<false>& ctx) {
-  const auto r = static_cast<std::uint32_t>(static_cast<std::int32_t>(in.line) - sprite.y);
-  const auto blocks_high = static_cast<std::uint32_t>(sprite.h / kBlockSide);
-  const auto blocks_wide = static_cast<std::uint32_t>(sprite.w / kBlockSide);
-  const bool hflip = sprite.hflip;
-  const std::uint32_t block_row =
-      sprite.vflip ? blocks_high - 1 - r / kBlockSide : r / kBlockSide;
-  const std::uint32_t row = sprite.vflip ? kBlockSide - 1 - r % kBlockSide : r % kBlockSide;
-  const SplitBank bank = split_bank(in.pal + video::kObjPaletteOffset + 2 * t.bank);
-  constexpr std::uint32_t kBothFlipped = 3;
-  const TileRowBytes& order = kPairOrder[hflip ? kBothFlipped : 0];
-  auto x = static_cast<std::uint32_t>(sprite.x);
-  for (std::uint32_t b = 0; b < blocks_wide; b += 2, x += 2 * kBlockSide) {
-    const std::uint32_t left = hflip ? blocks_wide - 1 - b : b;
-    const std::uint32_t right = hflip ? blocks_wide - 2 - b : b + 1;
-    const std::uint64_t texels = t.block_row(t.block_tile(left, block_row), row) |
-                                 (t.block_row(t.block_tile(right, block_row), row) << 32);
-    if (texels != 0) {
-      ctx.put_pair(x, decode_16_color_pair(bank, bank, texels, order));
-    }
-  }
-}
-
 template <bool kWindows>
 [[gnu::always_inline]] inline void paint_regular(const LineInput& in, const Sprite& sprite,
                                                  const SpriteTexels& t,
                                                  PaintContext<kWindows>& ctx) {
-  if constexpr (!kWindows) {
-    if (!t.colors256 && sprite.w % (2 * kBlockSide) == 0 && sprite.x >= 0 &&
-        sprite.x + sprite.w <= static_cast<std::int32_t>(kScreenWidth)) {
-      paint_pairs(in, sprite, t, ctx);
-      return;
-    }
-  }
   // Kept in locals: the row stores below may alias anything as far as the compiler knows.
   const std::int32_t sx = sprite.x;
   const bool hflip = sprite.hflip;
@@ -216,11 +188,13 @@ template <bool kWindows>
 
 template <bool kWindows>
 void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& texels,
-                  const AffineParams& params, PaintContext<kWindows>& ctx) {
+                  const AffineParams& params, PaintContext<kWindows>& context) {
   // Copies in locals: the stores to the painted row could alias their fields as far as the
-  // compiler knows, which would reload every one of them per texel.
+  // compiler knows, which would reload every one of them per texel. The context copy paints
+  // the same row (it holds a reference) and leaves the caller's groups as they are.
   const SpriteTexels t = texels;
   const AffineParams p = params;
+  PaintContext<kWindows> ctx = context;
   const std::uint8_t* const pal = in.pal;
   const std::int32_t bw = s.box_w();
   const std::int32_t bh = s.box_h();
@@ -294,13 +268,18 @@ template <bool kWindows>
   for (std::uint32_t w = 0; w < kListWords; ++w) {
     for (std::uint64_t bits = words[w]; bits != 0; bits &= bits - 1) {
       const ListedSprite& listed = lines.sprites[w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits))];
-      const Sprite& s = listed.sprite;
       const auto with_effects = static_cast<std::uint8_t>(
-          base | (first_target ? kFirstTarget : 0) |
-          (s.obj_mode == kObjModeSemiTransparent ? kSemiTransparent : 0));
+          base | (first_target ? kFirstTarget : 0) | (listed.semi ? kSemiTransparent : 0));
       ctx.rank_by_effects[0] = layer_rank(listed.key, layer_meta(kLayerObj, base));
       ctx.rank_by_effects[1] = layer_rank(listed.key, layer_meta(kLayerObj, with_effects));
       ctx.groups |= listed.groups;
+      if constexpr (!kWindows) {
+        if (listed.planned) {
+          paint_planned_pairs(listed.plan, vram, in.pal, in.line, ctx);
+          continue;
+        }
+      }
+      const Sprite& s = listed.sprite;
       SpriteTexels t = listed.texels;
       t.vram = vram;
       if (s.affine) {
