@@ -8,6 +8,7 @@
 #include "runner/startup/game_session.h"
 #include "runner/startup/run_end.h"
 #include "runtime/core/runtime_arm.h"
+#include "runtime/machine/machine_clock.h"
 
 namespace gbavantro {
 namespace {
@@ -38,19 +39,20 @@ std::uint32_t next_halted_step(const gba::GbaBus& bus, const gba::GbaPpu& ppu) {
 // Out of line: inlined, its registers would be saved and restored on every slice.
 [[gnu::noinline]] void run_halted(GameSession& s) {
   gba::GbaBus& bus = *s.bus;
-  const gba::GbaPpu& ppu = *s.ppu;
+  gba::GbaPpu& ppu = *s.ppu;
   RunCounters& c = s.counters;
   ++c.halted_slices;
   std::uint32_t budget = kHaltedSliceBudget;
+  // Each step's tick measures the next step's distance as it catches the devices up.
+  std::uint32_t next = next_halted_step(bus, ppu);
   for (;;) {
-    std::uint32_t next = next_halted_step(bus, ppu);
-    if (next == 0 || next == kNoEvent) next = 1;
-    const std::uint32_t step = std::min(next, budget);
-    runtime_tick(step);
+    const std::uint32_t step = std::min(next == 0 || next == kNoEvent ? 1 : next, budget);
+    const std::uint32_t horizon = machine::halted_tick(&bus, &ppu, step, next);
     c.cycles += step;
     c.last_step_cycles += step;
     if (!bus.io.halted || step == budget) return;
     budget -= step;
+    next = horizon != machine::kHorizonUnknown ? horizon : next_halted_step(bus, ppu);
   }
 }
 

@@ -39,6 +39,13 @@ void resync_horizon(gba::GbaBus* bus, gba::GbaPpu* ppu);
 // Cycles to the nearest device event, at least 1.
 std::uint32_t device_horizon(gba::GbaBus* bus, gba::GbaPpu* ppu);
 
+// What halted_tick returns when it cannot tell the next step of a halted guest.
+inline constexpr std::uint32_t kHorizonUnknown = 0xFFFFFFFF;
+// runtime_tick(cycles) for a halted guest, given next_event, the distance the caller just measured
+// to the devices' next display, timer or serial-transfer event (samples too while a transfer runs).
+// Returns that distance measured anew after the tick, or kHorizonUnknown when the caller must ask.
+std::uint32_t halted_tick(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles, std::uint32_t next_event);
+
 // The last I/O read, for the VCOUNT rule of idle-loop elision.
 struct LastMmioRead {
   std::uint32_t address = 0;

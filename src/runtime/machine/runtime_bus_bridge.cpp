@@ -5,6 +5,7 @@
 // the last I/O read, the optional read override and tracing of high reads.
 #include "runtime/machine/runtime_bus_bridge.h"
 
+#include "armv4t/arm_ir.h"
 #include "gba/bus/gba_bus.h"
 #include "gba/bus/gba_guest_clock.h"
 #include "gba/ppu/gba_ppu.h"
@@ -209,5 +210,14 @@ uint32_t bus_read_u32(uint32_t address) { return bus_read<4>(address); }
 void bus_write_u8(uint32_t address, uint32_t value) { bus_write<1>(address, value & 0xFFu); }
 void bus_write_u16(uint32_t address, uint32_t value) { bus_write<2>(address, value & 0xFFFFu); }
 void bus_write_u32(uint32_t address, uint32_t value) { bus_write<4>(address, value); }
+
+uint32_t runtime_mem_cycles(uint32_t address, uint32_t size, int sequential) {
+  if (g_active_bus == nullptr) return 1;
+  return g_active_bus->GbaBus::access_cycles(address, static_cast<std::uint8_t>(size), sequential != 0);
+}
+
+uint32_t runtime_mul_cycles(uint32_t rs, int is_signed, uint32_t base) {
+  return armv4t::mul_wait_cycles(rs, is_signed != 0, base);
+}
 
 }  // extern "C"

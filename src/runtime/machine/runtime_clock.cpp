@@ -7,14 +7,11 @@
 // event happens on the cycle it belongs to, the sound samples before it mixed in order.
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
-#include "armv4t/arm_ir.h"
 #include "gba/bus/gba_bus.h"
 #include "gba/io/gba_io_regs.h"
 #include "gba/ppu/gba_ppu.h"
-#include "platform/env_switch.h"
+#include "runtime/machine/cycle_probe.h"
 #include "runtime/machine/machine_clock.h"
 #include "runtime/diagnostics/phase_profile.h"
 #include "runtime/core/runtime_arm.h"
@@ -26,8 +23,6 @@ uint64_t g_runtime_state_epoch = 0;
 const char* g_tick_ctx = "gen";
 
 namespace gbavantro::machine {
-
-namespace env = gbavantro::env;
 
 bool g_in_device_tick = false;
 
@@ -47,38 +42,6 @@ using gba::io::kIrqVcount;
 using gba::io::kDispstatVcountShift;
 using gba::io::kDmaTimingHblank;
 using gba::io::kDmaTimingVblank;
-
-// Cycle probe window from GBAVANTRO_CYC_LO/HI, read at the first probe. `armed` stays set
-// until the window is read and afterwards only while it is open (hi non-zero), so the tick's
-// common path tests one byte.
-struct ProbeWindow {
-  bool armed = true;
-  bool read = false;
-  long long lo = -1;
-  long long hi = 0;
-};
-ProbeWindow g_probe;
-
-[[gnu::noinline, gnu::cold]] void probe_slow(const char* name, std::uint32_t cycles) {
-  if (!g_probe.read) {
-    // Plain values parsed with atoll; unset reads as 0.
-    const auto lo = env::value("GBAVANTRO_CYC_LO");
-    const auto hi = env::value("GBAVANTRO_CYC_HI");
-    g_probe.lo = lo ? std::atoll(lo->c_str()) : 0;
-    g_probe.hi = hi ? std::atoll(hi->c_str()) : 0;
-    g_probe.armed = g_probe.hi != 0;
-    g_probe.read = true;
-  }
-  const long long clock = static_cast<long long>(g_runtime_cycles);
-  if (g_probe.hi == 0 || clock < g_probe.lo || clock > g_probe.hi) return;
-  std::fprintf(stderr, "[cycprobe] %-12s [%s] +%u  clk=%llu->%llu  pc=%08x cpsr=%08x\n", name, g_tick_ctx, cycles,
-               static_cast<unsigned long long>(g_runtime_cycles),
-               static_cast<unsigned long long>(g_runtime_cycles + cycles), g_cpu.R[15], g_cpu.cpsr);
-}
-
-inline void cyc_probe(const char* name, std::uint32_t cycles) {
-  if (__builtin_expect(g_probe.armed, 0)) probe_slow(name, cycles);
-}
 
 inline void refresh_budget(gba::GbaBus* bus, gba::GbaPpu* ppu) { g_event_budget = device_horizon(bus, ppu); }
 
@@ -136,6 +99,9 @@ std::uint32_t budget_from(std::uint32_t next_event) { return next_event == 0 ? 1
 // previous step and everything it set off; with want_horizon the one after the last step is
 // returned, which is what the budget needs next, so the caller need not ask the devices again.
 std::uint32_t step_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles, bool want_horizon);
+// The same with the first step's horizon already measured by the caller (raw, 0 when due now).
+std::uint32_t step_devices_from(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles, std::uint32_t next_event,
+                                bool want_horizon);
 
 // The pending cycles taken onto the devices, and the budget to the event after them.
 void catch_up_and_refresh_budget(gba::GbaBus* bus, gba::GbaPpu* ppu) {
@@ -157,11 +123,16 @@ void tick_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles) { st
 namespace {
 
 std::uint32_t step_devices(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles, bool want_horizon) {
+  return step_devices_from(bus, ppu, cycles, cycles != 0 || want_horizon ? next_device_event(bus, ppu) : 0,
+                           want_horizon);
+}
+
+std::uint32_t step_devices_from(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles, std::uint32_t next_event,
+                                bool want_horizon) {
   const bool saved_in_tick = g_in_device_tick;
   g_in_device_tick = true;
   ++g_idle_disturb_epoch;
   gba::GbaIo& io = bus->io;
-  std::uint32_t next_event = cycles != 0 || want_horizon ? next_device_event(bus, ppu) : 0;
   while (cycles != 0) {
     std::uint32_t step = std::min(cycles, next_event);
     if (step == 0) step = 1;
@@ -249,7 +220,7 @@ inline bool irq_wanted(const gba::GbaBus* bus) {
 
 // Session or shadow mode, no machine, the host service hook or an open cycle-probe window.
 inline bool tick_is_unusual(const gba::GbaBus* bus, const gba::GbaPpu* ppu) {
-  return g_session_execution || g_runtime_shadow_tick != 0 || bus == nullptr || ppu == nullptr || g_probe.armed ||
+  return g_session_execution || g_runtime_shadow_tick != 0 || bus == nullptr || ppu == nullptr || g_cycle_probe_armed ||
          static_cast<bool>(g_host_service_hook);
 }
 
@@ -278,9 +249,16 @@ inline void count_cycles(std::uint32_t cycles) {
 
 // What a tick does after counting, when anything but counting is due: the catch-up once the
 // budget is spent, DMA-stolen cycles, and entering a pending enabled interrupt.
+void settle_tick(gba::GbaBus* bus, gba::GbaPpu* ppu);
+
 [[gnu::noinline]] void tick_after_count(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles) {
   if (cycles == 0) return;  // a tick of 0 does nothing at all, not even the interrupt check
   if (g_event_budget <= 0 || halted_sample_due(bus)) catch_up_and_refresh_budget(bus, ppu);
+  settle_tick(bus, ppu);
+}
+
+// The rest of a tick after its catch-up: DMA-stolen cycles, the wake from halt, the interrupt.
+inline void settle_tick(gba::GbaBus* bus, gba::GbaPpu* ppu) {
   if (bus->io.dma_stolen_cycles != 0) absorb_dma_stolen(bus, ppu);
 
   if (bus->io.halted) {
@@ -323,6 +301,31 @@ inline void count_cycles(std::uint32_t cycles) {
 }  // namespace
 
 void refresh_tick_plain(gba::GbaBus* bus, gba::GbaPpu* ppu) { store_tick_plain(bus, ppu); }
+
+// runtime_tick(cycles) for a halted guest, without asking the devices again what the caller just
+// asked them. next_event stands for the first horizon of the catch-up only while neither a serial
+// port nor the music shadow adds events of its own (so the two measures agree).
+std::uint32_t halted_tick(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles, std::uint32_t next_event) {
+  if (bus != g_active_bus || ppu != g_active_ppu || tick_is_unusual(bus, ppu) || !bus->io.halted) [[unlikely]] {
+    runtime_tick(cycles);
+    return kHorizonUnknown;
+  }
+  count_cycles(cycles);
+  std::uint32_t horizon = kHorizonUnknown;
+  if (g_event_budget <= 0 || halted_sample_due(bus)) {
+    const auto own_events = [bus] {
+      return bus->io.cycles_until_next_sio_event() != kHorizonUnknown || bus->audio.shadow_armed != 0;
+    };
+    const auto pending = static_cast<std::uint32_t>(g_pending_cycles);
+    g_pending_cycles = 0;
+    horizon = step_devices_from(bus, ppu, pending, own_events() ? next_device_event(bus, ppu) : next_event, true);
+    g_event_budget = budget_from(horizon);
+    if (own_events() || bus->io.dma_stolen_cycles != 0) horizon = kHorizonUnknown;
+  }
+  settle_tick(bus, ppu);
+  store_tick_plain(g_active_bus, g_active_ppu);
+  return horizon;
+}
 
 }  // namespace gbavantro::machine
 
@@ -373,15 +376,6 @@ void runtime_mmio_catch_up(void) {
   if (g_active_bus == nullptr || g_active_ppu == nullptr) return;
   // The budget already counts down to the same device event.
   catch_up_pending(g_active_bus, g_active_ppu);
-}
-
-uint32_t runtime_mem_cycles(uint32_t address, uint32_t size, int sequential) {
-  if (g_active_bus == nullptr) return 1;
-  return g_active_bus->GbaBus::access_cycles(address, static_cast<std::uint8_t>(size), sequential != 0);
-}
-
-uint32_t runtime_mul_cycles(uint32_t rs, int is_signed, uint32_t base) {
-  return armv4t::mul_wait_cycles(rs, is_signed != 0, base);
 }
 
 }  // extern "C"
