@@ -222,19 +222,45 @@ void paint_affine(const LineInput& in, const Sprite& s, const SpriteTexels& texe
     const std::uint8_t* const tiles = t.vram + video::kObjTileBase + t.tile * kTileBytes;
     const std::uint32_t block_row_bytes = t.blocks_per_row * kTileBytes;
     const std::uint8_t* const bank = pal + video::kObjPaletteOffset + 2 * t.bank;
-    for (std::int32_t c = first; c < end; ++c, tx += p.pa, ty += p.pc) {
-      const auto u = static_cast<std::uint32_t>(half_w + (tx >> kFractionBits));
-      const auto v = static_cast<std::uint32_t>(half_h + (ty >> kFractionBits));
-      if (u >= w || v >= h) {
-        continue;
+    const auto inside = [&](std::int32_t c) {
+      const auto u = static_cast<std::uint32_t>(half_w + ((tx + c * p.pa) >> kFractionBits));
+      const auto v = static_cast<std::uint32_t>(half_h + ((ty + c * p.pc) >> kFractionBits));
+      return u < w && v < h;
+    };
+    // Both texture coordinates move monotonically along the row, so the columns whose texel
+    // lies inside the sprite form one run: the columns before and after it are outside.
+    std::int32_t lo = 0;
+    std::int32_t hi = end - first;
+    while (lo < hi && !inside(lo)) {
+      ++lo;
+    }
+    while (hi > lo && !inside(hi - 1)) {
+      --hi;
+    }
+    // Inside the run no texel needs a bounds test; the positions advance by addition again.
+    const auto paint_run = [&](auto row_of) {
+      std::int32_t u_pos = tx + lo * p.pa;
+      std::int32_t v_pos = ty + lo * p.pc;
+      for (std::int32_t c = lo; c < hi; ++c, u_pos += p.pa, v_pos += p.pc) {
+        const auto u = static_cast<std::uint32_t>(half_w + (u_pos >> kFractionBits));
+        const std::uint8_t pair =
+            row_of(v_pos)[(u / kBlockSide) * kTileBytes + (u % kBlockSide) / 2];
+        const std::uint32_t nibble = (pair >> (4 * (u & 1))) & 0xF;
+        if (nibble != 0) {
+          ctx.put(static_cast<std::uint32_t>(x0 + first + c), load16(bank + 2 * nibble));
+        }
       }
-      const std::uint8_t pair = tiles[(v / kBlockSide) * block_row_bytes +
-                                      (v % kBlockSide) * kRowBytes + (u / kBlockSide) * kTileBytes +
-                                      (u % kBlockSide) / 2];
-      const std::uint32_t nibble = (pair >> (4 * (u & 1))) & 0xF;
-      if (nibble != 0) {
-        ctx.put(static_cast<std::uint32_t>(x0 + c), load16(bank + 2 * nibble));
-      }
+    };
+    const auto texel_row = [&](std::int32_t v_pos) {
+      const auto v = static_cast<std::uint32_t>(half_h + (v_pos >> kFractionBits));
+      return tiles + (v / kBlockSide) * block_row_bytes + (v % kBlockSide) * kRowBytes;
+    };
+    if (lo < hi && p.pc == 0) {
+      // The row stays on one texel row (no rotation): its address is found once.
+      const std::uint8_t* const fixed = texel_row(ty);
+      paint_run([fixed](std::int32_t) { return fixed; });
+    } else {
+      paint_run(texel_row);
     }
     return;
   }

@@ -138,6 +138,22 @@ TEST_P(SpriteLines, FollowObjectMemoryAndMappingChangesMidFrame) {
   });
 }
 
+// Affine groups without rotation (pb = pc = 0): each row of such a sprite reads one texel row,
+// found once per row, while the horizontal scale, mirrored or not, steps along it.
+TEST_P(SpriteLines, UnrotatedAffineSpritesMatchTheFullScan) {
+  constexpr std::int16_t kScales[] = {0x100, 0x80, -0x100, 0x1C0, -0x60, 0x33, 0x200, -0x155};
+  for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+    Scene s = random_scene(seed * 104729, GetParam().dispcnt, GetParam().bldcnt);
+    for (int g = 0; g < 32; ++g) {
+      s.sprite_affine(g, kScales[g % 8], 0, 0, kScales[(g / 8 + g) % 8]);
+    }
+    expect_native_matches_wide(s, [](std::uint32_t, Scene&) {});
+    if (HasFatalFailure()) {
+      FAIL() << "seed " << seed;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SpriteLines, ::testing::ValuesIn(kCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
