@@ -61,6 +61,17 @@ inline void load_registers_reusing_status(armv4t::CPUState& state) {
   state.thumb_state = (word & CPSR_T_BIT) != 0;
 }
 
+static_assert(armv4t::StepResult::Next < armv4t::StepResult::Branch &&
+                  armv4t::StepResult::Branch < armv4t::StepResult::ExceptionReturn,
+              "the two plain results come first");
+
+// The step's cycles on the inline tick, under its own name for the cycle probe.
+inline void tick_interpreted(std::uint32_t cycles) {
+  g_tick_ctx = "finterp";
+  runtime_tick(cycles);
+  g_tick_ctx = "gen";
+}
+
 }  // namespace
 
 extern "C" void runtime_force_interp_step(void) {
@@ -111,7 +122,10 @@ extern "C" void runtime_force_interp_step(void) {
                                                                       : armv4t::cpsr_pack(state.cpsr);
   }
   g_step_cpsr_word = g_cpu.cpsr;
-  if (r == armv4t::StepResult::Undefined) {
+  // Nearly every step ends in sequence or in a branch: one compare sends both to the tick.
+  if (r <= armv4t::StepResult::Branch) [[likely]] {
+    tick_interpreted(cycles);
+  } else if (r == armv4t::StepResult::Undefined) {
     runtime_undefined_instruction(instr.address);
   } else if (ic::is_interpreter_failure(r)) {
     std::fprintf(stderr,
@@ -122,11 +136,9 @@ extern "C" void runtime_force_interp_step(void) {
   } else if (r == armv4t::StepResult::Swi) {
     g_cpu.R[15] = ic::next_instruction(instr);
     runtime_swi(instr.swi_imm);
-  } else {
-    if (r == armv4t::StepResult::ExceptionReturn) runtime_note_interpreted_exception_return(mode_before);
-    g_tick_ctx = "finterp";
-    runtime_tick(cycles);
-    g_tick_ctx = "gen";
+  } else {  // an exception return
+    runtime_note_interpreted_exception_return(mode_before);
+    tick_interpreted(cycles);
   }
 
   const std::uint32_t next_pc = g_cpu.R[15];
