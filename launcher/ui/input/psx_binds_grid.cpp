@@ -61,6 +61,26 @@ void name_cell(const LauncherModel* m, const LauncherTheme& theme, int button, f
   ImGui::SameLine(0, std::max(kNameGap, label_w - ImGui::CalcTextSize(name).x));
 }
 
+// The grid both pages share: kColumns columns of kRows buttons in the pad's bind order, each
+// cell the button's name and then what draw_cell puts beside it.
+template <typename DrawCell>
+void bind_table(const char* id, float column_width, LauncherModel* m, const LauncherTheme& theme, float label_w,
+                DrawCell draw_cell) {
+  if (!ImGui::BeginTable(id, kColumns, ImGuiTableFlags_SizingFixedFit)) return;
+  for (int c = 0; c < kColumns; ++c) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, column_width);
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      ImGui::TableNextColumn();
+      const int button = kPsxGamepadBindOrder[kRows * c + r];
+      ImGui::PushID(button);
+      name_cell(m, theme, button, label_w);
+      draw_cell(button);
+      ImGui::PopID();
+    }
+  }
+  ImGui::EndTable();
+}
+
 void right_aligned(float width) {
   const float x = ImGui::GetWindowContentRegionMax().x - width;
   ImGui::SameLine();
@@ -77,27 +97,15 @@ void draw_pad_grid(LauncherModel* m, const LauncherTheme& theme, int player) {
   ImGui::TextColored(theme.accent_text, "%s", heading);
   ImGui::Spacing();
   const float label_w = label_width(m);
-  if (ImGui::BeginTable("psx_pad_binds", kColumns, ImGuiTableFlags_SizingFixedFit)) {
-    for (int c = 0; c < kColumns; ++c)
-      ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, kPadButtonW + label_w + kColumnPad);
-    for (int r = 0; r < kRows; ++r) {
-      for (int c = 0; c < kColumns; ++c) {
-        ImGui::TableNextColumn();
-        const int button = kPsxGamepadBindOrder[kRows * c + r];
-        ImGui::PushID(button);
-        name_cell(m, theme, button, label_w);
-        const bool listening =
-            m->capture_active && m->capture_pad && !m->assist_capture_active && m->capture_index == button;
-        const char* row = m->pad_rows[player][button];
-        const char* text = listening ? T(m->capture_wait_pad_release ? "[ release button... ]" : "[ press a button... ]")
-                                     : (row[0] != '\0' ? row : unbound());
-        if (listening ? listening_button(text, ImVec2(kPadButtonW, 0), theme) : ImGui::Button(text, ImVec2(kPadButtonW, 0)))
-          begin_pad(m, player, button);
-        ImGui::PopID();
-      }
-    }
-    ImGui::EndTable();
-  }
+  bind_table("psx_pad_binds", kPadButtonW + label_w + kColumnPad, m, theme, label_w, [&](int button) {
+    const bool listening =
+        m->capture_active && m->capture_pad && !m->assist_capture_active && m->capture_index == button;
+    const char* row = m->pad_rows[player][button];
+    const char* text = listening ? T(m->capture_wait_pad_release ? "[ release button... ]" : "[ press a button... ]")
+                                 : (row[0] != '\0' ? row : unbound());
+    if (listening ? listening_button(text, ImVec2(kPadButtonW, 0), theme) : ImGui::Button(text, ImVec2(kPadButtonW, 0)))
+      begin_pad(m, player, button);
+  });
   ImGui::Spacing();
   if (ImGui::Button(T("Map All Bindings"))) {
     launcher_model_begin_map_all(m);
@@ -204,23 +212,11 @@ void draw_key_grid(LauncherModel* m, const LauncherTheme& theme, int player) {
                      T("  (click to rebind, right-click to clear; yellow = bound more than once)"));
   ImGui::Spacing();
   const float label_w = label_width(m);
-  if (ImGui::BeginTable("psx_key_binds", kColumns, ImGuiTableFlags_SizingFixedFit)) {
-    for (int c = 0; c < kColumns; ++c)
-      ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, 2 * kSlotW + label_w + kSlotGap + kColumnPad);
-    for (int r = 0; r < kRows; ++r) {
-      for (int c = 0; c < kColumns; ++c) {
-        ImGui::TableNextColumn();
-        const int button = kPsxGamepadBindOrder[kRows * c + r];
-        ImGui::PushID(button);
-        name_cell(m, theme, button, label_w);
-        key_slot(m, theme, player, button, 0);
-        ImGui::SameLine(0, kSlotGap);
-        key_slot(m, theme, player, button, 1);
-        ImGui::PopID();
-      }
-    }
-    ImGui::EndTable();
-  }
+  bind_table("psx_key_binds", 2 * kSlotW + label_w + kSlotGap + kColumnPad, m, theme, label_w, [&](int button) {
+    key_slot(m, theme, player, button, 0);
+    ImGui::SameLine(0, kSlotGap);
+    key_slot(m, theme, player, button, 1);
+  });
   ImGui::Spacing();
   if (ImGui::Button(T("Map All Bindings"))) launcher_model_begin_map_all(m);
   ImGui::SameLine();
