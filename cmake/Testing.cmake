@@ -17,6 +17,10 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests/scratch)
 # when CI=true); give such tests the property SKIP_RETURN_CODE ${GBAVANTRO_SKIP_CODE}.
 set(GBAVANTRO_NEED_TOOL ${PROJECT_SOURCE_DIR}/tests/support/need_tool.sh)
 set(GBAVANTRO_SKIP_CODE 77)
+# Prefix for a test command that needs a display: ${GBAVANTRO_WITH_XVFB} -s "-screen 0 WxHx24" CMD...
+# runs CMD inside a fresh Xvfb of its own (tests/support/with_xvfb.sh: the server picks its own
+# display number, so parallel runs never share one).
+set(GBAVANTRO_WITH_XVFB ${GBAVANTRO_NEED_TOOL} Xvfb xvfb ${PROJECT_SOURCE_DIR}/tests/support/with_xvfb.sh)
 
 function(gbavantro_add_gtest)
   cmake_parse_arguments(T "SERIAL" "NAME" "LABEL;SOURCES;LIBS;ENV;DEPENDS" ${ARGN})

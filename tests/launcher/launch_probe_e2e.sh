@@ -4,6 +4,9 @@
 # Runs without a display (DISPLAY unset, SDL_VIDEODRIVER=x11): the launcher window cannot open,
 # and the road goes on as after a window failure. The game case has a display and presses PLAY.
 set -u
+# Each display server is our own with_xvfb.sh: it picks a free display itself, so runs side by
+# side never share one.
+with_xvfb="$(cd "$(dirname "$0")/../support" && pwd)/with_xvfb.sh"
 probe=$1
 game=$2
 demo=$3
@@ -83,7 +86,7 @@ cp "$game" "$dir/VelocariaVantro"
 cp "$demo" "$dir/demo.gba"
 printf 'demo.gba\r\n' >"$dir/rom.cfg"
 printf '%s\n' "$bios" >"$dir/bios.cfg"
-(cd "$dir" && SDL_AUDIODRIVER=dummy LNG_SCRIPT="wait:3;key:BackSpace;wait:2;key:space" xvfb-run -a \
+(cd "$dir" && SDL_AUDIODRIVER=dummy LNG_SCRIPT="wait:3;key:BackSpace;wait:2;key:space" "$with_xvfb" \
   sh -c './VelocariaVantro >out 2>err & echo $! >pid; wait $!; echo $? >rc') &
 runner=$!
 for _ in $(seq 1 100); do [ -s "$dir/pid" ] && break; sleep 0.1; done

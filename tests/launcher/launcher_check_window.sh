@@ -2,6 +2,9 @@
 # gbavantro-launcher-check window under its own Xvfb: the script player resizes the window,
 # waits a frame and photographs it. The PNG must be 800 x 600 RGB, top row red, bottom row blue.
 set -euo pipefail
+# Each display server is our own with_xvfb.sh: it picks a free display itself, so runs side by
+# side never share one.
+with_xvfb="$(cd "$(dirname "$0")/../support" && pwd)/with_xvfb.sh"
 tool=$1
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -9,7 +12,7 @@ cd "$dir"
 
 fail() { echo "$*" >&2; exit 1; }
 
-LNG_SCRIPT="size:800x600;wait:1;shot:a.png" xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
+LNG_SCRIPT="size:800x600;wait:1;shot:a.png" "$with_xvfb" -s "-screen 0 1280x1024x24 -dpi 96" \
   "$tool" window 2> err.txt || fail "window exited $?: $(cat err.txt)"
 grep -qxF "[dbg] script: 3 commands" err.txt || fail "stderr: $(cat err.txt)"
 grep -qxF "[dbg] shot -> a.png (800x600)" err.txt || fail "stderr: $(cat err.txt)"

@@ -4,6 +4,9 @@
 #                          <assets folder> <demo.gba> <bios.bin>
 # Each case copies a program and assets/ into a fresh folder. Keys and clicks go through XTEST.
 set -u
+# Each display server is our own with_xvfb.sh: it picks a free display itself, so runs side by
+# side never share one.
+with_xvfb="$(cd "$(dirname "$0")/../support" && pwd)/with_xvfb.sh"
 game=$1 probe=$2 host=$3 assets=$4 demo=$5 bios=$6
 export LC_ALL=C.UTF-8
 title="Velocaria (USA) — Launcher"
@@ -216,7 +219,7 @@ kill \$p 2>/dev/null
 wait \$p
 DRIVE
 chmod +x "$dir/drive.sh"
-xvfb-run -a -s "-screen 0 2400x2000x24" "$dir/drive.sh"
+"$with_xvfb" -s "-screen 0 2400x2000x24" "$dir/drive.sh"
 grep -qxF -- "--rom" "$dir/out" || fail "scale: PLAY not pressed ($(head -3 "$dir/err"))"
 
 # 8. Scripted captures: a hotkey, a modifier alone then Escape, a button.

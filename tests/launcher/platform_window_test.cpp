@@ -1,5 +1,5 @@
-// The launcher window for real under Xvfb (the test runs inside its own xvfb-run): metrics,
-// textures read back with glGetTexImage, the window capture and the script player.
+// The launcher window for real under Xvfb (the test runs inside its own, tests/support/with_xvfb.sh):
+// metrics, textures read back with glGetTexImage, the window capture and the script player.
 #include <GL/gl.h>
 #include <SDL.h>
 #include <stb/stb_image.h>

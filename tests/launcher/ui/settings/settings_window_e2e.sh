@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The settings page in the real launcher window, inside its own Xvfb (run through xvfb-run -a):
+# The settings page in the real launcher window, inside its own Xvfb (tests/support/with_xvfb.sh):
 #   settings_window_e2e.sh <gbavantro-launch-probe> <assets folder> <demo.gba> <bios.bin>
 #                          <gbavantro-launcher-host>
 # Each case runs the probe in a fresh folder. Positions come from the test text log
