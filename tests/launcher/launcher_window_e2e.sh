@@ -66,19 +66,24 @@ near() {  # near "r g b" r g b: each channel within 2
 # footer row is 46 px high, 92 px above the content's bottom edge (880 - 24 padding).
 play_x=971 play_y=819 skip_x=37 skip_y=819
 
-# 1. Three smoke frames: exit 0, the two [vui] lines once, no imgui.ini or config.ini, and the
-#    boot-timing marks in their order.
+# 1. Three smoke frames: exit 0, the emoji line once with the shipped flag sheet, no imgui.ini or
+#    config.ini, and the boot-timing marks in their order. Without the sheet: the fallback line
+#    once and flags from the provider.
 dir=$(fresh smoke "$game")
 (cd "$dir" && LNG_SMOKE_FRAMES=3 LNG_BOOT_TIMING=1 ./VelocariaVantro >out 2>err; echo $? >rc)
 [ "$(cat "$dir/rc")" = 0 ] || fail "smoke: exit $(cat "$dir/rc")"
-[ "$(grep -cxF '[vui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider' "$dir/err")" = 1 ] ||
-  fail "smoke: flag sheet line"
-[ "$(grep -cE '^\[vui\] color emoji backend: [a-z0-9_-]+; flags: provider$' "$dir/err")" = 1 ] || fail "smoke: emoji line"
+grep -qF '[vui] no flag sheet' "$dir/err" && fail "smoke: flag sheet not loaded"
+[ "$(grep -cE '^\[vui\] color emoji backend: [a-z0-9_-]+; flags: bundled sheet$' "$dir/err")" = 1 ] || fail "smoke: emoji line"
 for f in imgui.ini config.ini; do [ ! -e "$dir/$f" ] || fail "smoke: $f written"; done
 marks=$(sed -n 's/^\[boot-timing\].*  \(vui:[a-z_+:]*\)$/\1/p' "$dir/err" | grep -v platform_open | tr '\n' ' ')
 expected="vui:run_window:enter vui:model+binds_ready vui:backend_run:begin vui:imgui_gl_ready vui:textures_loaded \
 vui:fonts_built vui:first_swap vui:action_requested vui:input_closed vui:backend_closed vui:platform_closed "
 [ "$marks" = "$expected" ] || fail "smoke: marks [$marks]"
+rm "$dir/assets/img/flags.png"
+(cd "$dir" && LNG_SMOKE_FRAMES=3 ./VelocariaVantro >out2 2>err2)
+[ "$(grep -cxF '[vui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider' "$dir/err2")" = 1 ] ||
+  fail "smoke: flag sheet line"
+[ "$(grep -cE '^\[vui\] color emoji backend: [a-z0-9_-]+; flags: provider$' "$dir/err2")" = 1 ] || fail "smoke: emoji line without sheet"
 
 # 2. The host: exactly three frames drawn, closed (1); 15 characters in a 16-byte buffer after
 #    Play; RESUME and QUIT GAME in game; Restore Defaults with its modal; the credits text.

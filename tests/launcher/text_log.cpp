@@ -182,11 +182,15 @@ const std::vector<ItemRect>& item_rects() {
   return g_rects;
 }
 
+void write_log_line(const char* prefix, const std::string& text) { write_line(prefix, text); }
+
 const ItemRect* rect_of(std::string_view label) {
   for (const ItemRect& r : item_rects())
     if (r.label == label) return &r;
   return nullptr;
 }
+
+void note_context();  // text_log_art.cpp
 
 // Called for every label the views translate.
 void note_label(const char* t) {
@@ -195,6 +199,7 @@ void note_label(const char* t) {
     g_imgui_frame = ImGui::GetFrameCount();
     begin_frame();
   }
+  note_context();
   settle_pending();
   start_capture();
   g_frame.emplace_back(t);

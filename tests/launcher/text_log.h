@@ -11,6 +11,11 @@
 //                           such item follows (a tooltip not shown) has none
 //   = <text>                what the frame rendered, labels and values alike, one screen row
 //                           of items per line (items of one row are joined by a space)
+//   # texture <name> <w> <h>
+//                           a texture of the frame loop's artwork table as loaded (or "-" for
+//                           one that is absent), in load order; written once, in the first frame
+//   # image <name> x0 y0 x1 y1
+//                           where the frame drew an artwork texture, in window pixels
 #pragma once
 
 #include <string>

@@ -71,7 +71,7 @@ void draw_box_art(const LauncherTheme& th, float width, float height) {
   ImGui::Dummy(ImVec2(w, height));
 }
 
-// No artwork ships with the program: the drawn cartridge is the card's picture.
+// Without box art (a missing or unreadable picture) the drawn cartridge is the card's picture.
 void draw_cartridge(const LauncherTheme& th, float width, float height) {
   const float w = std::min(width, kPlaceholderAspect * height);
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (width - w) / 2);

@@ -126,8 +126,8 @@ TEST_F(GamePanelTest, NounAndPatternsComeFromTheProfile) {
 }
 
 TEST_F(GamePanelTest, ArtHeightStaysWithinBounds) {
-  // No artwork ships: the drawn cartridge's card, filled in panel_alt, is 0.72 x the art height
-  // wide.
+  // No box art is loaded here: the drawn cartridge's card, filled in panel_alt, is 0.72 x the art
+  // height wide.
   const ImU32 fill = ImGui::ColorConvertFloat4ToU32(theme_.panel_alt);
   for (const float window_h : {300.0f, 620.0f, 2000.0f}) {
     frames([&] { draw_panel(400, window_h); });

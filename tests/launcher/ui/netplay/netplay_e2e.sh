@@ -46,9 +46,14 @@ run_host() {
   echo "$d"
 }
 
-# 2. Two lobbies: flag (no flag sheet: the letters), the lock tag, players, unmeasured latency.
+# 2. Two lobbies: the flag (a colour sprite from the shipped flag sheet; without the sheet, the
+#    letters), the lock tag, players, unmeasured latency.
 dir=$(run_host lobbies "view:netplay;wait:3;quit" NP_FAKE_LOBBIES=2)
-grep -qxF "= | [US] Sunday Cup  [locked] | 2/4 |" "$dir/texts" || fail "lobbies: first row"
+grep -qE '^= \| [^][ ]+ Sunday Cup  \[locked\] \| 2/4 \|$' "$dir/texts" || fail "lobbies: first row"
+rm "$dir/assets/img/flags.png"
+(cd "$dir" && GBAVANTRO_TEST_TEXT_LOG="$dir/letters" LNG_SCRIPT="view:netplay;wait:3;quit" NP_FAKE_LOBBIES=2 \
+  ./gbavantro-launcher-host netplay >out2 2>err2)
+grep -qxF "= | [US] Sunday Cup  [locked] | 2/4 |" "$dir/letters" || fail "lobbies: first row without the flag sheet"
 grep -qxF "= No | — |" "$dir/texts" || fail "lobbies: unmeasured latency"
 grep -qF "No lobbies yet - host one." "$dir/texts" && fail "lobbies: the empty line with rows"
 dir=$(run_host empty "view:netplay;wait:3;quit")
