@@ -231,6 +231,47 @@ TEST(DebugRouter, StatePathsAreCheckedAndEchoedAsJson) {
   EXPECT_EQ(ask(ctx, R"({"cmd":"savestate_save","path":"p"})").reply, error_of("savestate_save failed"));
 }
 
+TEST(DebugRouter, StateFilesSayTheyLeftTheGuestPausedWhereTheyPauseIt) {
+  Context ctx;
+  ctx.savestate_save = [](const std::string&, std::string&) { return true; };
+  ctx.savestate_load = [](const std::string&, std::string&) { return true; };
+  ctx.state_files_pause = true;
+  EXPECT_EQ(ask(ctx, R"({"cmd":"savestate_save","path":"s"})").reply, R"({"ok":true,"saved":"s","run":"paused"})");
+  EXPECT_EQ(ask(ctx, R"({"cmd":"savestate_load","path":"s"})").reply, R"({"ok":true,"pc":0,"frame":0,"run":"paused"})");
+  ctx.savestate_load = [](const std::string&, std::string& error) {
+    error = "snapshot: x";
+    return false;
+  };
+  EXPECT_EQ(ask(ctx, R"({"cmd":"savestate_load","path":"s"})").reply, error_of("snapshot: x"));
+}
+
+// A fault met by a command is reported on its reply and ends the service; one that came while
+// the guest ran freely ends it at the next request, which is then not served.
+TEST(DebugRouter, AGuestFaultEndsTheServiceOnTheReplyThatMetIt) {
+  std::string fault;
+  int steps = 0;
+  Context ctx;
+  ctx.step = [&] {
+    ++steps;
+    fault = "runtime_irq: nesting \"depth\" 64";
+    return false;
+  };
+  ctx.guest_fault = [&] { return fault; };
+
+  Answer a = ask(ctx, R"({"cmd":"ping"})");
+  EXPECT_FALSE(a.quit) << "no fault, no end";
+  a = ask(ctx, R"({"cmd":"run_frames","n":3})");
+  EXPECT_EQ(a.reply, R"({"ok":false,"frames":0,"frame":0,"guest_fault":"runtime_irq: nesting \"depth\" 64"})");
+  EXPECT_TRUE(a.quit);
+  EXPECT_EQ(steps, 1);
+
+  a = ask(ctx, R"({"cmd":"step"})");
+  EXPECT_EQ(a.reply, R"({"ok":false,"error":"the run ended on a guest fault",)"
+                     R"("guest_fault":"runtime_irq: nesting \"depth\" 64"})");
+  EXPECT_TRUE(a.quit);
+  EXPECT_EQ(steps, 1) << "a faulted guest is not stepped again";
+}
+
 TEST(DebugRouter, SymbolNamesAreWholeAndEscaped) {
   static const std::string long_name(300, 'f');
   static const GbaSymbolEntry kCart[] = {{0x08000100, 0x40, long_name.c_str()}};

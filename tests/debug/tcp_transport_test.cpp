@@ -27,6 +27,7 @@ constexpr const char* kPong = R"({"ok":true,"who":"gbavantro_native"})";
 constexpr const char* kUnknown = R"({"ok":false,"error":"unknown command"})";
 constexpr std::size_t kLimit = 262'144;
 constexpr std::size_t kLargeReplyBytes = 3'000'000;
+constexpr std::size_t kFarOverLimit = 10'000'000;
 
 // "misses" answers with a reply large enough to outlast every socket buffer.
 TcpDebugServer::Context large_reply_context() {
@@ -75,6 +76,20 @@ TEST(TcpTransport, LongestLineIsBufferedOneMoreByteClosesAndTheNextClientIsServe
   {
     TestClient client(server.port());
     ASSERT_TRUE(client.send(std::string(kLimit + 1, 'a')));
+    EXPECT_EQ(client.read_line().value_or("<none>"), R"({"ok":false,"error":"line too long"})");
+    EXPECT_TRUE(client.closed_by_server());
+  }
+  TestClient next(server.port());
+  EXPECT_EQ(next.request("ping").value_or("<none>"), kPong);
+}
+
+// However long the line, the client can send it whole and read the refusal: the server drains
+// it to its newline instead of resetting the connection under the sender.
+TEST(TcpTransport, ALineFarOverTheLimitIsReadToItsEndAndRefused) {
+  ServerThread server({});
+  {
+    TestClient client(server.port());
+    ASSERT_TRUE(client.send(std::string(kFarOverLimit, 'a') + "\n")) << "the server reset the connection";
     EXPECT_EQ(client.read_line().value_or("<none>"), R"({"ok":false,"error":"line too long"})");
     EXPECT_TRUE(client.closed_by_server());
   }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "debug/server/debug_commands.h"
+#include "debug/server/json_escape.h"
 #include "gba/bus/gba_bus.h"
 
 namespace gbavantro::debug {
@@ -51,6 +52,7 @@ constexpr std::array<CommandWord, 40> kCommandWords = {{
 // are not the frame command.
 constexpr std::string_view kEmuPrefix = "\"emu_";
 constexpr std::string_view kBarePing = "ping";
+constexpr const char* kRunEndedByFault = "the run ended on a guest fault";
 
 Command find_command(std::string_view line) {
   if (line == kBarePing) return Command::kPing;
@@ -131,11 +133,8 @@ void machine_command(const TcpDebugServer::Context& ctx, Command command, std::s
   });
 }
 
-}  // namespace
-
-void TcpDebugServer::dispatch(const Context& ctx, std::string_view line, std::string& reply, bool& quit,
-                              bool& step_failed) {
-  reply.clear();
+void route(const TcpDebugServer::Context& ctx, std::string_view line, std::string& reply, bool& quit,
+           bool& step_failed) {
   if (ctx.command_hook && ctx.command_hook(std::string(line), reply)) return;
   const Command command = find_command(line);
   switch (command) {
@@ -167,6 +166,36 @@ void TcpDebugServer::dispatch(const Context& ctx, std::string_view line, std::st
     case Command::kCounters: return machine_command(ctx, command, line, reply);
     default: return bus_command(ctx, command, line, reply);
   }
+}
+
+std::string guest_fault(const TcpDebugServer::Context& ctx) { return ctx.guest_fault ? ctx.guest_fault() : ""; }
+
+// The reply gains the fault's line and the service ends after it: a faulted guest never runs
+// again, so every later request could only fail.
+void end_on_guest_fault(std::string& reply, std::string_view fault, bool& quit) {
+  if (reply.empty() || reply.back() != '}') emit_error(reply, kRunEndedByFault);
+  reply.pop_back();
+  reply += ",\"guest_fault\":\"";
+  json_escape_append(reply, fault);
+  reply += "\"}";
+  quit = true;
+}
+
+}  // namespace
+
+void TcpDebugServer::dispatch(const Context& ctx, std::string_view line, std::string& reply, bool& quit,
+                              bool& step_failed) {
+  reply.clear();
+  // A guest that faulted while it ran freely: no later request is served.
+  std::string fault = guest_fault(ctx);
+  if (!fault.empty()) {
+    emit_error(reply, kRunEndedByFault);
+  } else {
+    route(ctx, line, reply, quit, step_failed);
+    fault = guest_fault(ctx);
+    if (fault.empty()) return;
+  }
+  end_on_guest_fault(reply, fault, quit);
 }
 
 }  // namespace gbavantro::debug

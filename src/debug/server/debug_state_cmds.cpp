@@ -45,6 +45,11 @@ bool path_argument(std::string_view line, std::string& reply, std::string& path)
 
 std::uint64_t read_counter(const std::uint64_t* counter) { return counter != nullptr ? *counter : 0; }
 
+// Where a save or load stops a guest that was running, the reply says how it left the guest.
+void append_run_after_state_file(const Context& ctx, std::string& reply) {
+  if (ctx.state_files_pause) reply += ",\"run\":\"paused\"";
+}
+
 }  // namespace
 
 void state_hash(const Context& ctx, std::string& reply) {
@@ -101,7 +106,9 @@ void savestate_save(const Context& ctx, std::string_view line, std::string& repl
   if (!ctx.savestate_save(path, error)) return emit_error(reply, error.empty() ? "savestate_save failed" : error);
   reply = "{\"ok\":true,\"saved\":\"";
   json_escape_append(reply, path);
-  reply += "\"}";
+  reply += '"';
+  append_run_after_state_file(ctx, reply);
+  reply += '}';
 }
 
 void savestate_load(const Context& ctx, std::string_view line, std::string& reply) {
@@ -111,7 +118,9 @@ void savestate_load(const Context& ctx, std::string_view line, std::string& repl
   std::string error;
   if (!ctx.savestate_load(path, error)) return emit_error(reply, error.empty() ? "savestate_load failed" : error);
   on_machine(ctx, reply, [&] {
-    append_format(reply, "{\"ok\":true,\"pc\":%u,\"frame\":%" PRIu64 "}", program_counter(ctx), frame_number(ctx));
+    append_format(reply, "{\"ok\":true,\"pc\":%u,\"frame\":%" PRIu64, program_counter(ctx), frame_number(ctx));
+    append_run_after_state_file(ctx, reply);
+    reply += '}';
   });
 }
 

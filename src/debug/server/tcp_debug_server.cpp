@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -76,6 +77,22 @@ int open_listener(int port, std::uint16_t& bound_port) {
   bound_port = ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 ? ntohs(address.sin_port)
                                                                                      : static_cast<std::uint16_t>(port);
   return fd;
+}
+
+// The reply goes out at once, then the rest of the line is read and dropped up to its newline
+// before the connection ends: closing with bytes unread would reset the connection, and a
+// client still sending its line would lose the reply with it. Shutting down our side first
+// lets a client that waits for the end of the stream see it at once.
+void refuse_overlong_line(int client) {
+  if (!send_all(client, kLineTooLongReply)) return;
+  (void)::shutdown(client, SHUT_WR);
+  char chunk[kReceiveChunkBytes];
+  for (;;) {
+    const ssize_t received = ::recv(client, chunk, sizeof chunk, 0);
+    if (received < 0 && errno == EINTR) continue;
+    if (received <= 0) return;
+    if (std::memchr(chunk, '\n', static_cast<std::size_t>(received)) != nullptr) return;
+  }
 }
 
 bool peer_is_our_user(const sockaddr_in& peer, std::uint16_t server_port) {
@@ -180,7 +197,7 @@ void TcpDebugServer::serve_client(int client, const Context& ctx, bool& quit_ser
     }
     buffer.erase(0, consumed);
     if (buffer.size() > kMaxPendingRequestBytes) {
-      (void)send_all(client, kLineTooLongReply);
+      refuse_overlong_line(client);
       return;
     }
   }

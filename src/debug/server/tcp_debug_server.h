@@ -59,6 +59,13 @@ class TcpDebugServer {
     // False when the machine could not be reached (the body did not run). Empty: the body
     // runs at once on the server's thread.
     std::function<bool(const std::function<void()>& body)> with_machine;
+    // The line of the guest fault that ended the run, empty while none has. The reply that
+    // meets a fault carries it as "guest_fault", and the service then ends as after "quit".
+    // Empty: guest faults are not the server's business (the run ends them by itself).
+    std::function<std::string()> guest_fault;
+    // A state save or load parks a running guest and leaves it parked (a "--tcp" run): their
+    // replies then say "run":"paused".
+    bool state_files_pause = false;
   };
 
   TcpDebugServer();

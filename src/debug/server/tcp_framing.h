@@ -7,7 +7,8 @@
 
 namespace gbavantro::debug {
 
-// Bytes that may wait for their newline; one more and the connection is refused.
+// Bytes that may wait for their newline; one more and the line is refused (the reply below,
+// the rest of the line read and dropped, the connection closed).
 inline constexpr std::size_t kMaxPendingRequestBytes = 0x40000;  // 262,144
 // Receives are made in pieces of this size.
 inline constexpr std::size_t kReceiveChunkBytes = 4096;

@@ -105,9 +105,9 @@ bool component_accepts(const std::uint8_t* data, const SectionCatalog& catalog, 
     case Section::kAudio: spare.audio.deserialize(r); break;
     case Section::kSave: spare.save.deserialize(r); break;
     case Section::kPpu:
-      // The picture processor clamps its counters rather than refusing them, and reading into a
-      // spare one would clear the presentation hooks installed process-wide: its payload is
-      // judged by being complete.
+      // Reading into a spare picture processor would clear the presentation hooks installed
+      // process-wide: its payload is judged by being complete, and its counters are checked
+      // on their own (GbaPpu::payload_fault).
       return catalog[section]->length >= gba::kPpuSnapshotBytes;
     default: return true;
   }
@@ -264,6 +264,9 @@ bool load_state_bytes(const std::uint8_t* data, std::uint64_t size, const Snapsh
     }
     if (!save_chip_kept(data, catalog, context.bus->save, spare.bus->save, error)) return false;
   }
+  // Counters the display can never hold would show in VCOUNT and the replies until the next line.
+  const std::string ppu_fault = gba::GbaPpu::payload_fault(reader_for(data, *catalog[Section::kPpu]));
+  if (!ppu_fault.empty()) return fail(error, "snapshot: invalid PPU0 section (" + ppu_fault + ")");
 
   restore_machine(data, catalog, *cpu, context);
   return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gba/ppu/gba_ppu_timing.h"
@@ -112,6 +113,10 @@ class GbaPpu {
 
   void serialize(gbavantro::debug::SnapshotWriter& writer) const;
   void deserialize(gbavantro::debug::SnapshotReader& reader);
+  // Why the timing counters of a PPU0 payload are ones the display can never be in (a line past
+  // the last, a dot past a line's end, a whole dot left over, VCOUNT apart from the line, a
+  // latched flag other than 0 or 1); empty when they are sound. The image is not looked at.
+  static std::string payload_fault(gbavantro::debug::SnapshotReader reader);
 
   std::uint32_t view_width() const { return kScreenWidth + margin_left + margin_right; }
   std::uint32_t view_height() const { return kScreenHeight + margin_top + margin_bottom; }

@@ -1,6 +1,7 @@
 // The PPU0 save-state payload: timing counters, the latched flag and the native 240 x 160 part
 // of the latched frame. Margin pixels are never stored, so a state loads under any view size.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "debug/snapshot/snapshot_io.h"
@@ -34,6 +35,31 @@ void GbaPpu::serialize(gbavantro::debug::SnapshotWriter& writer) const {
   for (std::uint32_t row = 0; row < kScreenHeight; ++row) {
     writer.bytes(latched_frame.data() + native_row_offset(*this, row), kNativeRowBytes);
   }
+}
+
+std::string GbaPpu::payload_fault(gbavantro::debug::SnapshotReader reader) {
+  const std::uint32_t stored_line = reader.u32();
+  const std::uint32_t stored_dot = reader.u32();
+  const std::uint32_t stored_remainder = reader.u32();
+  const std::uint32_t stored_vcount = reader.u16();
+  (void)reader.u64();  // any frame count is one the counter can reach
+  const std::uint32_t stored_latched = reader.u8();
+  char text[80];
+  if (stored_line > kLastLine) {
+    std::snprintf(text, sizeof text, "line %u above %u", stored_line, kLastLine);
+  } else if (stored_dot >= kDotsPerLine) {
+    std::snprintf(text, sizeof text, "dot %u past the %u of a line", stored_dot, kDotsPerLine);
+  } else if (stored_remainder >= kCyclesPerDot) {
+    std::snprintf(text, sizeof text, "cycle remainder %u not below a dot's %u", stored_remainder, kCyclesPerDot);
+  } else if (stored_vcount != stored_line) {
+    // The counter moves with the line, both wrapping to 0 together.
+    std::snprintf(text, sizeof text, "vcount %u on line %u", stored_vcount, stored_line);
+  } else if (stored_latched > 1) {
+    std::snprintf(text, sizeof text, "latched flag %u", stored_latched);
+  } else {
+    return {};
+  }
+  return text;
 }
 
 void GbaPpu::deserialize(gbavantro::debug::SnapshotReader& reader) {

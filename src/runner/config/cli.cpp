@@ -70,14 +70,13 @@ constexpr ValueOption kValueOptions[] = {
      return true;
    }, "invalid --frames value"},
   {"--scale", [](const std::string& v, Args* a) { return parse_int(v, &a->scale); }, "invalid --scale value"},
-  // Ports are 16 bits: a larger number would bind some other port, so it is refused.
+  // A port the server can listen on: a larger number would bind some other port, and 0 or a
+  // negative number would silently turn the debug-server run into a one-frame headless run.
   {"--tcp", [](const std::string& v, Args* a) {
-     int port = 0;
-     if (!parse_int(v, &port) || port > kMaxPort) return false;
-     a->tcp_port = port;
+     if (!int_in(v, 1, kMaxPort, &a->tcp_port)) return false;
      a->quiet = true;
      return true;
-   }, "invalid --tcp value"},
+   }, "invalid --tcp value (expected 1..65535)"},
   {"--tcp-observe", [](const std::string& v, Args* a) {
      return int_in(v, 1, kMaxPort, &a->tcp_observe_port);
    }, "invalid --tcp-observe port"},

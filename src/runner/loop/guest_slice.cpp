@@ -2,6 +2,7 @@
 // interpreted instruction); a halted guest has no code to run, so device time is advanced
 // event by event instead, at most one frame per slice, stopping as soon as an interrupt wakes it.
 #include <algorithm>
+#include <limits>
 
 #include "gba/ppu/gba_ppu_timing.h"
 #include "overlay/loader/overlay_loader.h"
@@ -49,17 +50,23 @@ std::uint32_t next_halted_step(const gba::GbaBus& bus, const gba::GbaPpu& ppu) {
     const std::uint32_t step = std::min(next == 0 || next == kNoEvent ? 1 : next, budget);
     const std::uint32_t horizon = machine::halted_tick(&bus, &ppu, step, next);
     c.cycles += step;
-    c.last_step_cycles += step;
     if (!bus.io.halted || step == budget) return;
     budget -= step;
     next = horizon != machine::kHorizonUnknown ? horizon : next_halted_step(bus, ppu);
   }
 }
 
+// The clock restarts at 0 when a state is loaded; a load inside the slice leaves only what ran
+// after it. A slice is at most a frame or so, far below the 32-bit ceiling it is held to.
+std::uint32_t slice_cycles(std::uint64_t before, std::uint64_t after) {
+  const std::uint64_t ran = after >= before ? after - before : after;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(ran, std::numeric_limits<std::uint32_t>::max()));
+}
+
 }  // namespace
 
 void run_guest_slice(GameSession& s) {
-  s.counters.last_step_cycles = 0;
+  const std::uint64_t cycles_before = g_runtime_cycles;
   overlay_drain_ready();
   if (s.bus->io.halted) {
     run_halted(s);
@@ -76,6 +83,7 @@ void run_guest_slice(GameSession& s) {
   }
   ++s.counters.steps;
   s.counters.frame = s.ppu->frame_count;
+  s.counters.last_step_cycles = slice_cycles(cycles_before, g_runtime_cycles);
 }
 
 namespace {

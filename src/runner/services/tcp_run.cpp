@@ -35,9 +35,9 @@ debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& wo
   ctx.fp_save = [](const std::string& path) { return unsigned{runtime_fp_save_file(path.c_str())}; };
   ctx.runtime_trace = [](RuntimeTraceEntry* out, unsigned max) { return unsigned{runtime_trace_copy_recent(out, max)}; };
   ctx.irq_entries = &g_runtime_irq_entries;
-  ctx.swi_entries = worker.swi_entries();
+  ctx.swi_entries = &g_runtime_swi_entries;
   ctx.halt_steps = &s.counters.halted_slices;
-  ctx.vblank_irqs_raised = worker.vblank_irqs_raised();
+  ctx.vblank_irqs_raised = &g_runtime_vblank_irqs_raised;
   ctx.steps = &s.counters.steps;
   ctx.cycles_elapsed = &g_runtime_cycles;
   ctx.last_step_cycles = &s.counters.last_step_cycles;
@@ -48,6 +48,8 @@ debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& wo
   ctx.run_status = [&worker] { return worker.run_status(); };
   ctx.command_hook = make_command_hook(s.options);
   ctx.with_machine = [&worker](const std::function<void()>& body) { return worker.with_machine(body); };
+  ctx.guest_fault = [&worker] { return worker.guest_fault(); };
+  ctx.state_files_pause = true;
   return ctx;
 }
 
@@ -73,8 +75,9 @@ int run_debug_server_mode(GameSession& s) {
   write_session_diagnostics(s, "exit", s.ppu->frame_count);
   overlay_loader_shutdown();
   write_exit_reports(s);
+  const bool faulted = runtime_guest_fault_pending();  // the server has ended the session on it
   runtime_shutdown();
-  return served && flushed ? 0 : 1;
+  return served && flushed && !faulted ? 0 : 1;
 }
 
 }  // namespace gbavantro

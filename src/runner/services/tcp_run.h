@@ -6,8 +6,8 @@ namespace gbavantro {
 
 struct GameSession;
 
-// From the end of start-up to the exit code: 0 when the server ended in order and the final
-// battery flush succeeded, else 1.
+// From the end of start-up to the exit code: 0 when the server ended in order, the final battery
+// flush succeeded and the guest did not fault, else 1.
 int run_debug_server_mode(GameSession& session);
 
 }  // namespace gbavantro

@@ -70,6 +70,9 @@ void TcpGuestWorker::loop() {
     const bool reached_vblank = run_to_vblank();
     if (reached_vblank) wram_trace_pass_if_new_frame(session_);
     lock.lock();
+    // The run is over: the worker parks below, nothing runs again, and the server ends the
+    // session at its next reply.
+    if (runtime_guest_fault_pending()) faulted_ = true;
     if (command == kStep) {
       step_reached_vblank_ = reached_vblank;
       step_done_ = true;
@@ -89,6 +92,8 @@ bool TcpGuestWorker::run_to_vblank() {
     run_guest_slice(session_);
     if (slot_pending_.load(std::memory_order_acquire)) serve_slot();
     if (g_runtime_vblank_starts != vblank_starts) return true;
+    // Once the guest faulted every slice yields at once: nothing would come of running on.
+    if (runtime_guest_fault_pending()) return false;
   }
   return false;
 }
@@ -134,6 +139,7 @@ bool TcpGuestWorker::with_machine(const std::function<void()>& body) {
 
 bool TcpGuestWorker::step() {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (faulted_) return false;
   step_done_ = false;
   command_ = kStep;
   changed_.notify_all();
@@ -145,14 +151,24 @@ bool TcpGuestWorker::step_inst() {
   {
     // Parked is checked under the lock: the slice must never run beside the worker.
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!parked_locked()) return false;
+    if (!parked_locked() || faulted_) return false;
   }
   run_guest_slice(session_);
-  return true;
+  if (!runtime_guest_fault_pending()) return true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  faulted_ = true;
+  return false;
+}
+
+std::string TcpGuestWorker::guest_fault() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The worker set the flag under this lock after the fault's line was stored.
+  return faulted_ ? runtime_guest_fault_line() : std::string();
 }
 
 void TcpGuestWorker::resume() {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (faulted_) return;
   command_ = kRun;
   changed_.notify_all();
 }

@@ -42,11 +42,10 @@ class TcpGuestWorker {
   // Parks the worker for a state save or load; false with the reason when it did not park.
   bool park(std::string& error);
   std::string run_status();  // reads the machine: call it where the machine may be read
+  // The line of the guest fault that ended the run, empty while none has. After a fault the
+  // worker stays parked and steps run nothing.
+  std::string guest_fault();
   bool with_machine(const std::function<void()>& body);
-
-  // Counters the server reports that this program never advances.
-  const std::uint64_t* swi_entries() const { return &zero_counter_; }
-  const std::uint64_t* vblank_irqs_raised() const { return &zero_counter_; }
 
  private:
   enum Command : int { kPause = 0, kRun = 1, kStep = 2, kQuit = 3 };
@@ -66,6 +65,7 @@ class TcpGuestWorker {
   bool parked_ = true;
   bool step_done_ = false;
   bool step_reached_vblank_ = true;
+  bool faulted_ = false;  // a slice met a guest fault: the run is over
   // The one-entry slot: a body waiting to run on this thread, whether it was taken, whether it
   // finished. pending mirrors "a body waits" for the check between slices without the mutex.
   const std::function<void()>* slot_ = nullptr;
@@ -75,7 +75,6 @@ class TcpGuestWorker {
 
   pthread_t thread_{};
   bool started_ = false;
-  const std::uint64_t zero_counter_ = 0;
 };
 
 }  // namespace gbavantro

@@ -11,6 +11,8 @@ extern "C" bool g_frame_present_quit __attribute__((weak));
 namespace {
 
 bool g_guest_fault = false;
+// The first fault's line: the one that ended the run, reported by the debug server too.
+char g_guest_fault_line[256] = "";
 
 }  // namespace
 
@@ -20,6 +22,7 @@ void runtime_end_run_on_guest_fault(const char* line) {
   if (!g_guest_fault) {
     std::fprintf(stderr, "%s\n", line);
     std::fflush(stderr);
+    std::snprintf(g_guest_fault_line, sizeof g_guest_fault_line, "%s", line);
   }
   g_guest_fault = true;
   // Every yield check now answers yes: translated frames return one after another to the loop.
@@ -28,6 +31,11 @@ void runtime_end_run_on_guest_fault(const char* line) {
 
 bool runtime_guest_fault_pending(void) { return g_guest_fault; }
 
-void runtime_clear_guest_fault(void) { g_guest_fault = false; }
+const char* runtime_guest_fault_line(void) { return g_guest_fault ? g_guest_fault_line : ""; }
+
+void runtime_clear_guest_fault(void) {
+  g_guest_fault = false;
+  g_guest_fault_line[0] = '\0';
+}
 
 }  // extern "C"

@@ -232,6 +232,8 @@ typedef struct SwiLogEntry {
 extern uint32_t g_irq_nest_depth;
 extern uint32_t g_irq_iret_depth;
 extern uint64_t g_runtime_irq_entries;
+extern uint64_t g_runtime_swi_entries;        /* SWI instructions executed, high-level calls included */
+extern uint64_t g_runtime_vblank_irqs_raised; /* VBlank starts that requested the VBlank interrupt */
 extern uint64_t g_runtime_irq_max_depth;
 extern uint32_t g_runtime_irq_from_halt;
 extern int (*g_bios_hle_hook)(uint32_t swi_number);
@@ -311,6 +313,9 @@ RUNTIME_NORETURN void runtime_unimplemented_op(const char* op, uint32_t pc);
  * normally and exits with code 1. */
 void runtime_end_run_on_guest_fault(const char* line);
 bool runtime_guest_fault_pending(void);
+/* The line of the fault that ended the run ("" while none has); read it on the guest's thread or
+ * after synchronising with it. */
+const char* runtime_guest_fault_line(void);
 void runtime_clear_guest_fault(void);
 
 #ifdef __cplusplus

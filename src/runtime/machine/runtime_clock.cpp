@@ -161,7 +161,10 @@ std::uint32_t step_devices_from(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_
       io.run_timed_dma(kDmaTimingVblank);
       if (!g_session_execution && g_vblank_input_hook) g_vblank_input_hook();
       call_frame_start_hook(r);
-      if (dispstat & kDispstatVblankIrq) io.request_irq(kIrqVblank);
+      if (dispstat & kDispstatVblankIrq) {
+        io.request_irq(kIrqVblank);
+        ++g_runtime_vblank_irqs_raised;
+      }
     } else {
       call_frame_start_hook(r);
     }

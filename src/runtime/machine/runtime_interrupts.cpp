@@ -125,6 +125,7 @@ using namespace gbavantro;
 extern "C" {
 
 void runtime_swi(uint32_t comment) {
+  ++g_runtime_swi_entries;
   const uint32_t pc = g_cpu.R[15];
   const uint32_t cpsr = g_cpu.cpsr;
   if (g_runtime_trace_enabled != 0) runtime_trace_event(RUNTIME_TRACE_SWI, pc, comment, cpsr, 0);

@@ -213,7 +213,7 @@ def scenario_states(folder):
 
     odd = 'state "quoted" back\\slash \x01.state'
     saved = c.ask_raw_path("savestate_save", odd)
-    assert saved == {"ok": True, "saved": odd}, saved
+    assert saved == {"ok": True, "saved": odd, "run": "paused"}, saved
     assert os.path.exists(os.path.join(folder, odd))
     status = c.ask({"cmd": "run_status"})
     assert status["run"] == "paused" and status["parked"], status

@@ -36,6 +36,18 @@ constexpr std::size_t kFiqR8At = 160;
 constexpr std::size_t kDepthAt = 180;
 constexpr std::size_t kEntriesAt = 184;
 constexpr std::size_t kShortCpuPayload = 100;  // inside the register record
+// PPU0 layout: line, dot, cycle remainder (u32 each), VCOUNT (u16), frame counter, latched flag.
+constexpr std::size_t kPpuLineAt = 0;
+constexpr std::size_t kPpuDotAt = 4;
+constexpr std::size_t kPpuRemainderAt = 8;
+constexpr std::size_t kPpuVcountAt = 12;
+constexpr std::size_t kPpuFrameAt = 14;
+constexpr std::size_t kPpuLatchedAt = 22;
+
+// Writes value into bytes[at..at+width) least significant byte first.
+void put_le(Bytes& bytes, std::size_t at, std::uint64_t value, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
 
 // A saved state of one machine, and a second, different machine to load it into.
 class ContainerTest : public ::testing::Test {
@@ -186,6 +198,23 @@ TEST_F(ContainerTest, CallStackDepthBeyondItsEntriesFillsZerosUpToCapacity) {
     EXPECT_EQ(runtime_call_stack_data()[1], ContainerParts::le32(cpu.data() + kEntriesAt + kWord));
     EXPECT_EQ(runtime_call_stack_data()[claimed - 1], 0u);
   }
+}
+
+// The last position of a frame and the largest frame count are states the display can be in.
+TEST_F(ContainerTest, PictureTimingAtItsLimitsLoads) {
+  ContainerParts parts = ContainerParts::parse(state);
+  Bytes& ppu = parts.payload("PPU0");
+  put_le(ppu, kPpuLineAt, 227, 4);
+  put_le(ppu, kPpuDotAt, 307, 4);
+  put_le(ppu, kPpuRemainderAt, 3, 4);
+  put_le(ppu, kPpuVcountAt, 227, 2);
+  put_le(ppu, kPpuFrameAt, ~std::uint64_t{0}, 8);
+  const Bytes bytes = parts.bytes();
+  std::string error;
+  ASSERT_TRUE(load_state_bytes(bytes.data(), bytes.size(), target.context(), &error)) << error;
+  EXPECT_EQ(target.ppu->vcount, 227u);
+  EXPECT_EQ(target.ppu->dot, 307u);
+  EXPECT_EQ(target.ppu->frame_count, ~std::uint64_t{0});
 }
 
 // Damage that would only show later (a call-return overflow, a fetch from the save chip) is
@@ -346,6 +375,33 @@ const std::vector<Malformed>& malformed_cases() {
       {"PPU0 cut short", [](const Bytes& g) {
          return with(g, [](ContainerParts& p) { p.payload("PPU0").resize(100); });
        }, "snapshot: invalid PPU0 section (payload refused)"},
+      {"PPU0 line past the frame", [](const Bytes& g) {
+         return with(g, [](ContainerParts& p) {
+           put_le(p.payload("PPU0"), kPpuLineAt, 228, 4);
+           put_le(p.payload("PPU0"), kPpuVcountAt, 228, 2);
+         });
+       }, "snapshot: invalid PPU0 section (line 228 above 227)"},
+      {"PPU0 dot past the line", [](const Bytes& g) {
+         return with(g, [](ContainerParts& p) { put_le(p.payload("PPU0"), kPpuDotAt, 308, 4); });
+       }, "snapshot: invalid PPU0 section (dot 308 past the 308 of a line)"},
+      {"PPU0 a whole dot left over", [](const Bytes& g) {
+         return with(g, [](ContainerParts& p) { put_le(p.payload("PPU0"), kPpuRemainderAt, 4, 4); });
+       }, "snapshot: invalid PPU0 section (cycle remainder 4 not below a dot's 4)"},
+      {"PPU0 VCOUNT no line has", [](const Bytes& g) {
+         return with(g, [](ContainerParts& p) {
+           put_le(p.payload("PPU0"), kPpuLineAt, 5, 4);
+           put_le(p.payload("PPU0"), kPpuVcountAt, 0xFFFF, 2);
+         });
+       }, "snapshot: invalid PPU0 section (vcount 65535 on line 5)"},
+      {"PPU0 VCOUNT apart from the line", [](const Bytes& g) {
+         return with(g, [](ContainerParts& p) {
+           put_le(p.payload("PPU0"), kPpuLineAt, 100, 4);
+           put_le(p.payload("PPU0"), kPpuVcountAt, 101, 2);
+         });
+       }, "snapshot: invalid PPU0 section (vcount 101 on line 100)"},
+      {"PPU0 latched flag neither 0 nor 1", [](const Bytes& g) {
+         return with(g, [](ContainerParts& p) { p.payload("PPU0")[kPpuLatchedAt] = 2; });
+       }, "snapshot: invalid PPU0 section (latched flag 2)"},
   };
   return cases;
 }

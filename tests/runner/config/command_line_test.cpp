@@ -98,8 +98,14 @@ TEST(CommandLine, TableOfArguments) {
          EXPECT_EQ(a.tcp_port, 4000);
          EXPECT_TRUE(a.quiet);
        }},
-      {"tcp beyond 16 bits", {"--tcp", "70000"}, "invalid --tcp value", nullptr},
-      {"tcp below 1 means none", {"--tcp", "-5"}, nullptr, [](const Args& a) { EXPECT_EQ(a.tcp_port, -5); }},
+      {"tcp beyond 16 bits", {"--tcp", "70000"}, "invalid --tcp value (expected 1..65535)", nullptr},
+      {"tcp port zero", {"--tcp", "0"}, "invalid --tcp value (expected 1..65535)", nullptr},
+      {"tcp port negative", {"--tcp", "-1"}, "invalid --tcp value (expected 1..65535)", nullptr},
+      {"tcp not a number", {"--tcp", "abc"}, "invalid --tcp value (expected 1..65535)", nullptr},
+      {"tcp port bounds", {"--tcp", "1", "--tcp", "65535"}, nullptr,
+       [](const Args& a) { EXPECT_EQ(a.tcp_port, 65535); }},
+      {"refused tcp port keeps the earlier one", {"--tcp", "5", "--tcp", "0"},
+       "invalid --tcp value (expected 1..65535)", [](const Args& a) { EXPECT_EQ(a.tcp_port, 5); }},
       {"gyro upper bound", {"--gyro-sensitivity", "4"}, nullptr,
        [](const Args& a) { EXPECT_FLOAT_EQ(a.gyro_sensitivity, 4.0f); }},
       {"gyro lower bound", {"--gyro-sensitivity", "0.25"}, nullptr,
