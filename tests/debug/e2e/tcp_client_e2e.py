@@ -35,6 +35,21 @@ def free_port():
 STARTED = []  # every game started, so none outlives a failed scenario
 
 
+def run_scenario(scenarios, prefix):
+    """Runs the scenario named by the second argument in a fresh folder; no game outlives it."""
+    scenario = scenarios[sys.argv[2]]
+    folder = tempfile.mkdtemp(prefix=prefix)
+    try:
+        scenario(folder)
+    finally:
+        for game in STARTED:
+            if game.proc.poll() is None:
+                game.proc.kill()
+                game.proc.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+    print("ok")
+
+
 class Game:
     """The game serving the debug protocol; a port taken by someone else meanwhile is retried."""
 
