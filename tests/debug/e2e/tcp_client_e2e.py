@@ -297,18 +297,8 @@ def scenario_exit_codes(folder):
 
 
 def main():
-    scenario = {"session": scenario_session, "states": scenario_states, "running_reads": scenario_running_reads,
-                "exit_codes": scenario_exit_codes}[sys.argv[2]]
-    folder = tempfile.mkdtemp(prefix="tcp_e2e_")
-    try:
-        scenario(folder)
-    finally:
-        for game in STARTED:
-            if game.proc.poll() is None:
-                game.proc.kill()
-                game.proc.wait()
-        shutil.rmtree(folder, ignore_errors=True)
-    print("ok")
+    run_scenario({"session": scenario_session, "states": scenario_states, "running_reads": scenario_running_reads,
+                  "exit_codes": scenario_exit_codes}, "tcp_e2e_")
 
 
 if __name__ == "__main__":
