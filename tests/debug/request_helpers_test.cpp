@@ -79,7 +79,7 @@ TEST(ReplyBuilders, ErrorObjectAndHexString) {
   message += '\0';
   message += 'd';
   emit_error(reply, message);
-  EXPECT_EQ(reply, R"({"ok":false,"error":"snapshot: cannot open for write: a\"b\\c\u000a\u0000d"})");
+  EXPECT_EQ(reply, R"({"ok":false,"error":"snapshot: cannot open for write: a\"b\\c\n\u0000d"})");
 
   std::string out = "x";
   const std::uint8_t bytes[] = {0x00, 0x0F, 0xA5, 0xFF};

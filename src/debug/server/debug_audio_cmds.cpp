@@ -1,7 +1,6 @@
 // The sound unit as tools see it: its timing, both direct-sound FIFOs and their DMA channels,
 // mixed output samples (taken out of the output ring), the FIFO trace and the per-source capture
 // ring. Blocks of samples travel as hex strings of 16-bit little-endian values.
-#include <cinttypes>
 #include <vector>
 
 #include "debug/server/debug_commands.h"
@@ -27,31 +26,28 @@ std::uint32_t sample_rate(const gba::GbaAudio& audio) {
   return audio.cycles_per_sample != 0 ? kCpuHz / audio.cycles_per_sample : 0;
 }
 
-void append_samples_hex(std::string& reply, const std::vector<std::int16_t>& values, std::size_t count) {
+void write_samples_hex(JsonWriter& w, const std::vector<std::int16_t>& values, std::size_t count) {
   std::vector<std::uint8_t> bytes(2 * count);
   for (std::size_t i = 0; i < count; ++i) {
     const auto v = static_cast<std::uint16_t>(values[i]);
     bytes[2 * i] = static_cast<std::uint8_t>(v);
     bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
   }
-  json_emit_hex(reply, bytes.data(), bytes.size());
+  w.hex_bytes(bytes.data(), bytes.size());
 }
 
-void append_dma(std::string& reply, const char* name, const gba::GbaIo& io, int channel) {
-  append_format(reply, ",\"%s\":{\"next_source\":%u,\"next_dest\":%u,\"runs\":%" PRIu64 ",\"words\":%" PRIu64 "}",
-                name, io.dma_next_source[channel], io.dma_next_dest[channel], io.dma_runs[channel],
-                io.dma_words[channel]);
+void write_dma(JsonWriter& w, const char* name, const gba::GbaIo& io, int channel) {
+  w.key(name).begin_object().member("next_source", io.dma_next_source[channel]);
+  w.member("next_dest", io.dma_next_dest[channel]).member("runs", io.dma_runs[channel]);
+  w.member("words", io.dma_words[channel]).end_object();
 }
 
-void append_fifo_state(std::string& reply, const char* name, const gba::GbaAudio::FifoDebugState& state) {
-  append_format(reply, ",\"%s\":{\"write\":%u,\"read\":%u,\"count\":%u,\"shift_word\":%u,\"bytes_remaining\":%u,"
-                "\"samples\":[",
-                name, unsigned{state.write}, unsigned{state.read}, unsigned{state.count}, state.shift_word,
-                unsigned{state.bytes_remaining});
-  for (std::size_t i = 0; i < state.samples.size(); ++i) {
-    append_format(reply, i == 0 ? "%d" : ",%d", int{state.samples[i]});
-  }
-  reply += "]}";
+void write_fifo_state(JsonWriter& w, const char* name, const gba::GbaAudio::FifoDebugState& state) {
+  w.key(name).begin_object().member("write", unsigned{state.write}).member("read", unsigned{state.read});
+  w.member("count", unsigned{state.count}).member("shift_word", state.shift_word);
+  w.member("bytes_remaining", unsigned{state.bytes_remaining}).key("samples").begin_array();
+  for (const auto sample : state.samples) w.value(int{sample});
+  w.end_array().end_object();
 }
 
 }  // namespace
@@ -59,16 +55,17 @@ void append_fifo_state(std::string& reply, const char* name, const gba::GbaAudio
 void audio_state(gba::GbaBus& bus, std::string& reply) {
   const gba::GbaAudio& audio = bus.audio;
   const std::uint32_t rate = sample_rate(audio);
-  append_format(reply,
-                "{\"ok\":true,\"rate\":%u,\"samples_generated\":%" PRIu64 ",\"soundbias\":%u,\"cycles_per_sample\":%u,"
-                "\"samples_per_event\":%u,\"cycle_accumulator\":%u,\"cycles_until_event\":%u",
-                rate, audio.samples_generated, unsigned{audio.soundbias}, rate != 0 ? kCpuHz / rate : 0u,
-                rate != 0 ? audio.samples_per_event() : 0u, audio.cycle_accumulator, audio.cycles_until_next_sample_event());
-  append_fifo_state(reply, "fifo_a", audio.debug_fifo_state(kFifoA));
-  append_fifo_state(reply, "fifo_b", audio.debug_fifo_state(kFifoB));
-  append_dma(reply, "dma1", bus.io, kSoundDma1);
-  append_dma(reply, "dma2", bus.io, kSoundDma2);
-  reply += '}';
+  JsonWriter w(reply);
+  w.begin_object().member("ok", true).member("rate", rate).member("samples_generated", audio.samples_generated);
+  w.member("soundbias", unsigned{audio.soundbias}).member("cycles_per_sample", rate != 0 ? kCpuHz / rate : 0u);
+  w.member("samples_per_event", rate != 0 ? audio.samples_per_event() : 0u);
+  w.member("cycle_accumulator", audio.cycle_accumulator);
+  w.member("cycles_until_event", audio.cycles_until_next_sample_event());
+  write_fifo_state(w, "fifo_a", audio.debug_fifo_state(kFifoA));
+  write_fifo_state(w, "fifo_b", audio.debug_fifo_state(kFifoB));
+  write_dma(w, "dma1", bus.io, kSoundDma1);
+  write_dma(w, "dma2", bus.io, kSoundDma2);
+  w.end_object();
 }
 
 void audio_samples(gba::GbaBus& bus, std::string_view line, std::string& reply) {
@@ -76,10 +73,11 @@ void audio_samples(gba::GbaBus& bus, std::string_view line, std::string& reply) 
       count_argument(line, {"\"max\"", "\"count\"", "\"samples\""}, kSamplesDefault, kSamplesCap);
   std::vector<std::int16_t> samples(static_cast<std::size_t>(wanted));
   const std::uint64_t taken = wanted == 0 ? 0 : bus.audio.drain_samples(samples.data(), wanted);
-  append_format(reply, "{\"ok\":true,\"rate\":%u,\"count\":%" PRIu64 ",\"samples_generated\":%" PRIu64 ",\"data\":",
-                sample_rate(bus.audio), taken, bus.audio.samples_generated);
-  append_samples_hex(reply, samples, static_cast<std::size_t>(taken));
-  reply += '}';
+  JsonWriter w(reply);
+  w.begin_object().member("ok", true).member("rate", sample_rate(bus.audio)).member("count", taken);
+  w.member("samples_generated", bus.audio.samples_generated).key("data");
+  write_samples_hex(w, samples, static_cast<std::size_t>(taken));
+  w.end_object();
 }
 
 void audio_trace(gba::GbaBus& bus, std::string_view line, std::string& reply) {
@@ -87,16 +85,15 @@ void audio_trace(gba::GbaBus& bus, std::string_view line, std::string& reply) {
   const std::uint64_t limit = count_argument(line, {"\"max\"", "\"count\""}, kTraceDefault, kTraceCap);
   const std::uint32_t held = audio.fifo_trace_count;
   const auto listed = static_cast<std::uint32_t>(std::min<std::uint64_t>(limit, held));
-  append_format(reply, "{\"ok\":true,\"enabled\":%s,\"entries\":[", audio.debug_fifo_trace_enabled() ? "true" : "false");
+  JsonWriter w(reply);
+  w.begin_object().member("ok", true).member("enabled", audio.debug_fifo_trace_enabled()).key("entries").begin_array();
   for (std::uint32_t i = 0; i < listed; ++i) {
     const gba::GbaAudio::FifoTraceEntry e = audio.debug_trace_entry(held - listed + i);
-    append_format(reply,
-                  "%s{\"base\":%" PRIu64 ",\"fifo\":%u,\"until\":%u,\"start\":%u,\"slots\":%u,\"count\":%u,"
-                  "\"remaining\":%u,\"sample\":%d}",
-                  i == 0 ? "" : ",", e.base, unsigned{e.fifo}, e.until, e.start, e.slots, unsigned{e.count},
-                  unsigned{e.remaining}, int{e.sample});
+    w.begin_object().member("base", e.base).member("fifo", unsigned{e.fifo}).member("until", e.until);
+    w.member("start", e.start).member("slots", e.slots).member("count", unsigned{e.count});
+    w.member("remaining", unsigned{e.remaining}).member("sample", int{e.sample}).end_object();
   }
-  reply += "]}";
+  w.end_array().end_object();
 }
 
 void audio_cap(gba::GbaBus& bus, std::string_view line, std::string& reply) {
@@ -109,10 +106,9 @@ void audio_cap(gba::GbaBus& bus, std::string_view line, std::string& reply) {
   std::uint64_t first = start;
   const std::uint64_t count = audio.query_capture(start, number, records.data(), first);
   const std::uint64_t oldest = head >= kCaptureCap ? head - kCaptureCap : 0;
-  append_format(reply,
-                "{\"ok\":true,\"rate\":%u,\"count\":%" PRIu64 ",\"first\":%" PRIu64 ",\"head\":%" PRIu64
-                ",\"oldest\":%" PRIu64,
-                sample_rate(audio), count, first, head, oldest);
+  JsonWriter w(reply);
+  w.begin_object().member("ok", true).member("rate", sample_rate(audio)).member("count", count);
+  w.member("first", first).member("head", head).member("oldest", oldest);
   using Field = std::int16_t gba::GbaAudio::CapSample::*;
   static constexpr struct {
     const char* key;
@@ -124,10 +120,10 @@ void audio_cap(gba::GbaBus& bus, std::string_view line, std::string& reply) {
   std::vector<std::int16_t> column(static_cast<std::size_t>(count));
   for (const auto& f : kFields) {
     for (std::size_t i = 0; i < column.size(); ++i) column[i] = records[i].*(f.field);
-    append_format(reply, ",\"%s\":", f.key);
-    append_samples_hex(reply, column, column.size());
+    w.key(f.key);
+    write_samples_hex(w, column, column.size());
   }
-  reply += '}';
+  w.end_object();
 }
 
 }  // namespace gbavantro::debug::cmd

@@ -1,8 +1,5 @@
-// What the command groups share: the way to the machine, the two values many replies carry,
-// the count arguments and formatted appends.
-#include <cstdarg>
-#include <cstdio>
-
+// What the command groups share: the way to the machine, the values many replies carry and the
+// count arguments.
 #include "armv4t/cpu_state.h"
 #include "debug/server/debug_commands.h"
 #include "gba/ppu/gba_ppu.h"
@@ -44,24 +41,12 @@ std::uint64_t count_argument(std::string_view line, std::initializer_list<std::s
   return value < cap ? value : cap;
 }
 
-void append_format(std::string& out, const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (length <= 0) return;
-  if (static_cast<std::size_t>(length) < sizeof text) {
-    out.append(text, static_cast<std::size_t>(length));
-    return;
-  }
-  // Longer than the stack buffer: format again into the string itself.
-  const std::size_t start = out.size();
-  out.resize(start + static_cast<std::size_t>(length) + 1);
-  va_start(args, format);
-  std::vsnprintf(out.data() + start, static_cast<std::size_t>(length) + 1, format, args);
-  va_end(args);
-  out.resize(start + static_cast<std::size_t>(length));
+void write_registers(const Context& ctx, JsonWriter& w, int count) {
+  static constexpr const char* kRegisterNames[] = {"r0", "r1", "r2",  "r3",  "r4",  "r5",  "r6",  "r7",
+                                                   "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15"};
+  const std::uint32_t* r = ctx.arm != nullptr ? ctx.arm->R : ctx.cpu->R;
+  for (int i = 0; i < count; ++i) w.member(kRegisterNames[i], r[i]);
+  w.member("cpsr", ctx.arm != nullptr ? ctx.arm->cpsr : armv4t::cpsr_pack(ctx.cpu->cpsr));
 }
 
 }  // namespace gbavantro::debug::cmd

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "debug/server/json_writer.h"
 #include "debug/server/tcp_debug_server.h"
 
 namespace gbavantro::debug::cmd {
@@ -72,7 +73,8 @@ void audio_cap(gba::GbaBus& bus, std::string_view line, std::string& reply);
 // then at most cap.
 std::uint64_t count_argument(std::string_view line, std::initializer_list<std::string_view> keys,
                              std::uint64_t fallback, std::uint64_t cap);
-// Appends printf-formatted text.
-[[gnu::format(printf, 2, 3)]] void append_format(std::string& out, const char* format, ...);
+// The members "r0" to "r<count - 1>" and "cpsr" (the status word), from arm when set, else from
+// cpu; one of the two must be set.
+void write_registers(const Context& ctx, JsonWriter& w, int count);
 
 }  // namespace gbavantro::debug::cmd

@@ -1,11 +1,7 @@
 // Control commands: liveness, running and stepping the guest, pause and resume, the keypad, the
 // break address, symbol lookup and the end of the service. The stepping callbacks do their own
 // waiting for the guest thread; what a reply reads afterwards goes through on_machine.
-#include <cinttypes>
-
-#include "armv4t/cpu_state.h"
 #include "debug/server/debug_commands.h"
-#include "debug/server/json_escape.h"
 #include "gba/bus/gba_bus.h"
 #include "runtime/core/symbol_lookup.h"
 
@@ -17,28 +13,9 @@ constexpr std::uint16_t kKeyMask = 0x3FF;  // ten keys, a set bit meaning releas
 constexpr std::uint32_t kLow32 = 0xFFFFFFFFu;
 constexpr int kRegistersBeforePc = 15;
 
-const char* json_bool(bool value) { return value ? "true" : "false"; }
-
-// R0-R14 (and R15 when with_pc) and the status word, from arm when set, else from cpu.
-void append_registers(const Context& ctx, std::string& reply, bool with_pc) {
-  const int count = with_pc ? kRegistersBeforePc + 1 : kRegistersBeforePc;
-  const std::uint32_t* r = ctx.arm != nullptr ? ctx.arm->R : ctx.cpu->R;
-  for (int i = 0; i < count; ++i) append_format(reply, ",\"r%d\":%u", i, r[i]);
-  const std::uint32_t status = ctx.arm != nullptr ? ctx.arm->cpsr : armv4t::cpsr_pack(ctx.cpu->cpsr);
-  append_format(reply, ",\"cpsr\":%u", status);
-}
-
-// ,"name":"<escaped>","offset":N  or  ,"name":null,"offset":0
-void append_symbol(std::string& reply, const char* key, const char* offset_key, const char* name,
-                   std::int32_t offset) {
-  append_format(reply, ",\"%s\":", key);
-  if (name == nullptr) {
-    append_format(reply, "null,\"%s\":0", offset_key);
-    return;
-  }
-  reply += '"';
-  json_escape_append(reply, name);
-  append_format(reply, "\",\"%s\":%u", offset_key, static_cast<std::uint32_t>(offset));
+// "name":"<escaped>","offset":N  or  "name":null,"offset":0
+void write_symbol(JsonWriter& w, const char* key, const char* offset_key, const char* name, std::int32_t offset) {
+  w.member(key, name).member(offset_key, name != nullptr ? static_cast<std::uint32_t>(offset) : 0u);
 }
 
 }  // namespace
@@ -66,13 +43,13 @@ void run_frames(const Context& ctx, std::string_view line, std::string& reply, b
     ++done;
   }
   on_machine(ctx, reply, [&] {
-    append_format(reply, "{\"ok\":%s,\"frames\":%" PRIu64 ",\"frame\":%" PRIu64 "}", json_bool(done == n), done,
-                  frame_number(ctx));
+    JsonWriter(reply).begin_object().member("ok", done == n).member("frames", done).member("frame", frame_number(ctx))
+        .end_object();
   });
 }
 
 void frame(const Context& ctx, std::string& reply) {
-  append_format(reply, "{\"ok\":true,\"%s\":%" PRIu64 "}", "frame", frame_number(ctx));
+  JsonWriter(reply).begin_object().member("ok", true).member("frame", frame_number(ctx)).end_object();
 }
 
 void step_inst(const Context& ctx, std::string& reply, bool& step_failed) {
@@ -82,10 +59,11 @@ void step_inst(const Context& ctx, std::string& reply, bool& step_failed) {
   on_machine(ctx, reply, [&] {
     const std::uint32_t cycles = ctx.last_step_cycles != nullptr ? *ctx.last_step_cycles : 0;
     const std::uint64_t elapsed = ctx.cycles_elapsed != nullptr ? *ctx.cycles_elapsed : 0;
-    append_format(reply, "{\"ok\":%s,\"pc\":%u,\"frame\":%" PRIu64 ",\"cycles\":%u,\"cycles_elapsed\":%" PRIu64,
-                  json_bool(ok), program_counter(ctx), frame_number(ctx), cycles, elapsed);
-    if (ctx.arm != nullptr || ctx.cpu != nullptr) append_registers(ctx, reply, false);
-    reply += '}';
+    JsonWriter w(reply);
+    w.begin_object().member("ok", ok).member("pc", program_counter(ctx)).member("frame", frame_number(ctx));
+    w.member("cycles", cycles).member("cycles_elapsed", elapsed);
+    if (ctx.arm != nullptr || ctx.cpu != nullptr) write_registers(ctx, w, kRegistersBeforePc);
+    w.end_object();
   });
 }
 
@@ -94,7 +72,7 @@ void step(const Context& ctx, std::string& reply, bool& step_failed) {
   const bool ok = ctx.step();
   if (!ok) step_failed = true;
   on_machine(ctx, reply,
-             [&] { append_format(reply, "{\"ok\":%s,\"frame\":%" PRIu64 "}", json_bool(ok), frame_number(ctx)); });
+             [&] { JsonWriter(reply).begin_object().member("ok", ok).member("frame", frame_number(ctx)).end_object(); });
 }
 
 void resume(const Context& ctx, std::string& reply) {
@@ -145,10 +123,11 @@ void symbol(std::string_view line, std::string& reply) {
   std::int32_t data_offset = 0;
   const char* name = gba_symbol_lookup(address, &offset);
   const char* data_name = gba_data_symbol_lookup(address, &data_offset);
-  append_format(reply, "{\"ok\":true,\"addr\":%" PRIu64, addr);
-  append_symbol(reply, "name", "offset", name, offset);
-  append_symbol(reply, "data_name", "data_offset", data_name, data_offset);
-  reply += '}';
+  JsonWriter w(reply);
+  w.begin_object().member("ok", true).member("addr", addr);
+  write_symbol(w, "name", "offset", name, offset);
+  write_symbol(w, "data_name", "data_offset", data_name, data_offset);
+  w.end_object();
 }
 
 void quit(std::string& reply, bool& quit_service) {

@@ -1,7 +1,6 @@
 // Inspection commands: raw dumps of the memory images, live I/O reads, the large-ROM mapper,
 // the sound driver, decoded video registers and a screenshot. Nothing here changes the machine.
 #include <algorithm>
-#include <cinttypes>
 #include <vector>
 
 #include "debug/server/debug_commands.h"
@@ -67,10 +66,9 @@ bool window_arguments(std::string_view line, std::string& reply, std::uint32_t b
 void append_dump(std::string& reply, std::uint32_t base, std::uint64_t offset, const std::uint8_t* bytes,
                  std::uint64_t len) {
   reply.reserve(2 * len + 64);
-  append_format(reply, "{\"ok\":true,\"base\":%u,\"len\":%" PRIu64 ",\"data\":",
-                static_cast<std::uint32_t>(base + offset), len);
-  json_emit_hex(reply, bytes, static_cast<std::size_t>(len));
-  reply += '}';
+  JsonWriter w(reply);
+  w.begin_object().member("ok", true).member("base", static_cast<std::uint32_t>(base + offset)).member("len", len);
+  w.key("data").hex_bytes(bytes, static_cast<std::size_t>(len)).end_object();
 }
 
 }  // namespace
@@ -94,41 +92,41 @@ void read_io(gba::GbaBus& bus, std::string_view line, std::string& reply) {
 
 void matrix_state(const gba::GbaBus& bus, std::string& reply) {
   const gba::GbaMatrixMemory& m = bus.matrix;
-  append_format(reply,
-                "{\"ok\":true,\"active\":%s,\"command\":%u,\"physical\":%u,\"virtual\":%u,\"size\":%u,"
-                "\"commands\":%u,\"mappings\":[",
-                m.enabled ? "true" : "false", m.command, m.source, m.dest, m.size, m.remap_count);
-  for (std::size_t i = 0; i < m.pages.size(); ++i) append_format(reply, i == 0 ? "%u" : ",%u", m.pages[i]);
-  reply += "]}";
+  JsonWriter w(reply);
+  w.begin_object().member("ok", true).member("active", m.enabled).member("command", m.command);
+  w.member("physical", m.source).member("virtual", m.dest).member("size", m.size).member("commands", m.remap_count);
+  w.key("mappings").begin_array();
+  for (const auto page : m.pages) w.value(page);
+  w.end_array().end_object();
 }
 
 void m4a_dump(gba::GbaBus& bus, std::string& reply) { gba::mp2k_dump_live(bus, reply); }
 
 void m4a_detect(const gba::GbaBus& bus, std::string& reply) {
   const std::vector<gba::Mp2kSig> sigs = gba::mp2k_detect(bus.rom, static_cast<std::size_t>(bus.rom_size));
-  reply = "{\"ok\":true,\"sigs\":[";
-  for (std::size_t i = 0; i < sigs.size(); ++i) {
-    append_format(reply, "%s{\"sound_main_off\":%" PRIu64 ",\"sound_main_ram\":%u}", i == 0 ? "" : ",",
-                  sigs[i].sound_main_off, sigs[i].sound_main_ram);
+  JsonWriter w(reply);
+  w.begin_object().member("ok", true).key("sigs").begin_array();
+  for (const gba::Mp2kSig& sig : sigs) {
+    w.begin_object().member("sound_main_off", sig.sound_main_off).member("sound_main_ram", sig.sound_main_ram);
+    w.end_object();
   }
-  reply += "]}";
+  w.end_array().end_object();
 }
 
 void ppu_state(gba::GbaBus& bus, const gba::GbaPpu& ppu, std::string& reply) {
-  reply = "{\"ok\":true";
-  append_format(reply, ",\"%s\":%" PRIu64, "frame", ppu.frame_count);
-  append_format(reply, ",\"dispcnt\":%" PRIu64, read_video_register(bus, gba::io::DISPCNT, false));
-  append_format(reply, ",\"dispstat\":%" PRIu64, read_video_register(bus, gba::io::DISPSTAT, false));
-  append_format(reply, ",\"vcount\":%" PRIu64, read_video_register(bus, gba::io::VCOUNT, false));
+  JsonWriter w(reply);
+  w.begin_object().member("ok", true).member("frame", ppu.frame_count);
+  w.member("dispcnt", read_video_register(bus, gba::io::DISPCNT, false));
+  w.member("dispstat", read_video_register(bus, gba::io::DISPSTAT, false));
+  w.member("vcount", read_video_register(bus, gba::io::VCOUNT, false));
   for (std::uint32_t n = 0; n < kBackgrounds; ++n) {
-    append_format(reply, ",\"bg%ucnt\":%" PRIu64, n, read_video_register(bus, gba::video::bg_cnt(n), false));
-    append_format(reply, ",\"bg%uhofs\":%" PRIu64, n, read_video_register(bus, gba::video::bg_hofs(n), false));
-    append_format(reply, ",\"bg%uvofs\":%" PRIu64, n, read_video_register(bus, gba::video::bg_vofs(n), false));
+    const std::string bg = "bg" + std::to_string(n);
+    w.member(bg + "cnt", read_video_register(bus, gba::video::bg_cnt(n), false));
+    w.member(bg + "hofs", read_video_register(bus, gba::video::bg_hofs(n), false));
+    w.member(bg + "vofs", read_video_register(bus, gba::video::bg_vofs(n), false));
   }
-  for (const VideoRegister& r : kAffineAndEffectRegisters) {
-    append_format(reply, ",\"%s\":%" PRIu64, r.key, read_video_register(bus, r.offset, r.wide));
-  }
-  reply += '}';
+  for (const VideoRegister& r : kAffineAndEffectRegisters) w.member(r.key, read_video_register(bus, r.offset, r.wide));
+  w.end_object();
 }
 
 void screenshot(gba::GbaBus& bus, const gba::GbaPpu& ppu, std::string& reply) {
@@ -147,9 +145,8 @@ void screenshot(gba::GbaBus& bus, const gba::GbaPpu& ppu, std::string& reply) {
     pixels = image.data();
   }
   reply.reserve(2 * bytes + 64);
-  append_format(reply, "{\"ok\":true,\"w\":%u,\"h\":%u,\"data\":", w, h);
-  json_emit_hex(reply, pixels, bytes);
-  reply += '}';
+  JsonWriter(reply).begin_object().member("ok", true).member("w", w).member("h", h).key("data").hex_bytes(pixels, bytes)
+      .end_object();
 }
 
 }  // namespace gbavantro::debug::cmd

@@ -1,13 +1,12 @@
 // Argument scanners and reply builders shared by every command of the debug server. Requests
 // are lines with quoted keys somewhere in them, not parsed JSON: a key is found by plain
 // substring search, and the value is whatever follows its first colon.
-#include "debug/server/json_escape.h"
+#include "debug/server/json_writer.h"
 #include "debug/server/tcp_debug_server.h"
 
 namespace gbavantro::debug {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr std::uint64_t kDecimalBase = 10;
 constexpr std::uint64_t kHexBase = 16;
 constexpr std::uint64_t kFirstHexLetterValue = 10;
@@ -77,21 +76,8 @@ bool extract_string(std::string_view line, std::string_view key, std::string& ou
   return false;
 }
 
-void emit_error(std::string& reply, std::string_view message) {
-  reply.assign("{\"ok\":false,\"error\":\"");
-  json_escape_append(reply, message);
-  reply += "\"}";
-}
+void emit_error(std::string& reply, std::string_view message) { reply = error_reply_text(message); }
 
-void json_emit_hex(std::string& out, const void* data, std::size_t count) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  out.reserve(out.size() + 2 * count + 2);
-  out += '"';
-  for (std::size_t i = 0; i < count; ++i) {
-    out += kHexDigits[bytes[i] >> 4];
-    out += kHexDigits[bytes[i] & 0xF];
-  }
-  out += '"';
-}
+void json_emit_hex(std::string& out, const void* data, std::size_t count) { JsonWriter(out).hex_bytes(data, count); }
 
 }  // namespace gbavantro::debug

@@ -1,10 +1,6 @@
 // Machine state as a whole: the memory hash, registers, counters, the miss summary, and the
 // save-state and footprint files.
-#include <cinttypes>
-
-#include "armv4t/cpu_state.h"
 #include "debug/server/debug_commands.h"
-#include "debug/server/json_escape.h"
 #include "gba/bus/gba_bus.h"
 
 namespace gbavantro::debug::cmd {
@@ -15,6 +11,8 @@ namespace {
 constexpr std::uint64_t kHashStart = 0x14650FB0739D0383ull;
 constexpr std::uint64_t kHashPrime = 0x100000001B3ull;
 constexpr std::size_t kSummaryWords = 6;  // five regions and the cycle clock
+constexpr int kHashDigits = 16;
+constexpr int kRegisterCount = 16;
 
 std::uint64_t hash_bytes(const std::uint8_t* data, std::size_t size) {
   std::uint64_t h = kHashStart;
@@ -46,8 +44,8 @@ bool path_argument(std::string_view line, std::string& reply, std::string& path)
 std::uint64_t read_counter(const std::uint64_t* counter) { return counter != nullptr ? *counter : 0; }
 
 // Where a save or load stops a guest that was running, the reply says how it left the guest.
-void append_run_after_state_file(const Context& ctx, std::string& reply) {
-  if (ctx.state_files_pause) reply += ",\"run\":\"paused\"";
+void add_run_after_state_file(const Context& ctx, JsonWriter& w) {
+  if (ctx.state_files_pause) w.member("run", "paused");
 }
 
 }  // namespace
@@ -66,31 +64,32 @@ void state_hash(const Context& ctx, std::string& reply) {
         summary[w * sizeof(std::uint64_t) + b] = static_cast<std::uint8_t>(words[w] >> (8 * b));
       }
     }
-    append_format(reply,
-                  "{\"ok\":true,\"cycles\":%" PRIu64 ",\"iwram\":\"%016" PRIx64 "\",\"ewram\":\"%016" PRIx64
-                  "\",\"vram\":\"%016" PRIx64 "\",\"pal\":\"%016" PRIx64 "\",\"oam\":\"%016" PRIx64
-                  "\",\"hash\":\"%016" PRIx64 "\"}",
-                  cycles, words[0], words[1], words[2], words[3], words[4], hash_bytes(summary, sizeof summary));
+    JsonWriter w(reply);
+    w.begin_object().member("ok", true).member("cycles", cycles);
+    w.key("iwram").hex(words[0], kHashDigits).key("ewram").hex(words[1], kHashDigits);
+    w.key("vram").hex(words[2], kHashDigits).key("pal").hex(words[3], kHashDigits);
+    w.key("oam").hex(words[4], kHashDigits).key("hash").hex(hash_bytes(summary, sizeof summary), kHashDigits);
+    w.end_object();
   });
 }
 
 void registers(const Context& ctx, std::string& reply) {
   if (ctx.arm == nullptr && ctx.cpu == nullptr) return emit_error(reply, "cpu unavailable");
-  reply = "{\"ok\":true";
-  const std::uint32_t* r = ctx.arm != nullptr ? ctx.arm->R : ctx.cpu->R;
-  for (int i = 0; i < 16; ++i) append_format(reply, ",\"r%d\":%u", i, r[i]);
-  const std::uint32_t status = ctx.arm != nullptr ? ctx.arm->cpsr : armv4t::cpsr_pack(ctx.cpu->cpsr);
-  append_format(reply, ",\"cpsr\":%u}", status);
+  JsonWriter w(reply);
+  w.begin_object().member("ok", true);
+  write_registers(ctx, w, kRegisterCount);
+  w.end_object();
 }
 
 void counters(const Context& ctx, std::string& reply) {
-  append_format(reply,
-                "{\"ok\":true,\"steps\":%" PRIu64 ",\"irq_entries\":%" PRIu64 ",\"swi_entries\":%" PRIu64
-                ",\"halt_steps\":%" PRIu64 ",\"vblank_irqs_raised\":%" PRIu64 ",\"cycles_elapsed\":%" PRIu64
-                ",\"last_step_cycles\":%u,\"sync_frames\":%" PRIu64 "}",
-                read_counter(ctx.steps), read_counter(ctx.irq_entries), read_counter(ctx.swi_entries),
-                read_counter(ctx.halt_steps), read_counter(ctx.vblank_irqs_raised), read_counter(ctx.cycles_elapsed),
-                ctx.last_step_cycles != nullptr ? *ctx.last_step_cycles : 0u, read_counter(ctx.frame));
+  JsonWriter w(reply);
+  w.begin_object().member("ok", true).member("steps", read_counter(ctx.steps));
+  w.member("irq_entries", read_counter(ctx.irq_entries)).member("swi_entries", read_counter(ctx.swi_entries));
+  w.member("halt_steps", read_counter(ctx.halt_steps));
+  w.member("vblank_irqs_raised", read_counter(ctx.vblank_irqs_raised));
+  w.member("cycles_elapsed", read_counter(ctx.cycles_elapsed));
+  w.member("last_step_cycles", ctx.last_step_cycles != nullptr ? *ctx.last_step_cycles : 0u);
+  w.member("sync_frames", read_counter(ctx.frame)).end_object();
 }
 
 void misses(const Context& ctx, std::string& reply) {
@@ -104,11 +103,10 @@ void savestate_save(const Context& ctx, std::string_view line, std::string& repl
   if (!path_argument(line, reply, path)) return;
   std::string error;
   if (!ctx.savestate_save(path, error)) return emit_error(reply, error.empty() ? "savestate_save failed" : error);
-  reply = "{\"ok\":true,\"saved\":\"";
-  json_escape_append(reply, path);
-  reply += '"';
-  append_run_after_state_file(ctx, reply);
-  reply += '}';
+  JsonWriter w(reply);
+  w.begin_object().member("ok", true).member("saved", path);
+  add_run_after_state_file(ctx, w);
+  w.end_object();
 }
 
 void savestate_load(const Context& ctx, std::string_view line, std::string& reply) {
@@ -118,9 +116,10 @@ void savestate_load(const Context& ctx, std::string_view line, std::string& repl
   std::string error;
   if (!ctx.savestate_load(path, error)) return emit_error(reply, error.empty() ? "savestate_load failed" : error);
   on_machine(ctx, reply, [&] {
-    append_format(reply, "{\"ok\":true,\"pc\":%u,\"frame\":%" PRIu64, program_counter(ctx), frame_number(ctx));
-    append_run_after_state_file(ctx, reply);
-    reply += '}';
+    JsonWriter w(reply);
+    w.begin_object().member("ok", true).member("pc", program_counter(ctx)).member("frame", frame_number(ctx));
+    add_run_after_state_file(ctx, w);
+    w.end_object();
   });
 }
 
@@ -129,7 +128,8 @@ void fp_save(const Context& ctx, std::string_view line, std::string& reply) {
   std::string path;
   if (!path_argument(line, reply, path)) return;
   // The footprint ring is written by the guest thread.
-  on_machine(ctx, reply, [&] { append_format(reply, "{\"ok\":true,\"count\":%u}", ctx.fp_save(path)); });
+  on_machine(ctx, reply,
+             [&] { JsonWriter(reply).begin_object().member("ok", true).member("count", ctx.fp_save(path)).end_object(); });
 }
 
 }  // namespace gbavantro::debug::cmd

@@ -47,6 +47,16 @@ void append_byte_escape(std::string& out, unsigned char b) {
   out += kHexDigits[b & 0xF];
 }
 
+// Line feed, carriage return and tab in their short forms, the other control bytes as \u00XX.
+void append_control_escape(std::string& out, unsigned char b) {
+  switch (b) {
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: append_byte_escape(out, b);
+  }
+}
+
 }  // namespace
 
 void json_escape_append(std::string& out, std::string_view text) {
@@ -59,7 +69,7 @@ void json_escape_append(std::string& out, std::string_view text) {
       out += static_cast<char>(b);
       ++i;
     } else if (b < kFirstPrintable) {
-      append_byte_escape(out, b);
+      append_control_escape(out, b);
       ++i;
     } else if (b < kContinuationTag) {
       out += static_cast<char>(b);

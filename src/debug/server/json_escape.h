@@ -8,9 +8,10 @@
 namespace gbavantro::debug {
 
 // Appends text escaped for the inside of a JSON string (the quotes are not added): a double
-// quote and a backslash get a backslash; control bytes, and every byte that is not part of a
-// well-formed UTF-8 sequence, become \u00XX with the byte's value. Well-formed UTF-8 passes
-// unchanged, so the output is always valid JSON and valid UTF-8.
+// quote and a backslash get a backslash; line feed, carriage return and tab become \n, \r and
+// \t; other control bytes, and every byte that is not part of a well-formed UTF-8 sequence,
+// become \u00XX with the byte's value. Well-formed UTF-8 passes unchanged, so the output is
+// always valid JSON and valid UTF-8.
 void json_escape_append(std::string& out, std::string_view text);
 
 inline std::string json_escape(std::string_view text) {

@@ -2,9 +2,9 @@
 // It may run on the debug server's thread while the guest runs, so one dump need not come from
 // one instant; it only reads.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
+#include "debug/server/json_writer.h"
 #include "gba/bus/gba_bus.h"
 #include "gba/audio_addons/gba_m4a.h"
 #include "gba/audio_addons/gba_m4a_layout.h"
@@ -13,28 +13,11 @@ namespace gba {
 
 namespace {
 
-// Appends printf-style text whole, however long it formats.
-[[gnu::format(printf, 2, 3)]] void append_format(std::string& out, const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  std::va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (length > 0) {
-    const std::size_t start = out.size();
-    out.resize(start + static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(out.data() + start, static_cast<std::size_t>(length) + 1, format, args);
-    out.resize(start + static_cast<std::size_t>(length));
-  }
-  va_end(args);
-}
-
-const char* boolean(bool value) { return value ? "true" : "false"; }
+using gbavantro::debug::JsonWriter;
 
 // Returns whether the channel is corrupt: a sample channel whose wave or play position does not
 // lie in memory the driver could read.
-bool dump_channel(GbaBus& bus, std::uint32_t record, int index, std::string& out) {
+bool dump_channel(GbaBus& bus, std::uint32_t record, int index, JsonWriter& w) {
   const std::uint8_t status = bus.read8(record + m4a::kChStatus);
   const std::uint8_t type = bus.read8(record + m4a::kChType);
   const std::uint32_t count = bus.read32(record + m4a::kChCount);
@@ -55,16 +38,13 @@ bool dump_channel(GbaBus& bus, std::uint32_t record, int index, std::string& out
   const bool playable = region_ok && header_ok && m4a::in_ram_or_rom(wave + count);
   const bool corrupt = active && sample_channel && !playable;
 
-  append_format(out,
-                "%s{\"ch\":%d,\"active\":%s,\"status\":%u,\"type\":%u,\"vol_r\":%u,\"vol_l\":%u,"
-                "\"env\":%u,\"count\":%u,\"freq\":%u,\"wav\":%u,\"wav_region_ok\":%s,"
-                "\"wav_hdr_ok\":%s,\"wav_size\":%u,\"wav_loop\":%u,\"loop\":%s,\"corrupt\":%s}",
-                index == 0 ? "" : ",", index, boolean(active), unsigned{status}, unsigned{type},
-                unsigned{bus.read8(record + m4a::kChRightVolume)},
-                unsigned{bus.read8(record + m4a::kChLeftVolume)},
-                unsigned{bus.read8(record + m4a::kChEnvelope)}, count,
-                bus.read32(record + m4a::kChFrequency), wave, boolean(region_ok),
-                boolean(header_ok), wave_size, wave_loop, boolean(loop), boolean(corrupt));
+  w.begin_object().member("ch", index).member("active", active).member("status", unsigned{status});
+  w.member("type", unsigned{type}).member("vol_r", unsigned{bus.read8(record + m4a::kChRightVolume)});
+  w.member("vol_l", unsigned{bus.read8(record + m4a::kChLeftVolume)});
+  w.member("env", unsigned{bus.read8(record + m4a::kChEnvelope)}).member("count", count);
+  w.member("freq", bus.read32(record + m4a::kChFrequency)).member("wav", wave).member("wav_region_ok", region_ok);
+  w.member("wav_hdr_ok", header_ok).member("wav_size", wave_size).member("wav_loop", wave_loop);
+  w.member("loop", loop).member("corrupt", corrupt).end_object();
   return corrupt;
 }
 
@@ -72,31 +52,31 @@ bool dump_channel(GbaBus& bus, std::uint32_t record, int index, std::string& out
 
 void mp2k_dump_live(GbaBus& bus, std::string& out) {
   const std::uint32_t info = bus.read32(m4a::kSoundInfoPointer);
+  JsonWriter w(out);
   if (!m4a::in_work_ram(info)) {
-    append_format(out,
-                  "{\"ok\":true,\"live\":false,\"reason\":\"SoundInfo ptr 0x%08x out of RAM\","
-                  "\"sound_info\":%u}",
-                  info, info);
+    char reason[48];  // 35 characters whatever the pointer
+    std::snprintf(reason, sizeof reason, "SoundInfo ptr 0x%08x out of RAM", info);
+    w.begin_object().member("ok", true).member("live", false).member("reason", reason).member("sound_info", info);
+    w.end_object();
     return;
   }
   const std::uint32_t ident = bus.read32(info + m4a::kInfoIdent);
   const unsigned channels =
       std::clamp<unsigned>(bus.read8(info + m4a::kInfoChannelCount), 1, m4a::kChannelCount);
-  append_format(out,
-                "{\"ok\":true,\"sound_info\":%u,\"ident\":%u,\"live\":%s,\"master_vol\":%u,"
-                "\"reverb\":%u,\"max_chans\":%u,\"pcm_freq\":%u,\"spv\":%u,\"channels\":[",
-                info, ident, boolean(ident == m4a::kIdentLive),
-                unsigned{bus.read8(info + m4a::kInfoMasterVolume)} & m4a::kMasterVolumeMask,
-                unsigned{bus.read8(info + m4a::kInfoReverb)} & m4a::kReverbMask, channels,
-                bus.read32(info + m4a::kInfoPcmRate), bus.read32(info + m4a::kInfoSamplesPerFrame));
+  w.begin_object().member("ok", true).member("sound_info", info).member("ident", ident);
+  w.member("live", ident == m4a::kIdentLive);
+  w.member("master_vol", unsigned{bus.read8(info + m4a::kInfoMasterVolume)} & m4a::kMasterVolumeMask);
+  w.member("reverb", unsigned{bus.read8(info + m4a::kInfoReverb)} & m4a::kReverbMask).member("max_chans", channels);
+  w.member("pcm_freq", bus.read32(info + m4a::kInfoPcmRate));
+  w.member("spv", bus.read32(info + m4a::kInfoSamplesPerFrame)).key("channels").begin_array();
   // All twelve records, whatever the channel count says: a driver that has just lowered the
   // count may still be winding down the channels above it.
   bool any_corrupt = false;
   for (std::uint32_t i = 0; i < m4a::kChannelCount; ++i) {
     const std::uint32_t record = info + m4a::kInfoChannels + m4a::kChannelStride * i;
-    any_corrupt = dump_channel(bus, record, static_cast<int>(i), out) || any_corrupt;
+    any_corrupt = dump_channel(bus, record, static_cast<int>(i), w) || any_corrupt;
   }
-  append_format(out, "],\"any_corrupt\":%s}", boolean(any_corrupt));
+  w.end_array().member("any_corrupt", any_corrupt).end_object();
 }
 
 }  // namespace gba

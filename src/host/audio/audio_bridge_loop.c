@@ -146,14 +146,20 @@ __attribute__((target("avx"))) static void correlate_mono_run_avx(const float* l
 }
 #endif
 
-/* correlate through the straight run when the ring is mono and neither run wraps. */
+/* correlate through the straight run when the ring is mono and neither run wraps. The run starts
+ * at the frame of the last lane, which for the lanes past the longest candidate can lie before
+ * frame 0 early in a stream (with a short filter); a negative frame has no slot of its own, and
+ * a run from the slot its wrapped number gives would misplace every lane, so the stepped loop
+ * serves those blocks. */
 static void correlate_candidates(const pcmq_bridge* b, int64_t first, int64_t count, int64_t k, double* ab,
                                  double* aa) {
   const uint64_t capacity = (uint64_t)b->capacity;
+  const int64_t earliest = first - k - (PCMQ_CANDIDATES_AT_ONCE - 1);
   const uint64_t later_slot = ring_slot(b, first);
-  const uint64_t earliest_slot = ring_slot(b, first - k - (PCMQ_CANDIDATES_AT_ONCE - 1));
+  const uint64_t earliest_slot = earliest >= 0 ? ring_slot(b, earliest) : capacity;
   const uint64_t earlier_span = (uint64_t)count + PCMQ_CANDIDATES_AT_ONCE - 1;
-  if (b->config.channels == 1 && later_slot + (uint64_t)count <= capacity && earliest_slot + earlier_span <= capacity) {
+  if (b->config.channels == 1 && earliest >= 0 && later_slot + (uint64_t)count <= capacity &&
+      earliest_slot + earlier_span <= capacity) {
 #if defined(PCMQ_HAVE_AVX_RUN)
     if (__builtin_cpu_supports("avx")) {
       correlate_mono_run_avx(b->ring + later_slot, b->ring + earliest_slot, count, ab, aa);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "debug/server/json_writer.h"
+
 namespace gbavantro::json {
 namespace {
 
@@ -335,27 +337,6 @@ std::int64_t Value::integer(const char* name, std::int64_t fallback) const {
   return fallback;
 }
 
-std::string error_reply(std::string_view message) {
-  std::string out = "{\"ok\":false,\"error\":\"";
-  for (const char c : message) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
-          out += buffer;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += "\"}";
-  return out;
-}
+std::string error_reply(std::string_view message) { return debug::error_reply_text(message); }
 
 }  // namespace gbavantro::json

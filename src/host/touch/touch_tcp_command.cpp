@@ -2,10 +2,12 @@
 // here on every request are not parsed twice; then the JSON reader and the command table.
 #include "host/touch/touch_tcp_command.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "debug/server/json_writer.h"
 #include "host/touch/json_reader.h"
 #include "host/touch/touch_hub.h"
 
@@ -25,6 +27,11 @@ constexpr std::int32_t kFingerTapFirstPointer = 100;
 constexpr float kFingerTapSpacing = 12.0f;
 constexpr std::uint32_t kFingerTapUpFrame = 4;
 constexpr const char* kOk = "{\"ok\":true}";
+// Positions beyond any window by far. Within it, every mapping between view and drawable pixels
+// and every velocity the recogniser derives stays a finite single-precision number.
+constexpr double kCoordinateLimit = 1'000'000.0;
+constexpr const char* kNotFinite = "numbers must be finite";
+constexpr const char* kCoordinateOutOfRange = "coordinates must lie within -1000000..1000000";
 
 bool looks_like_touch_command(const std::string& line) {
   if (line.size() < kShortestCommand) return false;
@@ -37,8 +44,29 @@ struct Request {
   std::int32_t pointer;
 };
 
-// "x"/"y" and point coordinates accept JSON numbers only.
-float coordinate(const Value& object, const char* name) { return static_cast<float>(object.num(name, 0)); }
+// A number too large for a double (1e999) reads as infinite; such a request is refused whole.
+bool all_numbers_finite(const Value& v) {
+  if (v.type == Value::kNumber) return std::isfinite(v.number);
+  for (const Value& element : v.array) {
+    if (!all_numbers_finite(element)) return false;
+  }
+  for (const auto& [name, member] : v.object) {
+    if (!all_numbers_finite(member)) return false;
+  }
+  return true;
+}
+
+// A coordinate inside the limit, as single precision; false when it lies outside.
+bool coordinate_value(double number, float& out) {
+  if (!(std::fabs(number) <= kCoordinateLimit)) return false;
+  out = static_cast<float>(number);
+  return true;
+}
+
+// "x"/"y" and point coordinates accept JSON numbers only; anything else reads as 0.
+bool position(const Value& object, float& x, float& y) {
+  return coordinate_value(object.num("x", 0), x) && coordinate_value(object.num("y", 0), y);
+}
 
 std::uint32_t low32(std::int64_t value) { return static_cast<std::uint32_t>(value); }
 
@@ -49,7 +77,9 @@ unsigned long long u64_member(const Value& root, const char* name, long long fal
 std::string queued(std::vector<TouchScriptStep> steps) {
   const std::size_t count = steps.size();
   TouchHub::instance().queue_script(std::move(steps));
-  return "{\"ok\":true,\"queued_steps\":" + std::to_string(count) + "}";
+  std::string reply;
+  debug::JsonWriter(reply).begin_object().member("ok", true).member("queued_steps", count).end_object();
+  return reply;
 }
 
 TouchScriptStep step(const Request& r, std::uint32_t frame, TouchPhase phase, std::int32_t pointer, float x,
@@ -65,14 +95,15 @@ TouchScriptStep step(const Request& r, std::uint32_t frame, TouchPhase phase, st
 }
 
 std::string immediate_event(const Request& r, TouchPhase phase) {
+  float x = 0;
+  float y = 0;
+  if (!position(r.root, x, y)) return json::error_reply(kCoordinateOutOfRange);
   TouchHub& hub = TouchHub::instance();
   TouchEvent event;
   event.t_ms = touch_clock_ms();
   event.pointer = r.pointer;
   event.phase = phase;
   event.source = TouchSource::kTcp;
-  const float x = coordinate(r.root, "x");
-  const float y = coordinate(r.root, "y");
   if (r.drawable_space) {
     event.dx = x;
     event.dy = y;
@@ -102,14 +133,16 @@ std::string back_gesture() {
 std::string press(const Request& r, long long default_hold) {
   std::uint32_t hold = low32(r.root.integer("hold_frames", default_hold));
   if (hold == 0) hold = 1;
-  const float x = coordinate(r.root, "x");
-  const float y = coordinate(r.root, "y");
+  float x = 0;
+  float y = 0;
+  if (!position(r.root, x, y)) return json::error_reply(kCoordinateOutOfRange);
   return queued({step(r, 0, TouchPhase::kDown, r.pointer, x, y), step(r, hold, TouchPhase::kUp, r.pointer, x, y)});
 }
 
 std::string finger_tap(const Request& r, int fingers) {
-  const float x = coordinate(r.root, "x");
-  const float y = coordinate(r.root, "y");
+  float x = 0;
+  float y = 0;
+  if (!position(r.root, x, y)) return json::error_reply(kCoordinateOutOfRange);
   std::vector<TouchScriptStep> steps;
   for (int i = 0; i < fingers; ++i) {
     steps.push_back(step(r, 0, TouchPhase::kDown, kFingerTapFirstPointer + i, x + kFingerTapSpacing * i, y));
@@ -138,9 +171,13 @@ std::string drag(const Request& r) {
         point.array[1].type != Value::kNumber) {
       return json::error_reply("touch_drag point must be [x,y]");
     }
+    float x = 0;
+    float y = 0;
+    if (!coordinate_value(point.array[0].number, x) || !coordinate_value(point.array[1].number, y)) {
+      return json::error_reply(kCoordinateOutOfRange);
+    }
     frame = static_cast<std::uint32_t>(i) * per_point;
-    steps.push_back(step(r, frame, i == 0 ? TouchPhase::kDown : TouchPhase::kMove, r.pointer,
-                         static_cast<float>(point.array[0].number), static_cast<float>(point.array[1].number)));
+    steps.push_back(step(r, frame, i == 0 ? TouchPhase::kDown : TouchPhase::kMove, r.pointer, x, y));
   }
   const TouchScriptStep last = steps.back();
   steps.push_back(step(r, frame + hold_end, TouchPhase::kUp, r.pointer, last.x, last.y));
@@ -175,9 +212,11 @@ std::string script(const Request& r) {
         !phase_from_name(phase_member->string, phase)) {
       return json::error_reply("touch_script step needs phase down|move|up|cancel");
     }
+    float x = 0;
+    float y = 0;
+    if (!position(element, x, y)) return json::error_reply(kCoordinateOutOfRange);
     const auto pointer = static_cast<std::int32_t>(element.integer("pointer", 0));
-    steps.push_back(step(r, low32(element.integer("f", 0)), phase, pointer, coordinate(element, "x"),
-                         coordinate(element, "y")));
+    steps.push_back(step(r, low32(element.integer("f", 0)), phase, pointer, x, y));
   }
   return queued(std::move(steps));
 }
@@ -216,6 +255,10 @@ bool touch_tcp_command(const std::string& line, std::string& reply) {
   if (!json::parse(line, root, nullptr) || root.type != Value::kObject) return false;
   const std::string cmd = root.str("cmd", "");
   if (cmd.rfind("touch_", 0) != 0 && cmd != "key_synth") return false;
+  if (!all_numbers_finite(root)) {
+    reply = json::error_reply(kNotFinite);
+    return true;
+  }
   const Request request{root, root.str("space", "view") == "drawable",
                         static_cast<std::int32_t>(low32(root.integer("pointer", 0)))};
   reply = run(cmd, request);

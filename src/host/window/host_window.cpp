@@ -3,6 +3,7 @@
 #include "host/window/host_window.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,11 @@ constexpr int kNativeHeight = 160;
 constexpr float kMinDpi = 40.0f;
 constexpr float kFallbackDpi = 96.0f;
 constexpr float kMmPerInch = 25.4f;
+// Bounds of the environment's numbers, far beyond any display: within them every length the
+// touch layout and the reports derive stays an ordinary number.
+constexpr float kMaxTouchDpi = 10000.0f;
+constexpr long long kMaxSafeInset = 65535;
+constexpr long long kMaxForcedDrawable = 65535;
 constexpr const char* kDefaultTitle = "gbavantro";
 constexpr const char* kDefaultCadenceDump = "_present_cadence.csv";
 // SDL's Direct3D 11 request on the desktop it was written for; OpenGL (Mesa) here.
@@ -26,11 +32,32 @@ constexpr const char* kRenderDriver = "opengl";
 // run would go on with no window anyone can see or close. SDL_VIDEODRIVER still overrides it.
 constexpr const char* kVideoDrivers = "x11,wayland,KMSDRM";
 
+// One decimal integer with optional leading blanks and sign, as "%d" reads it but without
+// wrapping: the end of its digits, or null when there are none or the value exceeds 64 bits.
+const char* read_integer_field(const char* p, long long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(p, &end, 10);
+  if (end == p || errno == ERANGE) return nullptr;
+  return end;
+}
+
 float display_dpi(SDL_Window* window) {
   const int display = SDL_GetWindowDisplayIndex(window);
   float ddpi = 0.0f;
   if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0 || ddpi < kMinDpi) return kFallbackDpi;
   return ddpi;
+}
+
+// True when the value was taken; otherwise one line says why it was ignored.
+bool env_value_taken(EnvValue result, const char* name, const std::string& text, const char* form,
+                     const char* range) {
+  if (result == EnvValue::kMalformed) {
+    std::fprintf(stderr, "host_window: %s=\"%s\" is not %s; ignored\n", name, text.c_str(), form);
+  } else if (result == EnvValue::kOutOfRange) {
+    std::fprintf(stderr, "host_window: %s=\"%s\" is out of range (%s); ignored\n", name, text.c_str(), range);
+  }
+  return result == EnvValue::kTaken;
 }
 
 void apply_density(HostWindow::Backend& b) {
@@ -39,13 +66,9 @@ void apply_density(HostWindow::Backend& b) {
   b.px_per_mm = b.display_px_per_mm;
   const std::optional<std::string> forced = env::value("GBAVANTRO_TOUCH_DPI");  // plain value
   if (!forced) return;
-  char* end = nullptr;
-  const float value = std::strtof(forced->c_str(), &end);
-  if (forced->empty() || end == nullptr || *end != '\0') {
-    std::fprintf(stderr, "host_window: GBAVANTRO_TOUCH_DPI=\"%s\" is not a number; ignored\n", forced->c_str());
-    return;
-  }
-  if (value >= kMinDpi) {
+  float value = 0.0f;
+  if (env_value_taken(parse_touch_dpi(forced->c_str(), &value), "GBAVANTRO_TOUCH_DPI", *forced, "a number",
+                      "40..10000")) {
     b.px_per_mm = value / kMmPerInch;
     b.touch_density_overridden = true;
   }
@@ -54,11 +77,8 @@ void apply_density(HostWindow::Backend& b) {
 void apply_insets(HostWindow::Backend& b) {
   const std::optional<std::string> text = env::value("GBAVANTRO_SAFE_INSETS");  // plain value
   if (!text) return;
-  if (!parse_safe_insets(text->c_str(), b.insets)) {
-    std::fprintf(stderr, "host_window: GBAVANTRO_SAFE_INSETS=\"%s\" is not l,t,r,b; ignored\n", text->c_str());
-    return;
-  }
-  b.insets_from_environment = true;
+  b.insets_from_environment = env_value_taken(parse_safe_insets(text->c_str(), b.insets), "GBAVANTRO_SAFE_INSETS",
+                                              *text, "l,t,r,b", "at most 65535 each");
 }
 
 SDL_Renderer* create_renderer(SDL_Window* window) {
@@ -235,11 +255,33 @@ void log_display_mode(SDL_Window* window, const char* reason) {
   std::fflush(stderr);
 }
 
-bool parse_safe_insets(const char* text, int out[4]) {
+EnvValue parse_safe_insets(const char* text, int out[4]) {
+  if (text == nullptr) return EnvValue::kMalformed;
   int v[4];
-  if (text == nullptr || std::sscanf(text, "%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
-  for (int i = 0; i < 4; ++i) out[i] = std::max(v[i], 0);
-  return true;
+  const char* p = text;
+  bool in_range = true;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && *p++ != ',') return EnvValue::kMalformed;
+    long long number = 0;
+    p = read_integer_field(p, number);
+    if (p == nullptr) return EnvValue::kMalformed;
+    if (number > kMaxSafeInset) in_range = false;
+    v[i] = static_cast<int>(std::clamp<long long>(number, 0, kMaxSafeInset));
+  }
+  if (!in_range) return EnvValue::kOutOfRange;
+  std::copy(v, v + 4, out);
+  return EnvValue::kTaken;
+}
+
+EnvValue parse_touch_dpi(const char* text, float* dpi) {
+  if (text == nullptr || *text == '\0') return EnvValue::kMalformed;
+  char* end = nullptr;
+  const float value = std::strtof(text, &end);
+  if (end == text || *end != '\0') return EnvValue::kMalformed;
+  // Infinity, NaN and numbers beyond single precision fail the range test too.
+  if (!(value >= kMinDpi && value <= kMaxTouchDpi)) return EnvValue::kOutOfRange;
+  *dpi = value;
+  return EnvValue::kTaken;
 }
 
 bool forced_drawable_size(int* w, int* h) {
@@ -252,7 +294,13 @@ bool forced_drawable_size(int* w, int* h) {
     Forced f;
     const std::optional<std::string> text = env::value("GBAVANTRO_FORCE_DRAWABLE");  // plain value, read once
     if (!text) return f;
-    if (std::sscanf(text->c_str(), "%dx%d", &f.w, &f.h) == 2 && f.w > 0 && f.h > 0) {
+    long long width = 0;
+    long long height = 0;
+    const char* p = read_integer_field(text->c_str(), width);
+    if (p != nullptr && *p == 'x') p = read_integer_field(p + 1, height);
+    if (p != nullptr && width > 0 && height > 0 && width <= kMaxForcedDrawable && height <= kMaxForcedDrawable) {
+      f.w = static_cast<int>(width);
+      f.h = static_cast<int>(height);
       f.on = true;
     } else {
       std::fprintf(stderr, "host_window: GBAVANTRO_FORCE_DRAWABLE=\"%s\" is not <w>x<h>; ignored\n", text->c_str());

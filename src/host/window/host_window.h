@@ -97,7 +97,12 @@ void host_request_settings_menu();
 
 // "GBAVANTRO_FORCE_DRAWABLE" as "<w>x<h>", both positive; read once per process.
 bool forced_drawable_size(int* w, int* h);
-// "GBAVANTRO_SAFE_INSETS" as "l,t,r,b"; negatives read as 0. False: unset or unparsable.
-bool parse_safe_insets(const char* text, int out[4]);
+// How an environment value read: taken, not in the expected form, or outside its range.
+enum class EnvValue : std::uint8_t { kTaken, kMalformed, kOutOfRange };
+// "GBAVANTRO_SAFE_INSETS" as "l,t,r,b": negatives read as 0, more than 65535 is out of range.
+// out is written only when the value is taken.
+EnvValue parse_safe_insets(const char* text, int out[4]);
+// "GBAVANTRO_TOUCH_DPI" as one decimal number from 40 to 10000; *dpi written only when taken.
+EnvValue parse_touch_dpi(const char* text, float* dpi);
 
 }  // namespace gbavantro

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "host/window/color_lut.h"
 #include "runner/config/text_parse.h"
 
 namespace gbavantro {
@@ -117,7 +118,13 @@ constexpr ValueOption kValueOptions[] = {
      a->affine_filter = on != 0;
      return true;
    }, "invalid --affine-filter value (expected 0 or 1)"},
-  {"--screen", [](const std::string& v, Args* a) { a->screen = v; return true; }, nullptr},
+  // The window reads the name; a mistyped one is refused here rather than shown in raw colours.
+  {"--screen", [](const std::string& v, Args* a) {
+     runtime::ScreenKind kind{};
+     if (!runtime::screen_kind_from_name(v, kind)) return false;
+     a->screen = v;
+     return true;
+   }, "invalid --screen value (expected raw, unlit, frontlit, backlit or classic)"},
   {"--volume", [](const std::string& v, Args* a) {
      int volume = 0;
      if (!int_in(v, 0, kMaxVolume, &volume)) return false;

@@ -146,7 +146,9 @@ FrameDumpSeries FrameDumpSeries::from_environment() {
     series.first_frame = std::strtoull(start->c_str(), nullptr, 0);
   }
   if (const std::optional<std::string> count = env::value("GBAVANTRO_FRAMEDUMP_COUNT")) {
-    series.count = std::atoi(count->c_str());
+    // Read as atoi reads it, but a number past the 32-bit range saturates rather than wraps.
+    const long long value = std::strtoll(count->c_str(), nullptr, 10);
+    series.count = static_cast<std::int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
   }
   return series;
 }

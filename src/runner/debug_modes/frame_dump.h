@@ -28,7 +28,8 @@ struct FrameDumpSeries {
   std::optional<std::string> directory;
   std::uint64_t first_frame = 0;
   std::int32_t count = kDefaultFrameDumpCount;
-  std::int32_t written = 0;
+  std::int32_t written = 0;  // files written; failed writes do not count
+  bool failure_reported = false;
 
   static FrameDumpSeries from_environment();
   bool wants(std::uint64_t frame) const { return directory && frame >= first_frame && written < count; }

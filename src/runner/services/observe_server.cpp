@@ -1,8 +1,8 @@
 #include "runner/services/observe_server.h"
 
-#include <cinttypes>
 #include <cstdio>
 
+#include "debug/server/json_writer.h"
 #include "debug/snapshot/snapshot.h"
 #include "overlay/self_heal/self_heal.h"
 #include "runner/services/command_hook.h"
@@ -13,17 +13,16 @@
 namespace gbavantro {
 namespace {
 
-constexpr std::size_t kStatusBufferBytes = 192;
+constexpr int kWordDigits = 8;  // "0x%08X"
 
 // Read on the game's thread, through the slot.
 std::string windowed_status(const GameSession& s) {
-  char buffer[kStatusBufferBytes];
-  std::snprintf(buffer, sizeof buffer,
-                "{\"ok\":true,\"run\":\"windowed\",\"parked\":false,\"pc\":\"0x%08X\",\"frame\":%llu,"
-                "\"vblank_starts\":%llu}",
-                g_cpu.R[15], static_cast<unsigned long long>(s.ppu->frame_count),
-                static_cast<unsigned long long>(g_runtime_vblank_starts));
-  return buffer;
+  std::string text;
+  debug::JsonWriter w(text);
+  w.begin_object().member("ok", true).member("run", "windowed").member("parked", false);
+  w.key("pc").hex(g_cpu.R[15], kWordDigits, "0x", true).member("frame", s.ppu->frame_count);
+  w.member("vblank_starts", static_cast<std::uint64_t>(g_runtime_vblank_starts)).end_object();
+  return text;
 }
 
 }  // namespace

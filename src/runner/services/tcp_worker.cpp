@@ -1,9 +1,8 @@
 #include "runner/services/tcp_worker.h"
 
 #include <chrono>
-#include <cinttypes>
-#include <cstdio>
 
+#include "debug/server/json_writer.h"
 #include "runner/debug_modes/dev_records.h"
 #include "runner/startup/game_session.h"
 #include "runner/loop/guest_stack.h"
@@ -18,7 +17,7 @@ constexpr auto kParkedWakeInterval = std::chrono::milliseconds(4);
 constexpr auto kParkWait = std::chrono::seconds(2);
 // A guest that runs this many slices without starting a VBlank parks itself.
 constexpr std::uint64_t kSliceLimit = 2'000'000;
-constexpr std::size_t kStatusBytes = 192;
+constexpr int kWordDigits = 8;  // "0x%08X"
 
 constexpr const char* kNotParked = "core not parked (running/wedged) \xE2\x80\x94 pause first";
 constexpr const char* kCommandNames[] = {"paused", "running", "stepping", "quit"};
@@ -200,12 +199,12 @@ std::string TcpGuestWorker::run_status() {
     command = command_;
     parked = parked_locked();
   }
-  char text[kStatusBytes];
-  std::snprintf(text, sizeof text,
-                "{\"ok\":true,\"run\":\"%s\",\"parked\":%s,\"pc\":\"0x%08X\",\"cpsr\":\"0x%08X\",\"frame\":%" PRIu64
-                ",\"vblank_starts\":%" PRIu64 "}",
-                kCommandNames[command], parked ? "true" : "false", g_cpu.R[15], g_cpu.cpsr,
-                session_.ppu->frame_count, static_cast<std::uint64_t>(g_runtime_vblank_starts));
+  std::string text;
+  debug::JsonWriter w(text);
+  w.begin_object().member("ok", true).member("run", kCommandNames[command]).member("parked", parked);
+  w.key("pc").hex(g_cpu.R[15], kWordDigits, "0x", true).key("cpsr").hex(g_cpu.cpsr, kWordDigits, "0x", true);
+  w.member("frame", session_.ppu->frame_count).member("vblank_starts", static_cast<std::uint64_t>(g_runtime_vblank_starts));
+  w.end_object();
   return text;
 }
 

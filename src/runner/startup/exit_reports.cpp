@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "debug/server/json_writer.h"
 #include "host/touch/touch_hub.h"
 #include "overlay/self_heal/self_heal.h"
 #include "platform/atomic_file.h"
@@ -90,16 +91,18 @@ void write_session_diagnostics(const GameSession& s, const char* reason, std::ui
 
   std::string content;
   content.reserve(kDiagnosticsReserve);
-  char head[160];
-  std::snprintf(head, sizeof head, "{\"reason\":\"%s\",\"unix_time\":%lld,\"frame\":%" PRIu64 ",\"touch\":", reason,
-                now, frame);
-  content += head;
-  content += TouchHub::instance().diagnostics_json();
-  content += ",\"game\":";
+  debug::JsonWriter w(content);
+  w.begin_object().member("reason", reason).member("unix_time", now).member("frame", frame);
+  w.key("touch").raw(TouchHub::instance().diagnostics_json()).key("game");
   std::string game;
   if (o.game_diagnostics != nullptr) o.game_diagnostics(&append_game_text, &game);
-  content += game.empty() ? std::string("null") : game;
-  content += "}\n";
+  if (game.empty()) {
+    w.null();
+  } else {
+    w.raw(game);
+  }
+  w.end_object();
+  content += '\n';
 
   platform::AtomicWriteFailure failure;
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());

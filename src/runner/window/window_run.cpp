@@ -50,11 +50,15 @@ void write_numbered_dump(GameSession& s) {
   const std::uint64_t frame = s.counters.frame;
   if (!series.wants(frame)) return;
   const std::string path = frame_dump_path(*series.directory, frame);
-  if (!write_png(platform::host_path(path), s.window_run->frame_buffer.data(), s.ppu->view_width(),
-                 s.ppu->view_height())) {
+  const bool written = write_png(platform::host_path(path), s.window_run->frame_buffer.data(), s.ppu->view_width(),
+                                 s.ppu->view_height());
+  // COUNT counts files on disk: a failed write is not retried and does not bring the end nearer.
+  // Only the first failure is named, so a folder that cannot be written does not flood stderr.
+  if (!written && !series.failure_reported) {
     std::fprintf(stderr, "[gbavantro:runtime] failed to write %s\n", path.c_str());
+    series.failure_reported = true;
   }
-  ++series.written;
+  if (written) ++series.written;
   if (series.finished()) s.quit = true;
 }
 

@@ -9,15 +9,13 @@ Scenarios: touch_headless (touch commands through a "--tcp" run),
 """
 import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tcp_client_e2e import BIOS, EXE, ROM, Client, Game, STARTED, free_port  # noqa: E402
+from tcp_client_e2e import BIOS, EXE, ROM, Client, Game, STARTED, free_port, run_scenario  # noqa: E402
 
 OBSERVE_LINE = ("[gbavantro:runtime] windowed observe TCP on 127.0.0.1:%d (reads, touch_*, game commands, "
                 "queued savestates; no step)")
@@ -182,18 +180,8 @@ def scenario_observe_polling(folder):
 
 
 def main():
-    scenario = {"touch_headless": scenario_touch_headless, "observe": scenario_observe,
-                "observe_polling": scenario_observe_polling}[sys.argv[2]]
-    folder = tempfile.mkdtemp(prefix="observe_e2e_")
-    try:
-        scenario(folder)
-    finally:
-        for game in STARTED:
-            if game.proc.poll() is None:
-                game.proc.kill()
-                game.proc.wait()
-        shutil.rmtree(folder, ignore_errors=True)
-    print("ok")
+    run_scenario({"touch_headless": scenario_touch_headless, "observe": scenario_observe,
+                  "observe_polling": scenario_observe_polling}, "observe_e2e_")
 
 
 if __name__ == "__main__":

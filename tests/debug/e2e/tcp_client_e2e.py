@@ -35,6 +35,21 @@ def free_port():
 STARTED = []  # every game started, so none outlives a failed scenario
 
 
+def run_scenario(scenarios, prefix):
+    """Runs the scenario named by the second argument in a fresh folder; no game outlives it."""
+    scenario = scenarios[sys.argv[2]]
+    folder = tempfile.mkdtemp(prefix=prefix)
+    try:
+        scenario(folder)
+    finally:
+        for game in STARTED:
+            if game.proc.poll() is None:
+                game.proc.kill()
+                game.proc.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+    print("ok")
+
+
 class Game:
     """The game serving the debug protocol; a port taken by someone else meanwhile is retried."""
 
@@ -282,18 +297,8 @@ def scenario_exit_codes(folder):
 
 
 def main():
-    scenario = {"session": scenario_session, "states": scenario_states, "running_reads": scenario_running_reads,
-                "exit_codes": scenario_exit_codes}[sys.argv[2]]
-    folder = tempfile.mkdtemp(prefix="tcp_e2e_")
-    try:
-        scenario(folder)
-    finally:
-        for game in STARTED:
-            if game.proc.poll() is None:
-                game.proc.kill()
-                game.proc.wait()
-        shutil.rmtree(folder, ignore_errors=True)
-    print("ok")
+    run_scenario({"session": scenario_session, "states": scenario_states, "running_reads": scenario_running_reads,
+                  "exit_codes": scenario_exit_codes}, "tcp_e2e_")
 
 
 if __name__ == "__main__":

@@ -138,7 +138,9 @@ TEST(JsonReader, ErrorReplyEscapes) {
   EXPECT_EQ(error_reply("a\"b"), R"({"ok":false,"error":"a\"b"})");
   EXPECT_EQ(error_reply("a\nb\\c\r\t"), R"({"ok":false,"error":"a\nb\\c\r\t"})");
   EXPECT_EQ(error_reply(std::string_view("\x01\x1f", 2)), R"({"ok":false,"error":"\u0001\u001f"})");
-  EXPECT_EQ(error_reply("\xE9"), "{\"ok\":false,\"error\":\"\xE9\"}");
+  // A byte that is no UTF-8 would make the reply no JSON text: it is escaped like a control byte.
+  EXPECT_EQ(error_reply("\xE9"), R"({"ok":false,"error":"\u00e9"})");
+  EXPECT_EQ(error_reply("caf\xC3\xA9"), "{\"ok\":false,\"error\":\"caf\xC3\xA9\"}");
 }
 
 }  // namespace

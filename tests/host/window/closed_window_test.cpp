@@ -43,15 +43,15 @@ TEST(ClosedWindow, Defaults) {
 
 TEST(SafeInsets, ParsedOrIgnored) {
   int out[4] = {9, 9, 9, 9};
-  EXPECT_TRUE(parse_safe_insets("-5,10,0,3", out));
+  EXPECT_EQ(parse_safe_insets("-5,10,0,3", out), EnvValue::kTaken);
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(out[1], 10);
   EXPECT_EQ(out[2], 0);
   EXPECT_EQ(out[3], 3);
   int kept[4] = {1, 2, 3, 4};
-  EXPECT_FALSE(parse_safe_insets("1,2,3", kept));
-  EXPECT_FALSE(parse_safe_insets("a,b,c,d", kept));
-  EXPECT_FALSE(parse_safe_insets(nullptr, kept));
+  EXPECT_EQ(parse_safe_insets("1,2,3", kept), EnvValue::kMalformed);
+  EXPECT_EQ(parse_safe_insets("a,b,c,d", kept), EnvValue::kMalformed);
+  EXPECT_EQ(parse_safe_insets(nullptr, kept), EnvValue::kMalformed);
   EXPECT_EQ(kept[0], 1);
 }
 

@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, IdentityEscapeTest,
     ::testing::Values(EscapeCase{"plain", "VELOCARIA", "VELOCARIA"},
                       EscapeCase{"quote_and_backslash", "A\"B\\C", "A\\\"B\\\\C"},
-                      EscapeCase{"control_characters", "A\nB\tC\x01", "A\\u000aB\\u0009C\\u0001"},
+                      EscapeCase{"control_characters", "A\nB\tC\x01", "A\\nB\\tC\\u0001"},
                       EscapeCase{"utf8_passes_through", "Vélo—🏁", "Vélo—🏁"},
                       EscapeCase{"stray_high_bytes", "A\xE9\xFF", "A\\u00e9\\u00ff"},
                       EscapeCase{"truncated_sequence", "A\xE2\x80", "A\\u00e2\\u0080"}),

@@ -191,12 +191,12 @@ TEST_F(GameConfig, MissingFiles) {
 // the command line beats the file.
 TEST_F(GameConfig, BuildArgsOrder) {
   fs::current_path(dir.path());
-  dir.write("game.toml", "[video]\nscreen = file\nwidescreen = 40\n[rom]\nsha1 = TBD\n");
+  dir.write("game.toml", "[video]\nscreen = unlit\nwidescreen = 40\n[rom]\nsha1 = TBD\n");
   const RunOptions options = game_run_options();
-  std::string a0 = "prog", a1 = "--screen", a2 = "cli";
+  std::string a0 = "prog", a1 = "--screen", a2 = "classic";
   char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
   ASSERT_TRUE(build_args(3, argv, options, &args, &error)) << error;
-  EXPECT_EQ(args.screen, "cli");
+  EXPECT_EQ(args.screen, "classic");
   EXPECT_EQ(args.view_width, 320);
   EXPECT_EQ(args.rom_sha1, "");
 

@@ -94,5 +94,19 @@ TEST(FrameDumpSeries, OffWithoutDirectoryAndNeverFinishedWithCountZero) {
   EXPECT_FALSE(series.finished());
 }
 
+// A count past the 32-bit range saturates as the command line's numbers do, rather than wrap.
+TEST(FrameDumpSeries, CountBeyondThirtyTwoBitsSaturates) {
+  setenv("GBAVANTRO_FRAMEDUMP_DIR", "out", 1);
+  const struct {
+    const char* text;
+    std::int32_t count;
+  } cases[] = {{"99999999999", INT32_MAX}, {"4294967297", INT32_MAX}, {"-99999999999", INT32_MIN},
+               {"12abc", 12},              {"abc", 0}};
+  for (const auto& c : cases) {
+    setenv("GBAVANTRO_FRAMEDUMP_COUNT", c.text, 1);
+    EXPECT_EQ(FrameDumpSeries::from_environment().count, c.count) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace gbavantro
