@@ -107,6 +107,20 @@ bool write_temporary(int fd, const std::string& temp, std::span<const std::uint8
   return true;
 }
 
+// The writer's temporary file beside target: target + ".tmp." + six unique characters. On
+// failure -1, with errno set and *temp left as the pattern.
+int create_temporary(const std::string& target, std::string* temp) {
+  const std::string pattern = target + kTempInfix + kTempPattern;
+  *temp = pattern;  // mkostemp fills in the unique part, also on its way to a failure
+  const int fd = ::mkostemp(temp->data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    *temp = pattern;
+    errno = err;
+  }
+  return fd;
+}
+
 bool is_temporary_of(const std::string& name, const std::string& entry) {
   const std::string prefix = name + kTempInfix;
   return entry.size() == prefix.size() + kTempUniqueLength && entry.compare(0, prefix.size(), prefix) == 0;
@@ -149,10 +163,9 @@ bool write_file_atomic(std::string_view path_view, std::span<const std::uint8_t>
   if (!check_target(target, &mode, &exists, failure)) return false;
   if (!exists) mode = kNewFileMode & ~process_umask();
 
-  const std::string pattern = target + kTempInfix + kTempPattern;
-  std::string temp = pattern;  // mkostemp fills in the unique part
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return fail(failure, AtomicWriteStage::create, "cannot create", pattern, errno);
+  std::string temp;
+  const int fd = create_temporary(target, &temp);
+  if (fd < 0) return fail(failure, AtomicWriteStage::create, "cannot create", temp, errno);
   if (!write_temporary(fd, temp, bytes, mode, failure)) {
     ::close(fd);
     ::unlink(temp.c_str());
@@ -182,6 +195,21 @@ bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> byte
 bool write_file_atomic(std::string_view path, std::string_view text, std::string* error) {
   return write_file_atomic(
       path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error);
+}
+
+bool check_atomic_write(std::string_view path, std::string* error) {
+  if (is_null_device_name(path)) return true;
+  std::string target;
+  if (!resolve_write_target(path, &target, error)) return false;
+  std::string temp;
+  const int fd = create_temporary(target, &temp);
+  if (fd < 0) {
+    if (error) *error = "cannot create " + temp + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(temp.c_str());
+  return true;
 }
 
 std::size_t remove_stale_temporaries(std::string_view path) {

@@ -45,6 +45,11 @@ bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> byte
 // write creates it). False with *error set when a link cannot be read or the chain is too long.
 bool resolve_write_target(std::string_view path, std::string* resolved, std::string* error);
 
+// Whether a write to path can be made now: the temporary file it would use is created in the
+// target's folder and removed again; the target itself is not touched. False with *error set
+// ("cannot create <folder>/<name>.tmp.XXXXXX: <reason>") when the folder refuses it.
+bool check_atomic_write(std::string_view path, std::string* error);
+
 // Removes temporary files an interrupted write to path left behind (regular files named as
 // write_file_atomic names them). Only for a caller that knows no other writer of path is
 // running; returns how many it removed.

@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "[gbavantro:runtime] %s\n", error.c_str());
     return 1;
   }
-  // The game window can always open on this platform; the run decides once the assets are found.
-  gbavantro::apply_window_default(true, &args);
+  // The run's own decision: a window where a display can open, else one headless frame.
+  gbavantro::apply_window_default(&args);
   gbavantro::apply_env_overrides(&args);
   dump(args);
   return 0;

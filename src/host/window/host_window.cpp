@@ -143,6 +143,14 @@ void destroy_backend(HostWindow::Backend& b) {
 
 HostWindow* g_haptic_window = nullptr;
 
+bool HostWindow::display_available() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kVideoDrivers, SDL_HINT_DEFAULT);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
 HostWindow::HostWindow() = default;
 HostWindow::~HostWindow() { close(); }
 

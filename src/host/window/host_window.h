@@ -27,7 +27,11 @@ class HostWindow {
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
 
+  // The build has a window (always, here). Whether one can open now is display_available().
   static bool is_available() { return true; }
+  // Whether SDL can open a display right now (a desktop, Xvfb, or the driver SDL_VIDEODRIVER
+  // names): the video subsystem is started and shut down again, so it costs one connection.
+  static bool display_available();
 
   // True when the window is open (also when it already was). Prints its reason on failure.
   bool open(int scale, int width, int height, const char* title, const char* screen, bool linear, bool sharp,

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <filesystem>
 
+#include "host/window/host_window.h"
 #include "platform/env_switch.h"
 #include "runner/config/cli.h"
 #include "runner/config/expected_digests.h"
@@ -63,6 +64,13 @@ void apply_window_default(bool window_available, Args* args) {
     args->frames = 1;
     args->has_frames = true;
   }
+}
+
+void apply_window_default(Args* args) {
+  // The display is asked about only where its answer decides: a run with a limit, a debug
+  // server or its own choice never touches it.
+  const bool undecided = !args->has_steps && !args->has_frames && args->tcp_port < 1 && !args->window_set;
+  apply_window_default(undecided && HostWindow::is_available() && HostWindow::display_available(), args);
 }
 
 void apply_bios_env_overrides(Args* args) {

@@ -32,11 +32,6 @@ const char* chip_word(gba::SaveType type) {
   return "save";
 }
 
-void warn(const std::string& text) {
-  std::fprintf(stderr, "[gbavantro:runtime] %s\n", text.c_str());
-  std::fflush(stderr);
-}
-
 }  // namespace
 
 std::string save_path_for_rom(const std::string& rom_path) {
@@ -49,8 +44,11 @@ bool BatterySave::load(const SaveConfiguration& config, const std::string& save_
   switch (type_) {
     case gba::SaveType::sram: chip_.configure_sram(config.size); break;
     // With no size given the chip answers the address width the game's first request speaks,
-    // as the cartridge's own 512-byte or 8 KiB chip would.
-    case gba::SaveType::eeprom: chip_.configure_eeprom(config.size_defaulted ? 0 : config.size); break;
+    // as the cartridge's own 512-byte or 8 KiB chip would, unless the save file names it first.
+    case gba::SaveType::eeprom:
+      follow_chip_ = config.size_defaulted;
+      chip_.configure_eeprom(follow_chip_ ? 0 : config.size);
+      break;
     case gba::SaveType::flash512:
     case gba::SaveType::flash1m: chip_.configure_flash(config.size); break;
     case gba::SaveType::none: return true;
@@ -62,17 +60,18 @@ bool BatterySave::load(const SaveConfiguration& config, const std::string& save_
   if (!check_file(&exists, error)) return false;
   if (!exists) return true;
 
-  const std::uint64_t chip_size = size_;
   std::uint64_t file_bytes = 0;
   std::vector<std::uint8_t> bytes;
   if (!file_size(path_, &file_bytes, error)) return false;
-  if (file_bytes > chip_size) {
+  if (file_bytes > size_) {
     if (error) {
       *error = "save file too large: " + path_ + " (" + std::to_string(file_bytes) + " bytes, " +
-               chip_word(type_) + " is " + std::to_string(chip_size) + " bytes)";
+               chip_word(type_) + " is " + std::to_string(size_) + " bytes)";
     }
     return false;
   }
+  if (follow_chip_) size_eeprom_from_file(file_bytes);
+  const std::uint64_t chip_size = size_;
   if (!read_file(path_, &bytes, error)) return false;
 
   bool loaded = false;
@@ -93,6 +92,19 @@ bool BatterySave::load(const SaveConfiguration& config, const std::string& save_
     std::fflush(stdout);
   }
   return true;
+}
+
+// The save of a 512-byte chip is 512 bytes long; anything longer can only come from the 8 KiB
+// chip. A shorter file names no chip, and the game's first request still decides.
+void BatterySave::size_eeprom_from_file(std::uint64_t file_bytes) {
+  if (file_bytes == gba::kEepromSmallSize) {
+    chip_.configure_eeprom(gba::kEepromSmallSize);
+  } else if (file_bytes > gba::kEepromSmallSize) {
+    chip_.configure_eeprom(gba::kEepromMaxSize);
+  } else {
+    return;
+  }
+  size_ = configured_size();
 }
 
 BatterySave::~BatterySave() {
@@ -122,7 +134,7 @@ bool BatterySave::check_file(bool* exists, std::string* error) const {
   return true;
 }
 
-bool BatterySave::make_lock_folder(const fs::path& folder) {
+bool BatterySave::make_lock_folder(const fs::path& folder, std::string* reason) {
   std::error_code ec;
   std::vector<fs::path> missing;
   for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
@@ -132,13 +144,20 @@ bool BatterySave::make_lock_folder(const fs::path& folder) {
   if (missing.empty()) return true;
   fs::create_directories(folder, ec);
   if (ec) {
-    warn("save not locked: could not create save directory " + folder.string() + ": " + ec.message());
+    *reason = "could not create save directory " + folder.string() + ": " + ec.message();
     return false;
   }
   made_folders_ = std::move(missing);
   return true;
 }
 
+bool BatterySave::refuse_unwritable(const std::string& reason, std::string* error) const {
+  if (error) *error = "save file " + path_ + " cannot be written (" + reason + "); refusing to start";
+  return false;
+}
+
+// A save the run could never write must stop the start: otherwise the game plays, every flush
+// fails and the player's progress is lost where, in a window, nobody reads the messages.
 bool BatterySave::claim(std::string* error) {
   if (!has_chip() || path_.empty()) return true;
   std::string target;
@@ -148,19 +167,19 @@ bool BatterySave::claim(std::string* error) {
     return false;
   }
   const std::string lock_path = target + kLockSuffix;
-  if (!make_lock_folder(fs::path(lock_path).parent_path())) return true;
+  if (!make_lock_folder(fs::path(lock_path).parent_path(), &reason)) return refuse_unwritable(reason, error);
   switch (lock_.acquire(lock_path, &reason)) {
     case platform::LockFile::Result::busy:
       if (error) *error = "save file " + path_ + " is in use by another run; refusing to start";
       return false;
-    case platform::LockFile::Result::failed:
-      warn("save not locked: " + reason);
-      return true;
-    case platform::LockFile::Result::acquired:
-      break;
+    case platform::LockFile::Result::failed: return refuse_unwritable(reason, error);
+    case platform::LockFile::Result::acquired: break;
   }
   // Nobody else writes this save now: what a killed run left half-written is only litter.
   platform::remove_stale_temporaries(path_);
+  // A lock file a killed run left behind opens even in a folder that no longer takes new files;
+  // only the writer's own temporary file shows that the first flush can be made.
+  if (!platform::check_atomic_write(path_, &reason)) return refuse_unwritable(reason, error);
   return true;
 }
 
@@ -193,14 +212,21 @@ bool BatterySave::fail_flush(std::string text) {
   return false;
 }
 
+std::uint64_t BatterySave::image_size() const {
+  if (!follow_chip_) return size_;
+  return chip_.eeprom_address_bits == 0 ? 0 : chip_.eeprom_size;  // 0: the game has not spoken yet
+}
+
 bool BatterySave::flush() {
   if (!has_chip() || path_.empty() || !chip_.dirty) return true;
+  const std::uint64_t expected = image_size();
+  if (expected == 0) return true;  // an EEPROM that has not settled holds nothing the game wrote
   const std::vector<std::uint8_t> bytes = image();
   // Only an image of the chip the file was made for may replace it: anything else (an empty one
   // above all) would destroy the player's save.
-  if (bytes.size() != size_) {
+  if (bytes.size() != expected) {
     return fail_flush("save image of " + std::to_string(bytes.size()) + " bytes does not match the configured " +
-                      chip_word(type_) + " of " + std::to_string(size_) + " bytes; " + path_ + " kept");
+                      chip_word(type_) + " of " + std::to_string(expected) + " bytes; " + path_ + " kept");
   }
 
   const fs::path folder = fs::path(path_).parent_path();
@@ -215,7 +241,9 @@ bool BatterySave::flush() {
   platform::AtomicWriteFailure failure;
   if (!platform::write_file_atomic(path_, bytes, failure)) {
     switch (failure.stage) {
-      case platform::AtomicWriteStage::create: return fail_flush("could not open save file for write " + failure.path);
+      case platform::AtomicWriteStage::create:
+        return fail_flush("could not open save file for write " + failure.path + ": " +
+                          std::strerror(failure.error_number));
       case platform::AtomicWriteStage::replace:
         return fail_flush(std::string("save rename failed: ") + std::strerror(failure.error_number));
       case platform::AtomicWriteStage::not_regular: return fail_flush("save path is not a regular file: " + path_);
@@ -223,7 +251,7 @@ bool BatterySave::flush() {
       case platform::AtomicWriteStage::write:
       case platform::AtomicWriteStage::none: break;
     }
-    return fail_flush("could not write save file " + failure.path);
+    return fail_flush("could not write save file " + failure.path + ": " + std::strerror(failure.error_number));
   }
 
   chip_.dirty = false;

@@ -35,24 +35,26 @@ class BatterySave {
   // the file at save_path (empty: derived from rom_path) into it. A missing file leaves the
   // chip erased; a file larger than the chip is refused before it is read. A save that cannot
   // be checked (any error but a missing file) or that is not a regular file (a device, FIFO or
-  // folder) is refused: the run must never start blank over a save it could not read. On
-  // failure *error holds the line to print after the "[gbavantro:runtime] " tag, and the run
-  // must end.
+  // folder) is refused: the run must never start blank over a save it could not read. An EEPROM
+  // without a configured size takes its size from the file (512 bytes: the 512-byte chip; more:
+  // the 8 KiB one) or, without one, from the game's first request. On failure *error holds the
+  // line to print after the "[gbavantro:runtime] " tag, and the run must end.
   bool load(const SaveConfiguration& config, const std::string& save_path, const std::string& rom_path,
             std::string* error);
 
   // Takes the run's advisory lock on the save (a lock file beside the link-resolved save, its
-  // folder made when missing and removed again when it stays empty) and then removes temporary
-  // files that killed runs left beside it. False with *error when another run holds the save.
-  // A lock file that cannot be made (a folder that cannot be written, where no flush could
-  // write either) only warns.
+  // folder made when missing and removed again when it stays empty), removes temporary files
+  // that killed runs left beside it and makes sure a flush can write there. False with *error
+  // when another run holds the save, or when the folder refuses the lock file or a temporary
+  // file (the system's reason in the text): the run must not start on a save it cannot keep.
   bool claim(std::string* error);
 
   // Writes the chip image when it is dirty, through a uniquely named temporary file renamed
   // over the file. True when there was nothing to write or the file was written; on failure the
   // previous file stays as it was, the chip stays dirty so a later flush tries again, the reason
   // is printed on standard error and kept in error(). An image whose size is not the configured
-  // chip's (a state load brought in another chip) is never written.
+  // chip's (a state load brought in another chip) is never written; an EEPROM without a
+  // configured size writes the size it settled on.
   bool flush();
 
   // The periodic schedule: start() when the loop starts, flush_if_due() with the frame counter
@@ -67,15 +69,19 @@ class BatterySave {
 
  private:
   std::uint64_t configured_size() const;
+  std::uint64_t image_size() const;
+  void size_eeprom_from_file(std::uint64_t file_bytes);
   std::vector<std::uint8_t> image() const;
   bool fail_flush(std::string text);
   bool check_file(bool* exists, std::string* error) const;
-  bool make_lock_folder(const std::filesystem::path& folder);
+  bool make_lock_folder(const std::filesystem::path& folder, std::string* reason);
+  bool refuse_unwritable(const std::string& reason, std::string* error) const;
 
   gba::GbaSave& chip_;
   bool quiet_;
   gba::SaveType type_ = gba::SaveType::none;
   std::uint64_t size_ = 0;  // the configured chip's image size: the only size ever written
+  bool follow_chip_ = false;  // an EEPROM of no configured size: the chip's settled size is written
   std::string path_;
   platform::LockFile lock_;
   std::vector<std::filesystem::path> made_folders_;  // for the lock file, deepest first

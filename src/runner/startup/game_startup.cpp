@@ -111,9 +111,7 @@ bool locate_and_load_images(GameSession& s) {
     return false;
   }
   args.rom_path = rom_found.path;
-  // TODO: the game window is not part of this build yet, so the window default always picks a
-  // headless run.
-  apply_window_default(/*window_available=*/false, &args);
+  apply_window_default(&args);
 
   std::string error;
   if (!s.bios.load_from_file(args.bios_path, "", &error)) {

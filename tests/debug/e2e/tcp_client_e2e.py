@@ -285,12 +285,23 @@ def scenario_exit_codes(folder):
     c.ask({"cmd": "quit"})
     assert game.wait() == 0
 
+    # A save that could never be written refuses the start, before the server listens.
     blocked = os.path.join(folder, "blocked")
     os.mkdir(blocked)
     with open(os.path.join(blocked, "saves"), "w") as f:
         f.write("a file where the save folder should be")
-    game = Game(blocked, ["--save", os.path.join("saves", "demo.sav")])
+    refused = subprocess.run([EXE, "--rom", ROM, "--bios", BIOS, "--save", os.path.join("saves", "demo.sav"),
+                              "--tcp", str(free_port())], cwd=blocked, capture_output=True, text=True, timeout=60)
+    assert refused.returncode == 1, refused.stderr
+    assert "cannot be written" in refused.stderr and "refusing to start" in refused.stderr, refused.stderr
+    assert LISTENING not in refused.stdout
+
+    # A save that stops being writable after the start: a folder appears where the file goes.
+    later = os.path.join(folder, "later")
+    os.mkdir(later)
+    game = Game(later, ["--save", "demo.sav"])
     c = game.connect()
+    os.mkdir(os.path.join(later, "demo.sav"))
     c.ask({"cmd": "run_frames", "n": 200})  # the demo writes its save within these frames
     c.ask({"cmd": "quit"})
     assert game.wait() == 1, "a failed final flush ends with 1"

@@ -155,7 +155,7 @@ TEST(BatterySave, FlushFailuresKeepTheChipDirty) {
   CaptureStderr();
   EXPECT_FALSE(occupied.flush());
   GetCapturedStderr();
-  EXPECT_EQ(occupied.error(), "could not open save file for write " + long_name + ".tmp.XXXXXX");
+  EXPECT_EQ(occupied.error(), "could not open save file for write " + long_name + ".tmp.XXXXXX: File name too long");
   EXPECT_FALSE(fs::exists(long_name));
   EXPECT_TRUE(chip2.dirty);
 }

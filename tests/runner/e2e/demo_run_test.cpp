@@ -218,14 +218,19 @@ TEST_F(GameRun, ImagesOtherThanTheTranslatedOnesRunFullyInterpreted) {
   EXPECT_EQ(testing::read_bytes(dir.file("reference.png")), testing::read_bytes(dir.file("other.png")));
 }
 
-TEST_F(GameRun, UnwritableSaveFolderStillEndsThroughShutdownWithExitCodeOne) {
+// A save that could never be written stops the start, before the game runs: otherwise every
+// flush would fail and the player's progress would be lost.
+TEST_F(GameRun, UnwritableSaveFolderRefusesTheStartWithExitCodeOne) {
   std::ofstream(dir.file("blocker")) << "a file where the save folder should be";
   std::vector<std::string> args = demo(2, "blocker/game.sav");
   const ProgramResult r = run(args);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(has(r.out, "\nfinal_pc=0x")) << r.out;
-  EXPECT_TRUE(has(r.out, "\npal_nonzero=")) << r.out;
-  EXPECT_TRUE(has(r.err, "[gbavantro:runtime] could not create save directory")) << r.err;
+  EXPECT_FALSE(has(r.out, "bios_boot=")) << r.out;
+  EXPECT_FALSE(has(r.out, "\nfinal_pc=0x")) << r.out;
+  EXPECT_TRUE(has(r.err, "[gbavantro:runtime] save file " + dir.file("blocker/game.sav") +
+                             " cannot be written (cannot open lock file " + dir.file("blocker/game.sav.lock") +
+                             ": Not a directory); refusing to start\n"))
+      << r.err;
 }
 
 TEST_F(GameRun, SigtermEndsTheRunThroughShutdownAndKeepsTheSave) {

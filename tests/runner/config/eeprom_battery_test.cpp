@@ -1,0 +1,130 @@
+// An EEPROM save of no configured size: the save file, else the game's first request, sizes the
+// chip, and every flush writes the size the chip settled on. A configured size holds whatever
+// the game speaks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner/config/battery_save.h"
+#include "runner/config/save_config.h"
+#include "support/temp_dir.h"
+
+namespace gbavantro {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kOldByte = 0x5A;
+constexpr std::uint64_t kBlockData = 0x0123456789ABCDEFull;
+constexpr std::uint8_t kBlockFirstByte = 0x01;
+
+// One write request as the game's DMA bit-stream sends it, then the game's poll for ready.
+void write_block(gba::GbaSave& chip, std::uint32_t address_bits, std::uint32_t block, std::uint64_t data) {
+  const auto send = [&](std::uint64_t value, std::uint32_t bits) {
+    for (std::uint32_t i = bits; i-- > 0;) chip.eeprom_write_bit(static_cast<std::uint16_t>((value >> i) & 1u));
+  };
+  send(0b10, 2);
+  send(block, address_bits);
+  send(data, 64);
+  send(0, 1);
+  chip.eeprom_read_bit();
+}
+
+SaveConfiguration eeprom_config(std::uint64_t configured_size) {
+  SaveConfiguration config;
+  std::string error;
+  EXPECT_TRUE(resolve_save_configuration(gba::SaveType::none, gba::SaveType::eeprom, configured_size, nullptr,
+                                         &config, &error))
+      << error;
+  return config;
+}
+
+std::uint32_t last_block(std::uint64_t chip_size) {
+  return static_cast<std::uint32_t>(chip_size / gba::kEepromBlockBytes - 1);
+}
+
+TEST(EepromBatterySave, TheSizeTheChipSettledOnReachesTheDisk) {
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> file_bytes;  // the save found at start-up
+    std::uint32_t game_address_bits;        // what the game speaks
+    std::uint64_t chip_size;                // what the chip and the written file come to
+    bool file_decides;                      // sized before the game's first request
+  };
+  const Case cases[] = {
+      {"no save, 6-bit game", std::nullopt, 6, 512, false},
+      {"no save, 14-bit game", std::nullopt, 14, 8192, false},
+      {"512-byte save", 512, 6, 512, true},
+      {"8 KiB save", 8192, 14, 8192, true},
+      {"an 8 KiB chip's save cut short", 1000, 14, 8192, true},
+      {"100-byte save, 6-bit game", 100, 6, 512, false},
+      {"100-byte save, 14-bit game", 100, 14, 8192, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const std::string path = dir.file("game.sav");
+    if (c.file_bytes) dir.write("game.sav", std::vector<std::uint8_t>(*c.file_bytes, kOldByte));
+    gba::GbaSave chip;
+    BatterySave save(chip, true);
+    std::string error;
+    ASSERT_TRUE(save.load(eeprom_config(0), path, "", &error)) << error;
+    EXPECT_EQ(chip.eeprom_address_bits, c.file_decides ? c.game_address_bits : 0u);
+
+    write_block(chip, c.game_address_bits, last_block(c.chip_size), kBlockData);
+    ASSERT_EQ(chip.eeprom_size, c.chip_size);
+    ASSERT_TRUE(save.flush()) << save.error();
+    const std::vector<std::uint8_t> written = testing::read_bytes(path);
+    ASSERT_EQ(written.size(), c.chip_size);
+    EXPECT_EQ(written[c.chip_size - gba::kEepromBlockBytes], kBlockFirstByte);
+    EXPECT_EQ(written[0], c.file_bytes ? kOldByte : gba::kErasedByte) << "the rest of the save is kept";
+    EXPECT_FALSE(chip.dirty);
+  }
+}
+
+// A size in the configuration is the chip's whatever the save file or the game say: a game that
+// speaks the other width gets what that chip makes of its requests, and the file keeps the size.
+TEST(EepromBatterySave, AConfiguredSizeHolds) {
+  struct Case {
+    const char* name;
+    std::uint64_t configured;
+    std::optional<std::size_t> file_bytes;
+    std::uint32_t game_address_bits;
+  };
+  const Case cases[] = {
+      {"512 configured, 14-bit game", 512, std::nullopt, 14},
+      {"8 KiB configured, 512-byte save", 8192, 512, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    const std::string path = dir.file("game.sav");
+    if (c.file_bytes) dir.write("game.sav", std::vector<std::uint8_t>(*c.file_bytes, kOldByte));
+    gba::GbaSave chip;
+    BatterySave save(chip, true);
+    std::string error;
+    ASSERT_TRUE(save.load(eeprom_config(c.configured), path, "", &error)) << error;
+    EXPECT_EQ(chip.eeprom_size, c.configured);
+    write_block(chip, c.game_address_bits, 0, kBlockData);
+    EXPECT_EQ(chip.eeprom_size, c.configured);
+    ASSERT_TRUE(save.flush()) << save.error();
+    EXPECT_EQ(testing::read_bytes(path).size(), c.configured);
+  }
+
+  // A save longer than the configured chip is refused, never cut down.
+  testing::TempDir dir;
+  const std::string path = dir.write("game.sav", std::vector<std::uint8_t>(8192, kOldByte));
+  gba::GbaSave chip;
+  BatterySave save(chip, true);
+  std::string error;
+  EXPECT_FALSE(save.load(eeprom_config(512), path, "", &error));
+  EXPECT_EQ(error, "save file too large: " + path + " (8192 bytes, EEPROM is 512 bytes)");
+  EXPECT_EQ(testing::read_bytes(path), std::vector<std::uint8_t>(8192, kOldByte));
+}
+
+}  // namespace
+}  // namespace gbavantro
