@@ -11,6 +11,10 @@
 //                           such item follows (a tooltip not shown) has none
 //   = <text>                what the frame rendered, labels and values alike, one screen row
 //                           of items per line (items of one row are joined by a space)
+//
+// When GBAVANTRO_TEST_FRAME_LOG names a file, that file gets one line per frame, "N <ms>": the
+// frame's number and when it began drawing (the monotonic clock, in milliseconds), so a test can
+// read how long the window went without drawing.
 #pragma once
 
 #include <string>
