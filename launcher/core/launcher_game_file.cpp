@@ -1,16 +1,19 @@
-// Choosing and identifying the game file: label, size, copier or iNES header, digests against
-// the host's lists. Every change of the path derives every dependent field anew.
+// Choosing and identifying the game file: label, size, digests against the host's lists. Every
+// change of the path derives every dependent field anew. A file picked in the window is
+// identified in the background (launcher_rom_check) and its verdict taken when the frame loop
+// polls; every other change identifies the file at once.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <new>
+#include <optional>
 
 #include "launcher/core/launcher_files.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_model_internal.h"
+#include "launcher/core/launcher_rom_check.h"
+#include "launcher/core/launcher_rom_digest.h"
 #include "launcher/core/launcher_text.h"
 #include "launcher/media/vantroui_digest.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -19,25 +22,14 @@ constexpr const char* kPathTooLong = "The chosen path is too long.";
 constexpr const char* kNoSize = "--";
 constexpr std::uint64_t kBytesPerMb = 1u << 20;
 constexpr int kBitsPerMbitShift = 17;          // bytes >> 17 = megabits
-constexpr std::uint64_t kCopierHeader = 512;   // copier header: size % 1024 == 512
-constexpr std::uint64_t kCopierGranule = 1024;
-constexpr std::uint64_t kInesHeader = 16;
-constexpr unsigned char kInesMagic[4] = {'N', 'E', 'S', 0x1A};
 constexpr std::size_t kSha1HexChars = 40;
 constexpr std::size_t kSbiOutChars = 512;
+
+enum class Identify { now, in_background };
 
 bool is_sbi(const char* path) {
   const std::size_t n = path != nullptr ? std::strlen(path) : 0;
   return n > 3 && launcher_text::equal_ignoring_case(path + n - 4, ".sbi");
-}
-
-std::uint64_t header_skip(const std::uint8_t* data, std::uint64_t size) {
-  const bool copier_size = size % kCopierGranule == kCopierHeader;
-  if ((size > kInesHeader || copier_size) && size >= sizeof kInesMagic &&
-      std::memcmp(data, kInesMagic, sizeof kInesMagic) == 0) {
-    return kInesHeader;
-  }
-  return copier_size ? kCopierHeader : 0;
 }
 
 bool sha1_listed(const LauncherModel* m, const char* hex) {
@@ -50,41 +42,39 @@ bool sha1_listed(const LauncherModel* m, const char* hex) {
   return false;
 }
 
-// Reads the whole file (at most the identification cap) and compares its digests.
-void identify(LauncherModel* m, std::FILE* file, std::uint64_t size) {
-  if (size > kLauncherMaxWholeFile) return;
-  std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[size]);
-  if (!data || std::fread(data.get(), 1, size, file) != size) return;
-  const std::uint64_t skip = header_skip(data.get(), size);
-  const std::uint8_t* body = data.get() + skip;
-  const std::uint64_t length = size - skip;
+bool wants_sha1(const LauncherModel* m) { return m->sha1_list != nullptr && m->sha1_count > 0; }
 
-  m->crc_ok = m->has_crc32 != 0 && vantroui_crc32_compute(body, length) == m->expected_crc32;
-  std::uint8_t sha256[32];
-  vantroui_sha256_compute(body, length, sha256);
+// Compares the file's digests with the host's lists; a file that could not be identified
+// matches nothing.
+void apply_digests(LauncherModel* m, const std::optional<RomDigests>& digests) {
+  if (!digests) return;
+  m->crc_ok = m->has_crc32 != 0 && digests->crc32 == m->expected_crc32;
   for (std::size_t i = 0; m->sha256_list != nullptr && i < m->sha256_count; ++i) {
-    if (std::memcmp(m->sha256_list[i], sha256, sizeof sha256) == 0) m->sha256_ok = true;
+    if (std::memcmp(m->sha256_list[i], digests->sha256.data(), digests->sha256.size()) == 0) m->sha256_ok = true;
   }
-  if (m->sha1_list != nullptr && m->sha1_count > 0) {
-    std::uint8_t sha1[20];
-    vantroui_sha1_compute(body, length, sha1);
-    vantroui_sha1_hex(sha1, m->rom_sha1_hex);
+  if (wants_sha1(m)) {
+    vantroui_sha1_hex(digests->sha1.data(), m->rom_sha1_hex);
     m->sha1_ok = sha1_listed(m, m->rom_sha1_hex);
   }
 }
 
-void measure(LauncherModel* m) {
-  if (!launcher_files::readable(m->rom_path)) return;
-  std::FILE* file = std::fopen(m->rom_path, "rb");
-  if (file == nullptr) return;
-  std::error_code ec;
-  const std::uint64_t size = std::filesystem::file_size(m->rom_path, ec);
-  if (!ec && size > 0) {
-    launcher_text::format(m->rom_size_label, sizeof m->rom_size_label, "%.2f MB (%lld Mbit)", static_cast<double>(size) / kBytesPerMb,
-                          static_cast<long long>(size >> kBitsPerMbitShift));
-    if (m->profile == nullptr || m->profile->disc_media == 0) identify(m, file, size);
+void refresh_msu1_prompt(LauncherModel* m) {
+  m->msu1_prompt_open = m->msu1_offered && !launcher_text::empty(m->msu1_patch_path) && m->rom_chosen &&
+                        m->crc_ok && !m->msu1_patch_done;
+}
+
+// The size label, then the digests: at once, or by the background check when one can start.
+void measure(LauncherModel* m, Identify when) {
+  std::uint64_t size = 0;
+  if (!gbavantro::platform::regular_file_size(m->rom_path, &size, nullptr) || size == 0) return;
+  launcher_text::format(m->rom_size_label, sizeof m->rom_size_label, "%.2f MB (%lld Mbit)",
+                        static_cast<double>(size) / kBytesPerMb, static_cast<long long>(size >> kBitsPerMbitShift));
+  if (m->profile != nullptr && m->profile->disc_media != 0) return;
+  if (when == Identify::in_background && launcher_rom_check::start(m->rom_path, wants_sha1(m))) {
+    m->rom_checking = true;
+    return;
   }
-  std::fclose(file);
+  apply_digests(m, launcher_rom_digest::digest_file(m->rom_path, wants_sha1(m), nullptr));
 }
 
 void select_disc_slot(LauncherModel* m, const char* path) {
@@ -146,8 +136,13 @@ void identify_disc(LauncherModel* m) {
   m->disc_status = 1;
 }
 
-int choose_game(LauncherModel* m, const char* path) {
+int choose_game(LauncherModel* m, const char* path, Identify when) {
   if (path == nullptr) path = "";
+  if (m->rom_checking) {
+    // The check of the file chosen before has nothing more to say.
+    launcher_rom_check::abandon();
+    m->rom_checking = false;
+  }
   m->job_error[0] = '\0';
   if (std::strlen(path) >= sizeof m->rom_path) {
     // Never open or remember a cut path: it would name some other file.
@@ -160,21 +155,18 @@ int choose_game(LauncherModel* m, const char* path) {
   launcher_text::copy(m->rom_label, m->rom_chosen ? launcher_files::file_name_part(path) : "(none)");
   m->crc_ok = m->sha256_ok = m->sha1_ok = false;
   m->rom_size_label[0] = '\0';
-  if (m->rom_chosen) measure(m);
+  if (m->rom_chosen) measure(m, when);
   if (m->rom_size_label[0] == '\0') launcher_text::copy(m->rom_size_label, kNoSize);
 
   select_disc_slot(m, path);
   if (m->profile != nullptr && m->profile->disc_media != 0) identify_disc(m);
-  m->msu1_prompt_open = m->msu1_offered && !launcher_text::empty(m->msu1_patch_path) && m->rom_chosen &&
-                        m->crc_ok && !m->msu1_patch_done;
+  refresh_msu1_prompt(m);
   return m->msu1_prompt_open ? 1 : 0;
 }
 
-}  // namespace
-
-extern "C" int launcher_model_set_rom(LauncherModel* model, const char* path) {
+int set_rom(LauncherModel* model, const char* path, Identify when) {
   if (model == nullptr) return 0;
-  if (!is_sbi(path)) return choose_game(model, path);
+  if (!is_sbi(path)) return choose_game(model, path, when);
   // A subchannel file for the current disc, not a game.
   model->job_error[0] = '\0';
   if (!model->rom_chosen || model->apply_sbi_fn == nullptr) {
@@ -188,7 +180,31 @@ extern "C" int launcher_model_set_rom(LauncherModel* model, const char* path) {
   }
   out[sizeof out - 1] = '\0';
   // The host's answer is the game; it is never taken as another SBI file (no loop).
-  return choose_game(model, out);
+  return choose_game(model, out, when);
+}
+
+}  // namespace
+
+extern "C" int launcher_model_set_rom(LauncherModel* model, const char* path) {
+  return set_rom(model, path, Identify::now);
+}
+
+extern "C" void launcher_model_pick_rom(LauncherModel* model, const char* path) {
+  set_rom(model, path, Identify::in_background);
+}
+
+extern "C" void launcher_model_poll_rom_check(LauncherModel* model) {
+  if (model == nullptr || !model->rom_checking) return;
+  const std::optional<launcher_rom_check::Verdict> verdict = launcher_rom_check::take();
+  if (!verdict) return;
+  model->rom_checking = false;
+  apply_digests(model, verdict->digests);
+  refresh_msu1_prompt(model);
+}
+
+extern "C" void launcher_model_stop_rom_check(LauncherModel* model) {
+  launcher_rom_check::stop();
+  if (model != nullptr) model->rom_checking = false;
 }
 
 extern "C" const char* launcher_model_rom_path(LauncherModel* model) { return model != nullptr ? model->rom_path : ""; }

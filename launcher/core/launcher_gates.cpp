@@ -72,7 +72,7 @@ int launcher_model_bios_blocks_play(const LauncherModel* m) {
 }
 
 int launcher_model_can_launch(const LauncherModel* m) {
-  if (m == nullptr || !m->rom_chosen || !size_known(m) || m->job_running) return 0;
+  if (m == nullptr || !m->rom_chosen || !size_known(m) || m->job_running || m->rom_checking) return 0;
   if (m->rom_patch_offered && m->settings.rom_patch_enabled != 0 && m->settings.rom_patch_path[0] == '\0') return 0;
   if (disc_profile(m) ? !disc_accepted(m) : !digests_matched(m)) return 0;
   if (m->bios_used && !m->bios_verified) return 0;

@@ -13,6 +13,13 @@ extern "C" {
 /* Game file. set_rom chooses (null or "" clears) and identifies the file; returns the new
  * msu1_prompt_open. */
 int launcher_model_set_rom(LauncherModel* model, const char* path);
+/* The same for a file the player picked in the window: the digests are computed off the
+ * launcher thread (rom_checking is set meanwhile) and taken by poll_rom_check, once per frame.
+ * A later choice of the game file supersedes a check still running; stop_rom_check abandons it
+ * and ends the worker (at the window's close). */
+void launcher_model_pick_rom(LauncherModel* model, const char* path);
+void launcher_model_poll_rom_check(LauncherModel* model);
+void launcher_model_stop_rom_check(LauncherModel* model);
 const char* launcher_model_rom_path(LauncherModel* model);
 const char* launcher_model_effective_rom_path(LauncherModel* model);
 int launcher_model_rom_verified(const LauncherModel* model);

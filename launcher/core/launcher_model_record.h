@@ -196,6 +196,7 @@ typedef struct LauncherModel {
   bool crc_ok;
   bool sha256_ok;
   bool sha1_ok;
+  bool rom_checking;     /* a picked file is being identified in the background */
   const LauncherDiscSlot* discs;
   int32_t disc_count;    /* 0..8 */
   int32_t disc_selected; /* -1 without discs */

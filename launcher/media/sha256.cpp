@@ -1,16 +1,14 @@
-// SHA-256 of FIPS 180-4: whole blocks are compressed straight from the caller's buffer; only
-// the tail (0..63 bytes) is copied, padded and closed with the bit length.
+// SHA-256 of FIPS 180-4: the compression function; the shared block framing feeds it whole
+// blocks straight from the caller's buffer and pads the tail with the bit length.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "launcher/media/sha256_stream.h"
 #include "launcher/media/vantroui_digest.h"
 
 namespace {
 
-constexpr std::size_t kBlockSize = 64;
-constexpr std::size_t kLengthFieldOffset = 56;  // a tail this long needs a second block
-constexpr std::size_t kLengthBytes = 8;
 constexpr int kRounds = 64;
 constexpr int kScheduleWords = 16;
 
@@ -67,25 +65,20 @@ void process_block(std::uint32_t state[8], const std::uint8_t* block) {
 
 }  // namespace
 
+namespace vantroui {
+
+Sha256Stream::Sha256Stream() { std::memcpy(state_.data(), kInitialState, sizeof kInitialState); }
+
+void Sha256Stream::update(const void* data, std::uint64_t size) {
+  framing_.update(state_.data(), process_block, data, size);
+}
+
+void Sha256Stream::finish(std::uint8_t out[32]) { framing_.finish(state_.data(), state_.size(), process_block, out); }
+
+}  // namespace vantroui
+
 extern "C" void vantroui_sha256_compute(const void* data, uint64_t size, uint8_t out[32]) {
-  std::uint32_t state[8];
-  std::memcpy(state, kInitialState, sizeof state);
-  const auto* p = static_cast<const std::uint8_t*>(data);
-
-  const std::uint64_t whole = size / kBlockSize;
-  for (std::uint64_t i = 0; i < whole; ++i) process_block(state, p + i * kBlockSize);
-
-  std::uint8_t tail[2 * kBlockSize] = {};
-  const std::size_t rest = static_cast<std::size_t>(size % kBlockSize);
-  if (rest != 0) std::memcpy(tail, p + whole * kBlockSize, rest);
-  tail[rest] = 0x80;
-  const std::size_t tail_blocks = rest >= kLengthFieldOffset ? 2 : 1;
-  const std::uint64_t bits = size * 8;
-  std::uint8_t* length = tail + tail_blocks * kBlockSize - kLengthBytes;
-  for (std::size_t i = 0; i < kLengthBytes; ++i) length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-  for (std::size_t i = 0; i < tail_blocks; ++i) process_block(state, tail + i * kBlockSize);
-
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * j));
-  }
+  vantroui::Sha256Stream stream;
+  stream.update(data, size);
+  stream.finish(out);
 }

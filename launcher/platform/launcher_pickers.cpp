@@ -24,6 +24,8 @@ constexpr std::size_t kSelftestPathChars = 4095;
 
 // The last try-pick refused a chosen path because it did not fit the caller's buffer.
 bool g_last_path_too_long = false;
+// Why the last try-pick found no desktop picker that could show its dialog.
+std::string g_last_failure;
 
 bool usable(const char* s) { return s != nullptr && *s != '\0'; }
 
@@ -61,16 +63,24 @@ bool extension_allowed(const std::string& path, const char* const* patterns, int
   return false;
 }
 
-// 1 with the path in out, 0 when cancelled or refused, -1 when no picker could run.
+// 1 with the path in out, 0 when cancelled or refused, -1 when no picker could run or show
+// its dialog.
 int run(ZenityMode mode, const char* title, const char* const* patterns, int count, const char* description,
         char* out, int size, bool check_extension) {
   g_last_path_too_long = false;
-  if (out == nullptr || size <= 0) return -1;
+  g_last_failure.clear();
+  if (out == nullptr || size <= 0) {
+    g_last_failure = "no buffer for the path";
+    return -1;
+  }
   out[0] = '\0';
   if (count < 0) count = 0;
   const ZenityFilePicker picker;
-  const ZenityOutcome outcome = picker.run(mode, title, filters(patterns, count, description));
-  if (outcome.kind == ZenityOutcome::Kind::unavailable) return -1;
+  ZenityOutcome outcome = picker.run(mode, title, filters(patterns, count, description));
+  if (outcome.kind == ZenityOutcome::Kind::unavailable || outcome.kind == ZenityOutcome::Kind::failed) {
+    g_last_failure = std::move(outcome.reason);
+    return -1;
+  }
   if (outcome.kind == ZenityOutcome::Kind::cancelled) return 0;
   if (check_extension && patterns != nullptr && count > 0 && !extension_allowed(outcome.path, patterns, count)) {
     picker.warn(usable(title) ? title : "Select file", kRefusal);
@@ -91,6 +101,8 @@ int plain(int result) { return result == 1 ? 1 : 0; }
 extern "C" {
 
 int launcher_pick_path_too_long(void) { return g_last_path_too_long ? 1 : 0; }
+
+const char* launcher_pick_failure_reason(void) { return g_last_failure.c_str(); }
 
 int launcher_native_file_picker_available(void) { return ZenityFilePicker::available() ? 1 : 0; }
 

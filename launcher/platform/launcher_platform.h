@@ -34,8 +34,9 @@ int launcher_input_gamepad_at_rest(int instance_id);
 int launcher_input_gamepad_button_mask(int instance_id);
 void launcher_input_shutdown(void);
 
-/* Desktop pickers. The try forms: -1 when no desktop picker can run (the caller's own browser
- * takes over) or out is null or size 0; 0 cancelled or refused; 1 with the path in out. */
+/* Desktop pickers. The try forms: -1 when no desktop picker can run or it could not show its
+ * dialog (the caller's own browser takes over), or out is null or size 0; 0 cancelled or
+ * refused; 1 with the path in out. */
 int launcher_native_file_picker_available(void);
 int launcher_try_pick_file(const char* title, const char* const* patterns, int count, const char* description,
                            char* out, int size);
@@ -51,6 +52,8 @@ int launcher_pick_rom(char* out, int size);
 int launcher_file_picker_selftest(void);
 /* 1 when the last try-pick answered 0 because the chosen path did not fit the buffer. */
 int launcher_pick_path_too_long(void);
+/* Why the last try-pick answered -1 ("" when it did not): one line for the diagnostics. */
+const char* launcher_pick_failure_reason(void);
 
 /* Script player (LNG_SCRIPT) and window capture. */
 void launcher_debug_init(void);

@@ -13,6 +13,7 @@
 #include "launcher/window/launcher_backend_internal.h"
 #include "launcher/stores/launcher_binds.h"
 #include "launcher/core/launcher_boot_timing.h"
+#include "launcher/core/launcher_model.h"
 #include <GL/gl.h>
 #include "launcher/ui/launcher_imgui_compat.h"
 #include "launcher/platform/launcher_platform.h"
@@ -87,8 +88,10 @@ void pump_events(LauncherPlatform* platform, LauncherModel* model) {
   while (SDL_PollEvent(&e) != 0) route_event(e, platform, model);
 }
 
-void shut_down() {
+void shut_down(LauncherModel* model) {
   launcher_boot_timing_mark("vui:action_requested");
+  // A picked file still being hashed is abandoned: its worker ends within one piece.
+  launcher_model_stop_rom_check(model);
   launcher_input_shutdown();
   launcher_boot_timing_mark("vui:input_closed");
   free_textures();
@@ -136,6 +139,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
       break;
     }
     pump_events(platform, model);
+    launcher_model_poll_rom_check(model);
     launcher_platform_refresh_metrics(platform);
     if (atlas_needs_rebuild(platform->ui_scale, built_scale)) {
       apply_scale(*theme, fonts, platform->ui_scale);
@@ -165,6 +169,6 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
       launcher_boot_timing_mark("vui:first_swap");
     }
   }
-  shut_down();
+  shut_down(model);
   return map_result(platform, model);
 }

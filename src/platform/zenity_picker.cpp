@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <cerrno>
 #include <csignal>
@@ -24,7 +25,14 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kZenity = "zenity";
 constexpr std::size_t kMaxOutputBytes = 64 * 1024;  // far beyond any path; the rest is drained
 constexpr std::size_t kReadChunk = 4096;
+constexpr std::size_t kMaxErrorBytes = 4096;        // enough for the line that says why
+constexpr std::size_t kMaxReasonChars = 200;
+constexpr int kMaxPendingReads = 64;  // per look at the pipe: 256 KiB, far beyond any chatter
 constexpr long kReapPollNs = 10'000'000;  // 10 ms between checks for a child that closed stdout
+// zenity answers 1 both for Cancel and when GTK cannot reach the display; only its standard
+// error tells them apart.
+constexpr const char* kNoDisplay = "cannot open display";
+constexpr int kCancelStatus = 1;
 
 // zenity lists patterns separated by blanks; "*.*" of the Windows lists means every file,
 // also those without a dot.
@@ -50,33 +58,54 @@ int remaining_ms(Clock::time_point deadline) {
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1000));
 }
 
-// Reads the child's standard output until it closes or the deadline passes. False on timeout.
-bool read_until_closed(int fd, Clock::time_point deadline, std::string* out) {
+// Appends one read of fd to *out, keeping at most limit bytes (the rest is drained). False at
+// the end of the stream or on an error.
+bool read_some(int fd, std::string* out, std::size_t limit) {
   char buffer[kReadChunk];
+  ssize_t n = 0;
+  do {
+    n = ::read(fd, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  const std::size_t room = limit - std::min(limit, out->size());
+  out->append(buffer, std::min(room, static_cast<std::size_t>(n)));
+  return true;
+}
+
+// Reads the child's standard output until it closes or the deadline passes, and its standard
+// error alongside (so that a chatty child never fills that pipe and stalls). False on timeout.
+bool read_until_closed(int out_fd, int err_fd, Clock::time_point deadline, std::string* out, std::string* errors) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   for (;;) {
     const int wait_ms = remaining_ms(deadline);
     if (wait_ms == 0) return false;
-    pollfd pfd{fd, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, wait_ms);
+    const int ready = ::poll(fds, 2, wait_ms);
     if (ready < 0 && errno != EINTR) return false;
     if (ready <= 0) continue;
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return true;
-    }
-    if (n == 0) return true;
-    const std::size_t room = kMaxOutputBytes - std::min(kMaxOutputBytes, out->size());
-    out->append(buffer, std::min(room, static_cast<std::size_t>(n)));
+    if (fds[1].revents != 0 && !read_some(err_fd, errors, kMaxErrorBytes)) fds[1].fd = -1;  // poll skips it now
+    if (fds[0].revents != 0 && !read_some(out_fd, out, kMaxOutputBytes)) return true;
   }
 }
 
-// Collects the child; past the deadline it is killed first. The exit status, or -1.
-int reap(pid_t pid, Clock::time_point deadline) {
+// What the child has written to its standard error so far, without waiting: nothing waits for
+// that pipe's end, which a process it started may hold open.
+void read_what_is_there(int fd, std::string* errors) {
+  pollfd pfd{fd, POLLIN, 0};
+  for (int i = 0; i < kMaxPendingReads && ::poll(&pfd, 1, 0) > 0 && read_some(fd, errors, kMaxErrorBytes); ++i) {
+  }
+}
+
+// Collects the child, reading its standard error meanwhile so that it cannot stall on a full
+// pipe; past the deadline it is killed first. The wait status, or -1.
+int reap(pid_t pid, Clock::time_point deadline, int err_fd, std::string* errors) {
   int status = 0;
   for (;;) {
+    read_what_is_there(err_fd, errors);
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
+    if (done == pid) {
+      read_what_is_there(err_fd, errors);
+      return status;
+    }
     if (done < 0 && errno != EINTR) return -1;
     if (Clock::now() >= deadline) {
       ::kill(pid, SIGKILL);
@@ -87,7 +116,12 @@ int reap(pid_t pid, Clock::time_point deadline) {
     const timespec pause{0, kReapPollNs};
     ::nanosleep(&pause, nullptr);
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string first_line(const std::string& text, std::size_t from = 0) {
+  std::string line = text.substr(from, text.find('\n', from) - from);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return line.substr(0, kMaxReasonChars);
 }
 
 struct SpawnActions {
@@ -115,7 +149,11 @@ std::vector<std::string> ZenityFilePicker::arguments(const std::string& title,
 std::vector<std::string> ZenityFilePicker::arguments(ZenityMode mode, const std::string& title,
                                                      const std::vector<DialogFilterEntry>& filters) {
   std::vector<std::string> args{"--file-selection"};
-  if (mode == ZenityMode::save_file) args.push_back("--save");
+  if (mode == ZenityMode::save_file) {
+    // Choosing an existing file asks before it is replaced, as the built-in browser does.
+    args.push_back("--save");
+    args.push_back("--confirm-overwrite");
+  }
   if (mode == ZenityMode::folder) args.push_back("--directory");
   args.push_back("--title=" + title);
   if (mode == ZenityMode::folder) return args;
@@ -150,38 +188,83 @@ ZenityFilePicker::ChildResult ZenityFilePicker::spawn(const std::vector<std::str
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return result;
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
+    result.spawn_error = errno;
+    return result;
+  }
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    result.spawn_error = errno;
+    ::close(out_pipe[0]);
+    ::close(out_pipe[1]);
+    return result;
+  }
 
-  // The child answers on its standard output; its input is nothing and its GTK chatter is
-  // dropped so it cannot mix into the caller's own diagnostics.
+  // The child answers on its standard output; its input is nothing. Its standard error is
+  // kept, not shown: it is how a dialog that could not open differs from a cancelled one.
   SpawnActions spawn;
   posix_spawn_file_actions_addopen(&spawn.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&spawn.actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&spawn.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&spawn.actions, out_pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&spawn.actions, err_pipe[1], STDERR_FILENO);
 
   pid_t pid = 0;
   const int spawned = ::posix_spawnp(&pid, kZenity, &spawn.actions, nullptr, argv.data(), environ);
-  ::close(pipe_fds[1]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
   if (spawned != 0) {
-    ::close(pipe_fds[0]);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    result.spawn_error = spawned;
     return result;
   }
   result.started = true;
   const Clock::time_point deadline = Clock::now() + time_limit_;
-  const bool closed = read_until_closed(pipe_fds[0], deadline, &result.output);
-  ::close(pipe_fds[0]);
-  result.exit_code = reap(pid, closed ? deadline : Clock::now());
-  if (!closed) result.exit_code = -1;
+  const bool closed = read_until_closed(out_pipe[0], err_pipe[0], deadline, &result.output, &result.errors);
+  ::close(out_pipe[0]);
+  const int status = reap(pid, closed ? deadline : Clock::now(), err_pipe[0], &result.errors);
+  ::close(err_pipe[0]);
+  result.timed_out = !closed;
+  if (closed && status >= 0 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (closed && status >= 0 && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+std::optional<std::string> ZenityFilePicker::failure(const ChildResult& child) {
+  // A dialog left open past the time limit was shown: the person walked away, as good as Cancel.
+  // A status that could not be collected says nothing either way and counts as Cancel too.
+  if (child.timed_out || child.exit_code == 0 || (child.exit_code < 0 && child.signal == 0)) return std::nullopt;
+  if (child.signal != 0) {
+    return "zenity ended by signal " + std::to_string(child.signal) + " (" + ::strsignal(child.signal) + ")";
+  }
+  if (child.exit_code == kCancelStatus) {
+    const std::size_t at = child.errors.find(kNoDisplay);
+    if (at == std::string::npos) return std::nullopt;  // Cancel (GTK's chatter aside)
+    return "zenity: " + first_line(child.errors, at);
+  }
+  std::string reason = "zenity exited with status " + std::to_string(child.exit_code);
+  const std::string said = first_line(child.errors);
+  if (!said.empty()) reason += ": " + said;
+  return reason;
 }
 
 ZenityOutcome ZenityFilePicker::run(ZenityMode mode, const std::string& title,
                                     const std::vector<DialogFilterEntry>& filters) const {
   ZenityOutcome outcome;
-  if (!desktop_display_available()) return outcome;
+  if (!desktop_display_available()) {
+    outcome.reason = "no display";
+    return outcome;
+  }
   ChildResult child = spawn(arguments(mode, title, filters));
-  if (!child.started) return outcome;
+  if (!child.started) {
+    outcome.reason = std::string("zenity could not be started: ") + std::strerror(child.spawn_error);
+    return outcome;
+  }
+  if (std::optional<std::string> reason = failure(child)) {
+    outcome.kind = ZenityOutcome::Kind::failed;
+    outcome.reason = std::move(*reason);
+    return outcome;
+  }
   outcome.kind = ZenityOutcome::Kind::cancelled;
   if (child.exit_code != 0) return outcome;
   if (!child.output.empty() && child.output.back() == '\n') child.output.pop_back();

@@ -21,9 +21,12 @@ bool desktop_display_available();
 enum class ZenityMode { open_file, save_file, folder };
 
 struct ZenityOutcome {
-  enum class Kind { unavailable, cancelled, chosen };
-  Kind kind = Kind::unavailable;  // unavailable: no display, or zenity could not be started
-  std::string path;               // with chosen only; never empty then
+  // unavailable: no display, or zenity could not be started; failed: it started but could not
+  // show its dialog (no display to open, a tool it needs missing, a crash). Neither is a cancel.
+  enum class Kind { unavailable, failed, cancelled, chosen };
+  Kind kind = Kind::unavailable;
+  std::string path;    // with chosen only; never empty then
+  std::string reason;  // with unavailable or failed: what went wrong, for one diagnostic line
 };
 
 class ZenityFilePicker {
@@ -35,8 +38,8 @@ class ZenityFilePicker {
   explicit ZenityFilePicker(std::chrono::milliseconds time_limit = kDefaultTimeLimit)
       : time_limit_(time_limit) {}
 
-  // The chosen path; nullopt when there is no display, zenity cannot start, the user cancels,
-  // the time limit passes (the child is killed) or nothing was printed.
+  // The chosen path; nullopt when there is no display, zenity cannot start or show its dialog,
+  // the user cancels, the time limit passes (the child is killed) or nothing was printed.
   std::optional<std::string> pick(const std::string& title, const std::vector<DialogFilterEntry>& filters) const;
 
   // Any mode, telling a picker that could not run from a cancelled one.
@@ -57,10 +60,16 @@ class ZenityFilePicker {
  private:
   struct ChildResult {
     bool started = false;
-    int exit_code = -1;
+    int spawn_error = 0;     // errno of a child that could not start
+    bool timed_out = false;  // killed at the time limit
+    int exit_code = -1;      // -1 unless it exited normally (and its status was collected)
+    int signal = 0;          // the signal that ended it, or 0
     std::string output;
+    std::string errors;      // its standard error, cut to a few KiB
   };
   ChildResult spawn(const std::vector<std::string>& args) const;
+  // Why a child that ran did not show its dialog; nothing for an answer or a cancel.
+  static std::optional<std::string> failure(const ChildResult& child);
 
   std::chrono::milliseconds time_limit_;
 };

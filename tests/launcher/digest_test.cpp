@@ -2,11 +2,13 @@
 // lengths around the padding boundaries: 55 bytes fit one tail block, 56..63 need two.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "launcher/media/sha256_stream.h"
 #include "launcher/media/vantroui_digest.h"
 #include "support/temp_dir.h"
 
@@ -64,6 +66,20 @@ TEST(LauncherDigest, MatchesSystemToolsAroundBlockBoundaries) {
 
     const std::string zlib = run("python3 -c \"import zlib,sys; print(zlib.crc32(open(sys.argv[1],'rb').read()))\" '" + path + "'");
     EXPECT_EQ(std::to_string(vantroui_crc32_compute(bytes.data(), bytes.size())), first_word(zlib));
+  }
+}
+
+// A game file is hashed a piece at a time: any split gives the digest of the whole.
+TEST(LauncherDigest, Sha256InPiecesIsTheDigestOfTheWhole) {
+  const auto bytes = pattern(3000);
+  std::uint8_t whole[32];
+  vantroui_sha256_compute(bytes.data(), bytes.size(), whole);
+  for (const std::size_t piece : {1u, 55u, 56u, 64u, 65u, 999u}) {
+    vantroui::Sha256Stream stream;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) stream.update(bytes.data() + at, std::min(piece, bytes.size() - at));
+    std::uint8_t out[32];
+    stream.finish(out);
+    EXPECT_EQ(hex(out, 32), hex(whole, 32)) << "pieces of " << piece;
   }
 }
 

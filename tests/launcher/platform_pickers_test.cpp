@@ -2,6 +2,8 @@
 // answers from a list: the extension check, the three modes, cancel, missing buffers, a missing
 // zenity and the self-test lines.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -66,7 +68,8 @@ TEST_F(Pickers, ModesAndArgumentVectors) {
   EXPECT_STREQ(out_, "/f/folder");
   EXPECT_EQ(zenity_.arguments_log(),
             "--file-selection\n--title=Select file\n--file-filter=GBA ROM | *.gba *.agb *.bin\n--\n"
-            "--file-selection\n--save\n--title=Save file\n--file-filter=*.gba;*.agb;*.bin | *.gba *.agb *.bin\n--\n"
+            "--file-selection\n--save\n--confirm-overwrite\n--title=Save file\n"
+            "--file-filter=*.gba;*.agb;*.bin | *.gba *.agb *.bin\n--\n"
             "--file-selection\n--directory\n--title=Select folder\n--\n");
 }
 
@@ -81,6 +84,35 @@ TEST_F(Pickers, CancelBuffersAndLongPaths) {
   EXPECT_EQ(launcher_try_pick_folder("T", out_, 0), -1);
   EXPECT_EQ(launcher_pick_file("T", nullptr, 0, nullptr, nullptr, 512), 0);
   EXPECT_EQ(zenity_.calls(), 2);
+}
+
+// zenity answers 1 for Cancel and when it cannot reach the display; only a dialog that could not
+// be shown makes the caller fall back to its built-in browser (-1), with the reason kept.
+TEST_F(Pickers, ADialogThatCouldNotShowIsNoCancel) {
+  struct Case {
+    const char* script;  // the stand-in's body
+    int result;
+    const char* reason;  // the start of launcher_pick_failure_reason()
+  };
+  const Case cases[] = {
+      {"echo '(zenity:42): Gtk-WARNING **: 10:00:00.000: cannot open display: :97' >&2; exit 1", -1,
+       "zenity: cannot open display: :97"},
+      {"kill -SEGV $$", -1, "zenity ended by signal 11 ("},
+      {"exec /no/such/helper", -1, "zenity exited with status 127: "},
+      {"echo 'Gtk-Message: 10:00:00.000: GtkDialog mapped without a transient parent.' >&2; exit 1", 0, ""},
+      {"exit 1", 0, ""},
+      {"echo 'Gtk-Message: GtkDialog mapped without a transient parent.' >&2; echo /r/a.gba", 1, ""},
+  };
+  const std::filesystem::path script = dir_.path() / "bin" / "zenity";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    { std::ofstream(script, std::ios::trunc) << "#!/bin/sh\n" << c.script << "\n"; }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(launcher_try_pick_file("T", nullptr, 0, nullptr, out_, sizeof out_), c.result);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "zenity's own chatter is not shown";
+    EXPECT_EQ(std::string(launcher_pick_failure_reason()).rfind(c.reason, 0), 0u) << launcher_pick_failure_reason();
+    EXPECT_STREQ(out_, c.result == 1 ? "/r/a.gba" : "");
+  }
 }
 
 TEST_F(Pickers, WithoutZenityTheBuiltInBrowserTakesOver) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <imgui.h>
@@ -40,6 +41,22 @@ std::FILE* log_file() {
     return path != nullptr && path[0] != '\0' ? std::fopen(path, "w") : nullptr;
   }();
   return file;
+}
+
+std::FILE* frame_time_file() {
+  static std::FILE* file = [] {
+    const char* path = std::getenv("GBAVANTRO_TEST_FRAME_LOG");
+    return path != nullptr && path[0] != '\0' ? std::fopen(path, "w") : nullptr;
+  }();
+  return file;
+}
+
+void write_frame_time(int frame) {
+  std::FILE* f = frame_time_file();
+  timespec now {};
+  if (f == nullptr || ::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return;
+  std::fprintf(f, "%d %.3f\n", frame, static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6);
+  std::fflush(f);
 }
 
 void write_line(const char* prefix, const std::string& text) {
@@ -160,6 +177,7 @@ void begin_frame() {
     std::fprintf(f, "--- frame %d\n", g_frame_number);
     std::fflush(f);
   }
+  write_frame_time(g_frame_number);
 }
 
 const std::vector<std::string>& frame_texts() { return g_frame; }

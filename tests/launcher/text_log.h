@@ -16,6 +16,10 @@
 //                           one that is absent), in load order; written once, in the first frame
 //   # image <name> x0 y0 x1 y1
 //                           where the frame drew an artwork texture, in window pixels
+//
+// When GBAVANTRO_TEST_FRAME_LOG names a file, that file gets one line per frame, "N <ms>": the
+// frame's number and when it began drawing (the monotonic clock, in milliseconds), so a test can
+// read how long the window went without drawing.
 #pragma once
 
 #include <string>

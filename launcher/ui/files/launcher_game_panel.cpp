@@ -92,7 +92,21 @@ void draw_cartridge(const LauncherTheme& th, float width, float height) {
   ImGui::Dummy(ImVec2(w, height));
 }
 
+// While a picked file is being read and hashed, the line says so instead of a verdict.
+void draw_checking_line(const LauncherTheme& th, float width, const char* noun) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s", fill(T("Checking %s\u2026"), noun).c_str());  // cut to 64 bytes
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (width - ImGui::CalcTextSize(text).x) / 2));
+  ImGui::PushStyleColor(ImGuiCol_Text, th.text_dim);
+  ImGui::TextUnformatted(text);
+  ImGui::PopStyleColor();
+}
+
 void draw_verification_line(const LauncherModel* m, const LauncherTheme& th, float width, const char* noun) {
+  if (m->rom_checking) {
+    draw_checking_line(th, width, noun);
+    return;
+  }
   const bool verified = launcher_model_rom_verified(m) != 0;
   char text[64];
   const char* tmpl = !m->rom_chosen ? T("No %s loaded") : verified ? T("%s verified") : T("%s not recognized");
@@ -182,7 +196,7 @@ void draw_builtin_fallback(LauncherModel* m, const LauncherTheme& th, float widt
   const Patterns p = patterns_of(m);
   PickRequest request = rom_pick_request(m, title, p.list, p.count, p.label, false);
   request.on_done = [m](const char* path) {
-    if (path != nullptr) launcher_model_set_rom(m, path);
+    if (path != nullptr) launcher_model_pick_rom(m, path);
   };
   open_builtin_picker(m, std::move(request));
 }

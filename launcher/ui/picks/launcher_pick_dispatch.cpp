@@ -1,5 +1,6 @@
 // The pick dispatch: desktop dialog first (modal: the frame loop waits while it is open), the
-// built-in browser with the same request when the desktop has no usable picker.
+// built-in browser with the same request when the desktop has no usable picker or the one it has
+// could not show its dialog.
 #include <cstdio>
 
 #include "launcher/platform/launcher_platform.h"
@@ -53,6 +54,9 @@ void ui_pick(LauncherModel* model, PickRequest request) {
       return;
     }
     g_native_picker_failed = true;
+    // Said once per failed pick: without it a broken desktop looks like a dialog that never came.
+    std::fprintf(stderr, "[vui] the desktop file picker could not run (%s); using the built-in browser\n",
+                 launcher_pick_failure_reason());
   }
   open_builtin_picker(model, std::move(request));
 }

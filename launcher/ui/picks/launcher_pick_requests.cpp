@@ -40,7 +40,7 @@ void request_rom_picker(LauncherModel* model, const char* title, const char* con
                         const char* filter_label, bool inline_mode) {
   PickRequest request = rom_pick_request(model, title, patterns, count, filter_label, inline_mode);
   request.on_done = [model](const char* path) {
-    if (path != nullptr) launcher_model_set_rom(model, path);
+    if (path != nullptr) launcher_model_pick_rom(model, path);
   };
   ui_pick(model, std::move(request));
 }

@@ -21,9 +21,9 @@ constexpr std::array<std::uint32_t, 256> kTable = make_table();
 
 }  // namespace
 
-std::uint32_t crc32(const void* data, std::uint64_t size) {
+std::uint32_t crc32(const void* data, std::uint64_t size, std::uint32_t previous) {
   const auto* p = static_cast<const std::uint8_t*>(data);
-  std::uint32_t reg = 0xFFFFFFFFu;
+  std::uint32_t reg = previous ^ 0xFFFFFFFFu;
   for (std::uint64_t i = 0; i < size; ++i) reg = kTable[(reg ^ p[i]) & 0xFF] ^ (reg >> 8);
   return reg ^ 0xFFFFFFFFu;
 }

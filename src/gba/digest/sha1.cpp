@@ -7,9 +7,6 @@ namespace {
 
 constexpr std::uint32_t kInitialState[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};
 constexpr std::uint32_t kRoundConstants[4] = {0x5A827999u, 0x6ED9EBA1u, 0x8F1BBCDCu, 0xCA62C1D6u};
-constexpr std::size_t kBlockSize = 64;
-constexpr std::size_t kLengthFieldOffset = 56;  // a tail this long needs a second block
-
 constexpr std::uint32_t rotl(std::uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
 
 void process_block(std::uint32_t state[5], const std::uint8_t* block) {
@@ -53,30 +50,20 @@ std::string Sha1Digest::hex() const {
   return out;
 }
 
-Sha1Digest sha1(const void* data, std::uint64_t size) {
-  std::uint32_t state[5];
-  std::memcpy(state, kInitialState, sizeof(state));
-  const auto* p = static_cast<const std::uint8_t*>(data);
+Sha1Stream::Sha1Stream() { std::memcpy(state_.data(), kInitialState, sizeof kInitialState); }
 
-  const std::uint64_t whole = size / kBlockSize;
-  for (std::uint64_t i = 0; i < whole; ++i) process_block(state, p + i * kBlockSize);
+void Sha1Stream::update(const void* data, std::uint64_t size) { framing_.update(state_.data(), process_block, data, size); }
 
-  // Only the tail is copied: padding byte, zeros, then the bit length big-endian.
-  std::uint8_t tail[2 * kBlockSize] = {};
-  const std::size_t rest = static_cast<std::size_t>(size % kBlockSize);
-  if (rest != 0) std::memcpy(tail, p + whole * kBlockSize, rest);
-  tail[rest] = 0x80;
-  const std::size_t tail_blocks = rest >= kLengthFieldOffset ? 2 : 1;
-  const std::uint64_t bits = size * 8;
-  std::uint8_t* length = tail + tail_blocks * kBlockSize - 8;
-  for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-  for (std::size_t i = 0; i < tail_blocks; ++i) process_block(state, tail + i * kBlockSize);
-
+Sha1Digest Sha1Stream::finish() {
   Sha1Digest digest;
-  for (int i = 0; i < 5; ++i) {
-    for (int j = 0; j < 4; ++j) digest.bytes[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * j));
-  }
+  framing_.finish(state_.data(), state_.size(), process_block, digest.bytes.data());
   return digest;
+}
+
+Sha1Digest sha1(const void* data, std::uint64_t size) {
+  Sha1Stream stream;
+  stream.update(data, size);
+  return stream.finish();
 }
 
 }  // namespace gba

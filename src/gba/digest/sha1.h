@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "gba/digest/block_framing.h"
+
 namespace gba {
 
 struct Sha1Digest {
@@ -16,5 +18,17 @@ struct Sha1Digest {
 };
 
 Sha1Digest sha1(const void* data, std::uint64_t size);
+
+// The same digest over data that arrives in pieces (a large file read a piece at a time).
+class Sha1Stream {
+ public:
+  Sha1Stream();
+  void update(const void* data, std::uint64_t size);
+  Sha1Digest finish();  // the stream is spent afterwards
+
+ private:
+  std::array<std::uint32_t, 5> state_;
+  digest::BlockFraming framing_;
+};
 
 }  // namespace gba

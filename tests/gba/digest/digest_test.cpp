@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,26 @@ TEST(Digest, PublishedVectors) {
   EXPECT_EQ(gba::crc32(million.data(), million.size()), 0xdc25bfbcu);
   const std::string check = "123456789";
   EXPECT_EQ(gba::crc32(check.data(), check.size()), 0xcbf43926u);
+}
+
+// Data fed in pieces gives the digest of the whole: pieces that fill, straddle and skip the
+// 64-byte blocks, and empty ones.
+TEST(Digest, PiecesGiveTheDigestOfTheWhole) {
+  const auto bytes = pattern(5000);
+  const std::string whole_sha1 = gba::sha1(bytes.data(), bytes.size()).hex();
+  const std::uint32_t whole_crc = gba::crc32(bytes.data(), bytes.size());
+  for (const std::size_t piece : {1u, 7u, 55u, 63u, 64u, 65u, 128u, 1000u, 4999u}) {
+    gba::Sha1Stream sha1;
+    std::uint32_t crc = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      const std::size_t n = std::min(piece, bytes.size() - at);
+      sha1.update(bytes.data() + at, n);
+      sha1.update(bytes.data() + at + n, 0);
+      crc = gba::crc32(bytes.data() + at, n, crc);
+    }
+    EXPECT_EQ(sha1.finish().hex(), whole_sha1) << "pieces of " << piece;
+    EXPECT_EQ(crc, whole_crc) << "pieces of " << piece;
+  }
 }
 
 TEST(Digest, HexKeepsLeadingZeros) {

@@ -97,6 +97,11 @@ TEST_F(GamePanelTest, VerificationLineRegionAndFile) {
   std::snprintf(m_.rom_label, sizeof m_.rom_label, "demo.gba");
   frames(draw);
   EXPECT_TRUE(text_log::shown("ROM not recognized"));
+  m_.rom_checking = true;  // a picked file still being hashed: no verdict yet
+  frames(draw);
+  EXPECT_TRUE(text_log::shown("Checking ROM\u2026"));
+  EXPECT_FALSE(text_log::shown("not recognized"));
+  m_.rom_checking = false;
   m_.sha1_ok = true;
   frames(draw);
   EXPECT_TRUE(text_log::shown("ROM verified"));

@@ -230,7 +230,11 @@ TEST_F(PicksTest, APickerThatCannotRunHandsTheRequestToTheBrowser) {
   { std::ofstream(script, std::ios::trunc) << "#!/no/such/interpreter\n"; }
   fs::permissions(script, fs::perms::owner_all);
   Calls first, second;
+  ::testing::internal::CaptureStderr();
   ui_pick_folder(nullptr, nullptr, first.done());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[vui] the desktop file picker could not run (zenity could not be started: No such file or directory); "
+            "using the built-in browser\n");
   EXPECT_TRUE(g_native_picker_failed);
   EXPECT_TRUE(g_picker.open);
   EXPECT_EQ(g_picker.kind, kPickFolder);
