@@ -22,8 +22,9 @@ constexpr const char* kRefusal =
     "discs, select the .cue sheet).";
 constexpr std::size_t kSelftestPathChars = 4095;
 
-// The last try-pick refused a chosen path because it did not fit the caller's buffer.
+// The last try-pick refused a chosen path because it did not fit the caller's buffer; the path.
 bool g_last_path_too_long = false;
+std::string g_last_long_path;
 
 bool usable(const char* s) { return s != nullptr && *s != '\0'; }
 
@@ -65,6 +66,7 @@ bool extension_allowed(const std::string& path, const char* const* patterns, int
 int run(ZenityMode mode, const char* title, const char* const* patterns, int count, const char* description,
         char* out, int size, bool check_extension) {
   g_last_path_too_long = false;
+  g_last_long_path.clear();
   if (out == nullptr || size <= 0) return -1;
   out[0] = '\0';
   if (count < 0) count = 0;
@@ -78,6 +80,7 @@ int run(ZenityMode mode, const char* title, const char* const* patterns, int cou
   }
   if (outcome.path.size() >= static_cast<std::size_t>(size)) {
     g_last_path_too_long = true;
+    g_last_long_path = outcome.path;
     return 0;
   }
   std::memcpy(out, outcome.path.c_str(), outcome.path.size() + 1);
@@ -91,6 +94,8 @@ int plain(int result) { return result == 1 ? 1 : 0; }
 extern "C" {
 
 int launcher_pick_path_too_long(void) { return g_last_path_too_long ? 1 : 0; }
+
+const char* launcher_pick_long_path(void) { return g_last_path_too_long ? g_last_long_path.c_str() : ""; }
 
 int launcher_native_file_picker_available(void) { return ZenityFilePicker::available() ? 1 : 0; }
 

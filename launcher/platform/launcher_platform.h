@@ -51,6 +51,8 @@ int launcher_pick_rom(char* out, int size);
 int launcher_file_picker_selftest(void);
 /* 1 when the last try-pick answered 0 because the chosen path did not fit the buffer. */
 int launcher_pick_path_too_long(void);
+/* That whole path, until the next try-pick; "" when the last one did not refuse for length. */
+const char* launcher_pick_long_path(void);
 
 /* Script player (LNG_SCRIPT) and window capture. */
 void launcher_debug_init(void);
