@@ -17,6 +17,7 @@
 #include "launcher/ui/launcher_imgui_compat.h"
 #include "launcher/ui/launcher_panels.h"
 #include "launcher/ui/launcher_textures.h"
+#include "launcher/ui/launcher_widgets.h"
 #include "launcher/ui/picks/launcher_pick.h"
 
 namespace {
@@ -149,7 +150,7 @@ void meta_row(const LauncherTheme& th, const char* key, const char* value) {
   ImGui::TextUnformatted(T(key));
   ImGui::PopStyleColor();
   ImGui::TableSetColumnIndex(1);
-  ImGui::TextUnformatted(value);
+  ImGui::TextUnformatted(elide_right(value, ImGui::GetContentRegionAvail().x).c_str());
 }
 
 void draw_meta(const LauncherModel* m, const LauncherTheme& th, bool disc) {

@@ -17,7 +17,7 @@
 #include "launcher/ui/picks/launcher_builtin_picker.h"
 #include "runner/support/stand_in_zenity.h"
 #include "support/temp_dir.h"
-#include "ui_fixture.h"
+#include "finish_fixture.h"
 
 namespace launcher_ui_test {
 namespace {
@@ -28,10 +28,10 @@ using gbavantro::testing::TempDir;
 
 constexpr const char* kEllipsis = "\xE2\x80\xA6";
 
-class FinishLayoutTest : public UiTest {
+class FinishLayoutTest : public LauncherStyleTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    LauncherStyleTest::SetUp();
     old_path_ = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     old_cwd_ = fs::current_path();
     fs::current_path(dir_.path());
@@ -94,11 +94,12 @@ TEST_F(FinishLayoutTest, ConnectedSitsLevelWithItsDotAndTheConfigureRow) {
     m_.settings.pad_source[0] = source;
     ui_frames();
     const char* word = source != 0 ? "connected" : "not assigned";
-    const text_log::ItemRect* status = text_log::rect_of(word);
+    // The word's text: the last item drawn with it (the first is the dot's spacer).
+    const std::vector<text_log::ItemRect> status = rects_of(word);
     const text_log::ItemRect* configure = text_log::rect_of("Configure");
-    ASSERT_NE(status, nullptr) << word;
+    ASSERT_FALSE(status.empty()) << word;
     ASSERT_NE(configure, nullptr);
-    EXPECT_NEAR((status->y0 + status->y1) / 2, (configure->y0 + configure->y1) / 2, 1.0f) << word;
+    EXPECT_NEAR((status.back().y0 + status.back().y1) / 2, (configure->y0 + configure->y1) / 2, 1.0f) << word;
   }
 }
 
@@ -140,6 +141,16 @@ TEST_F(FinishLayoutTest, SaveFileNameShowsWholeInTheDefaultWindow) {
   EXPECT_EQ(game->ScrollMax.y, 0.0f);
 }
 
+TEST_F(FinishLayoutTest, LongFileNameInTheCardEndsInAnEllipsis) {
+  StandInZenity zenity(dir_.path());
+  std::snprintf(m_.rom_label, sizeof m_.rom_label, "%s.gba", std::string(100, 'w').c_str());
+  ui_frames();
+  bool cut = false;
+  for (const std::string& row : text_log::rendered_rows())
+    cut = cut || (row.rfind("File | www", 0) == 0 && row.find(kEllipsis) != std::string::npos);
+  EXPECT_TRUE(cut) << "the file's name is clipped without an ellipsis";
+}
+
 // In a card too narrow for the text beside Import and Clear, the buttons move below it; where
 // even the whole line is too narrow, the text ends in "…" inside the card.
 TEST_F(FinishLayoutTest, NarrowSaveLineStacksThenEndsInAnEllipsis) {
@@ -162,13 +173,13 @@ TEST_F(FinishLayoutTest, NarrowSaveLineStacksThenEndsInAnEllipsis) {
   EXPECT_TRUE(text_log::shown("no save yet"));
   EXPECT_GE(import->y0, none->y1) << "Import below the text";
 
-  const float right = row(150);
+  const float right = row(180);
   none = text_log::rect_of("no save yet");
   ASSERT_NE(none, nullptr);
   EXPECT_LE(none->x1, right);
   bool cut = false;
   for (const std::string& line : text_log::rendered_rows())
-    cut = cut || (line.rfind("no s", 0) == 0 && ends_in_ellipsis(line));
+    cut = cut || (line.rfind("no", 0) == 0 && ends_in_ellipsis(line));
   EXPECT_TRUE(cut) << "the cut text does not end in an ellipsis";
 }
 

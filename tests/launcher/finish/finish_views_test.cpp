@@ -11,15 +11,15 @@
 #include "launcher/core/launcher_profiles.h"
 #include "launcher/ui/launcher_views.h"
 #include "launcher/ui/picks/launcher_builtin_picker.h"
-#include "ui_fixture.h"
+#include "finish_fixture.h"
 
 namespace launcher_ui_test {
 namespace {
 
-class FinishViewsTest : public UiTest {
+class FinishViewsTest : public LauncherStyleTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
+    LauncherStyleTest::SetUp();
     m_.profile = &kSystemProfileGba;
     m_.title = "Velocaria (USA)";
     m_.system_name = "GAME BOY ADVANCE";
