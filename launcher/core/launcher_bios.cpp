@@ -151,6 +151,8 @@ void launcher_model_request_bios_path(LauncherModel* m, const char* path) {
   }
   launcher_text::copy(m->bios_pending_path, chosen.c_str());
   launcher_text::copy(m->bios_message, record.message[0] != '\0' ? record.message : kNeedsRebuild);
+  m->bios_refused = false;  // the message is about the BIOS waiting for its confirmation
+  m->bios_refused_name[0] = '\0';
   if (!m->setup_open) {
     m->bios_confirm_open = true;
     return;
