@@ -77,7 +77,9 @@ void fill_settings(VantroLauncherCSettings* s, const SeamConfig& c, const SeamSo
   s->gyro_sensitivity = c.gyro_sensitivity;
   s->sharp_filter = as_flag(c.sharp_filter);
   s->affine_filter = as_flag(c.affine_filter);
-  copy_text(s->bios_path, in.bios_path.c_str());
+  // A cut path would name another file: one that does not fit stays out (fill_launcher_host
+  // hands it over as refused).
+  if (in.bios_path.size() < sizeof s->bios_path) copy_text(s->bios_path, in.bios_path.c_str());
 }
 
 void fill_view_rows(VantroLauncherCConfig* k, const gbavantro::RunOptions& o) {
@@ -129,6 +131,7 @@ void fill_launcher_host(LauncherHost* host, const SeamConfig& c, const SeamSolar
   fill_assist(k, o);
   k->boxart_path = o.boxart;
   k->bios_verify = verify_retail_gba_bios;
+  if (in.bios_path.size() >= sizeof host->settings.bios_path) k->bios_path_overlong = in.bios_path.c_str();
   k->offers_rom_patch = o.patch_support && !in.patch_cache_dir.empty();
   k->rom_patch_note = o.rom_patch_note;
   k->rom_patch_cache_dir = in.patch_cache_dir.c_str();

@@ -15,6 +15,7 @@ constexpr const char* kUsingOpenBios = "Using OpenBIOS.";
 constexpr const char* kNotFound = "BIOS file not found.";
 constexpr const char* kNeedsRebuild =
     "This retail BIOS is not compiled into the current build. Generate & rebuild to add it (or Use OpenBIOS).";
+constexpr const char* kPathTooLong = "The chosen path is too long.";
 constexpr std::size_t kPathChars = 511;
 
 // The stored form of a chosen BIOS: absolute when that fits, else as given; false when even the
@@ -30,6 +31,13 @@ bool stored_form(const char* path, std::string* out) {
   if (std::strlen(path) > kPathChars) return false;
   *out = path;
   return true;
+}
+
+// The chosen BIOS stays; the message says why the other choice was not taken and names its file.
+void refuse(LauncherModel* m, const char* path, const char* message) {
+  launcher_text::copy(m->bios_message, message[0] != '\0' ? message : kVerifyFailed);
+  launcher_text::copy(m->bios_refused_name, launcher_files::file_name_part(path != nullptr ? path : ""));
+  m->bios_refused = true;
 }
 
 void clear_swap(LauncherModel* m) {
@@ -56,8 +64,8 @@ extern "C" {
 
 void launcher_model_refresh_bios_status(LauncherModel* m) {
   if (m == nullptr) return;
-  m->bios_verified = m->bios_notice = m->bios_needs_regen = false;
-  m->bios_message[0] = '\0';
+  m->bios_verified = m->bios_notice = m->bios_needs_regen = m->bios_refused = false;
+  m->bios_message[0] = m->bios_refused_name[0] = '\0';
   if (!m->bios_used) {
     m->bios_verified = true;
     return;
@@ -115,7 +123,10 @@ void launcher_model_set_bios_path(LauncherModel* m, const char* path) {
 void launcher_model_request_bios_path(LauncherModel* m, const char* path) {
   if (m == nullptr) return;
   std::string chosen;
-  if (!stored_form(path, &chosen)) return;
+  if (!stored_form(path, &chosen)) {
+    refuse(m, path, kPathTooLong);
+    return;
+  }
   const char* current = m->settings.bios_path;
   // Paths compare exactly: on this system two spellings that differ in case are two files.
   if (chosen.empty() ? current[0] == '\0' : chosen == current) return;
@@ -135,11 +146,13 @@ void launcher_model_request_bios_path(LauncherModel* m, const char* path) {
     return;
   }
   if (record.verified == 0 && record.needs_rebuild == 0) {
-    if (record.message[0] != '\0') launcher_text::copy(m->bios_message, record.message);
+    refuse(m, chosen.c_str(), record.message);
     return;
   }
   launcher_text::copy(m->bios_pending_path, chosen.c_str());
   launcher_text::copy(m->bios_message, record.message[0] != '\0' ? record.message : kNeedsRebuild);
+  m->bios_refused = false;  // the message is about the BIOS waiting for its confirmation
+  m->bios_refused_name[0] = '\0';
   if (!m->setup_open) {
     m->bios_confirm_open = true;
     return;

@@ -38,6 +38,7 @@ void start_button_capture(LauncherModel* m, int index, int slot, bool pad) {
   m->hk_capture_active = false;
   m->capture_mouse_ok = true;
   m->camera_capture_active = false;
+  m->capture_notice[0] = '\0';
 }
 
 bool controller_player(const LauncherModel* m) {
@@ -151,6 +152,7 @@ void launcher_model_begin_hk_capture(LauncherModel* m, int index) {
   m->hk_capture_active = true;
   m->hk_capture_index = index;
   m->capture_active = m->camera_capture_active = false;
+  m->capture_notice[0] = '\0';
 }
 
 void launcher_model_cancel_hk_capture(LauncherModel* m) {

@@ -23,6 +23,13 @@ bool digests_matched(const LauncherModel* m) {
   return true;
 }
 
+// The "BIOS not ready to Play" prompt offers a rebuild with the chosen BIOS or a switch to
+// OpenBIOS. A Game Boy Advance BIOS is verified, never built in or replaced: there a BIOS that
+// does not verify holds PLAY back (with its tooltip) and no prompt opens.
+bool offers_bios_prompt(const LauncherModel* m) {
+  return m->profile == nullptr || m->profile->id == nullptr || std::strcmp(m->profile->id, "gba") != 0;
+}
+
 bool update_pending(const LauncherModel* m) { return m->toolchain_update_available && !m->toolchain_keep_current; }
 
 bool all_discs_ready(const LauncherModel* m) {
@@ -66,6 +73,7 @@ extern "C" {
 
 int launcher_model_bios_blocks_play(const LauncherModel* m) {
   if (m == nullptr || !m->bios_used || m->job_running || !m->rom_chosen || !size_known(m)) return 0;
+  if (!offers_bios_prompt(m)) return 0;
   if (disc_profile(m) && !disc_accepted(m)) return 0;
   if (m->settings.bios_path[0] == '\0') return 0;
   return (m->bios_needs_regen || !m->bios_verified) ? 1 : 0;

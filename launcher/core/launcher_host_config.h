@@ -153,6 +153,9 @@ typedef struct VantroLauncherCConfig {
   int32_t offers_scanlines;
   const char* const* netplay_view_names;
   int32_t netplay_view_name_count;   /* 0..16 */
+  /* A remembered BIOS whose path does not fit the settings block's bios_path (which then stays
+   * empty): the launcher shows it as a refused choice. Null or empty: none. */
+  const char* bios_path_overlong;
 } VantroLauncherCConfig;
 
 #endif

@@ -143,7 +143,12 @@ extern "C" void launcher_model_init(LauncherModel* m, VantroLauncherCSettings* s
       launcher_model_set_memcard_path(m, slot, path);
     }
   }
+  // Why the remembered game was not taken survives the reset of the job texts (they share the
+  // notice field).
+  char restore_notice[sizeof m->job_error];
+  launcher_text::copy(restore_notice, m->job_error);
   reset_view_state(m);
+  launcher_text::copy(m->job_error, restore_notice);
   if (c == nullptr || !m->toolchain_step) {
     m->toolchain_step = false;
     m->toolchain_check_fn = nullptr;
@@ -151,6 +156,8 @@ extern "C" void launcher_model_init(LauncherModel* m, VantroLauncherCSettings* s
     m->toolchain_version_fn = nullptr;
   }
   launcher_model_refresh_bios_status(m);
+  if (c != nullptr && !launcher_text::empty(c->bios_path_overlong))
+    launcher_model_request_bios_path(m, c->bios_path_overlong);  // refused: too long to keep
   launcher_init::netplay_start(m, c);
   if (m->jobs_enabled) {
     m->setup_open = !m->rom_chosen || std::strcmp(m->rom_size_label, "--") == 0 ||

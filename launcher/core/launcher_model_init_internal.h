@@ -5,6 +5,9 @@
 
 namespace launcher_init {
 
+// Seats of a lobby until the lobby or the host table says otherwise.
+inline constexpr int kDefaultLobbySeats = 6;
+
 void copy_config(LauncherModel* m, const VantroLauncherCConfig* c);
 // Repairs of the stored settings that need only the configuration copy (before the profile).
 void normalise_settings(LauncherModel* m, const VantroLauncherCConfig* c);

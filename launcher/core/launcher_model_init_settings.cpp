@@ -37,7 +37,6 @@ constexpr int kDefaultWsCells = 8;
 constexpr int kMaxWsCells = 16;
 constexpr int kAspect169 = 1;
 constexpr int kAspectBitWide = 2;  // the highest aspect index a mask can offer (21:9)
-constexpr int kDefaultLobbySeats = 6;
 constexpr int kDefaultHostSeats = 10;
 
 template <std::size_t N>
@@ -81,7 +80,7 @@ void online_defaults(LauncherModel* m) {
   launcher_text::copy(m->join_port, "7777");
   launcher_text::copy(m->join_ip, "127.0.0.1");
   launcher_text::copy(m->netplay_status, "Detecting...");
-  m->lobby_seats = kDefaultLobbySeats;
+  m->lobby_seats = launcher_init::kDefaultLobbySeats;
   m->host_max_players = kDefaultHostSeats;
 }
 

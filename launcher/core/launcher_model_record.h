@@ -236,6 +236,8 @@ typedef struct LauncherModel {
   bool bios_notice;
   bool bios_needs_regen;
   char bios_message[256];
+  bool bios_refused;           /* bios_message answers a refused choice; the chosen BIOS stays */
+  char bios_refused_name[256]; /* the refused file's name; empty for the built-in BIOS */
   bool bios_confirm_open;
   char bios_pending_path[512];
   bool bios_regen_requested;
@@ -279,6 +281,7 @@ typedef struct LauncherModel {
   bool assist_capture_active;
   bool hk_capture_active;
   int32_t hk_capture_index;
+  char capture_notice[128]; /* why the running capture refused the last key; empty: none */
   /* Binding display rows, at most 31 characters each. */
   char key_rows[8][24][32];
   char key_rows_alt[8][24][32];

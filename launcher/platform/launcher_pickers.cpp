@@ -22,8 +22,9 @@ constexpr const char* kRefusal =
     "discs, select the .cue sheet).";
 constexpr std::size_t kSelftestPathChars = 4095;
 
-// The last try-pick refused a chosen path because it did not fit the caller's buffer.
+// The last try-pick refused a chosen path because it did not fit the caller's buffer; the path.
 bool g_last_path_too_long = false;
+std::string g_last_long_path;
 // Why the last try-pick found no desktop picker that could show its dialog.
 std::string g_last_failure;
 
@@ -69,6 +70,7 @@ int run(ZenityMode mode, const char* title, const char* const* patterns, int cou
         char* out, int size, bool check_extension) {
   g_last_path_too_long = false;
   g_last_failure.clear();
+  g_last_long_path.clear();
   if (out == nullptr || size <= 0) {
     g_last_failure = "no buffer for the path";
     return -1;
@@ -88,6 +90,7 @@ int run(ZenityMode mode, const char* title, const char* const* patterns, int cou
   }
   if (outcome.path.size() >= static_cast<std::size_t>(size)) {
     g_last_path_too_long = true;
+    g_last_long_path = outcome.path;
     return 0;
   }
   std::memcpy(out, outcome.path.c_str(), outcome.path.size() + 1);
@@ -103,6 +106,7 @@ extern "C" {
 int launcher_pick_path_too_long(void) { return g_last_path_too_long ? 1 : 0; }
 
 const char* launcher_pick_failure_reason(void) { return g_last_failure.c_str(); }
+const char* launcher_pick_long_path(void) { return g_last_path_too_long ? g_last_long_path.c_str() : ""; }
 
 int launcher_native_file_picker_available(void) { return ZenityFilePicker::available() ? 1 : 0; }
 

@@ -54,6 +54,8 @@ int launcher_file_picker_selftest(void);
 int launcher_pick_path_too_long(void);
 /* Why the last try-pick answered -1 ("" when it did not): one line for the diagnostics. */
 const char* launcher_pick_failure_reason(void);
+/* That whole path, until the next try-pick; "" when the last one did not refuse for length. */
+const char* launcher_pick_long_path(void);
 
 /* Script player (LNG_SCRIPT) and window capture. */
 void launcher_debug_init(void);

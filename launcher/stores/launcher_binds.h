@@ -41,6 +41,12 @@ void launcher_binds_refresh_camera(LauncherModel* model);
  * SDL's scancode name. Static storage per call site is not kept: the text is copied to out. */
 void launcher_binds_code_label(int code, char out[32]);
 
+/* A key whose name the files keeping it would not read back (a '#' in it starts a comment for
+ * their readers): its name, or null when it can be stored. The scancode form asks about a player
+ * button of the active profile's store, the keycode form about a hotkey. */
+const char* launcher_binds_unstorable_key(const LauncherModel* model, int scancode);
+const char* launcher_binds_unstorable_hotkey(int keycode);
+
 /* Gamepad profiles: SNES in config.ini, PS1 and N64 in their pad stores. */
 int launcher_binds_snes_profile_exists(LauncherModel* model, int player);
 void launcher_binds_save_snes_gamepad(LauncherModel* model, int player);

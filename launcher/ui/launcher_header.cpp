@@ -16,6 +16,35 @@ constexpr float kOwnMarkH = 32, kOwnMarkMaxW = 130;
 constexpr float kDefaultMarkW = 44, kDefaultMarkH = 33;
 constexpr float kMarkGap = 12;
 constexpr float kWordmarkW = 240, kWordmarkH = 20, kWordmarkGap = 2;
+// The accent divider under the header: 8 px below it, 2 px high, 12 px before the body; its
+// alpha fades from 0.9 on the left to 0.15 on the right, and a soft glow of three rounded layers
+// (2, 4 and 6 px larger, the widest the faintest) lies over its left half.
+constexpr float kDividerGap = 8, kDividerH = 2, kDividerAfter = 12;
+constexpr float kDividerAlphaLeft = 0.9f, kDividerAlphaRight = 0.15f;
+constexpr int kGlowLayers = 3;
+constexpr float kGlowAlphaStep = 0.05f / 3;
+
+ImU32 faded(ImVec4 c, float alpha_factor) {
+  c.w *= alpha_factor;
+  return ImGui::ColorConvertFloat4ToU32(c);
+}
+
+// Draws the divider at window-relative height y and leaves the cursor where the body starts.
+void draw_divider(const LauncherTheme& th, float y) {
+  const ImVec2 origin = ImGui::GetWindowPos();
+  const float left = origin.x + ImGui::GetWindowContentRegionMin().x;
+  const float right = origin.x + ImGui::GetWindowContentRegionMax().x;
+  const float top = origin.y + y, bottom = top + kDividerH, middle = (left + right) * 0.5f;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  for (int i = kGlowLayers; i >= 1; --i) {
+    const float grow = 2.0f * i;
+    dl->AddRectFilled(ImVec2(left - grow, top - grow), ImVec2(middle + grow, bottom + grow),
+                      faded(th.accent_text, (4 - i) * kGlowAlphaStep), grow);
+  }
+  const ImU32 l = faded(th.accent_text, kDividerAlphaLeft), r = faded(th.accent_text, kDividerAlphaRight);
+  dl->AddRectFilledMultiColor(ImVec2(left, top), ImVec2(right, bottom), l, r, r, l);
+  ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x, y + kDividerH + kDividerAfter));
+}
 
 void draw_brand(const LauncherModel* model) {
   if (g_brand.id == 0) return;
@@ -94,5 +123,7 @@ void draw_header(LauncherModel* model, const LauncherTheme& th) {
   ImGui::EndGroup();
   const float bottom = ImGui::GetCursorPosY();
   draw_right(model, th, top);
-  ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x, std::max(bottom, ImGui::GetCursorPosY())));
+  // Both cursors stand one item spacing below what they drew.
+  const float header_bottom = std::max(bottom, ImGui::GetCursorPosY()) - ImGui::GetStyle().ItemSpacing.y;
+  draw_divider(th, header_bottom + kDividerGap);
 }

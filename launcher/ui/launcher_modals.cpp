@@ -10,6 +10,7 @@
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_settings_ops.h"
 #include "launcher/ui/launcher_views.h"
+#include "launcher/ui/picks/launcher_pick.h"
 
 namespace {
 
@@ -196,6 +197,7 @@ void draw_confirm_modals(LauncherModel* model, const LauncherTheme& theme) {
   draw_bios_play(model, theme);
   draw_pgo(model, theme);
   draw_fmv_timing(model, theme);
+  draw_builtin_picker_modal(theme);
   draw_skip(model);
   draw_netplay_modals(model, theme);
   draw_restore(model);

@@ -9,7 +9,6 @@
 #include "launcher/ui/launcher_panels.h"
 #include "launcher/ui/launcher_views.h"
 #include "launcher/ui/launcher_widgets.h"
-#include "launcher/ui/picks/launcher_pick.h"
 
 namespace {
 
@@ -95,7 +94,6 @@ void draw_ui(LauncherModel* model, const LauncherTheme& theme, int width) {
   ImGui::EndChild();
   draw_footer(model, theme);
   draw_setup_wizard_modal(model, theme);
-  draw_builtin_picker_modal(theme);
   draw_confirm_modals(model, theme);
   ImGui::End();
 }

@@ -10,6 +10,7 @@
 void draw_ui(LauncherModel* model, const LauncherTheme& theme, int width);
 void draw_header(LauncherModel* model, const LauncherTheme& theme);
 void draw_footer(LauncherModel* model, const LauncherTheme& theme);
+// The confirm modals and the built-in browser's modal, in their drawing order.
 void draw_confirm_modals(LauncherModel* model, const LauncherTheme& theme);
 // The hover text of a disabled PLAY, by the model's first unmet condition (not yet translated).
 const char* play_disabled_reason(const LauncherModel* model);

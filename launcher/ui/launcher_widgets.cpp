@@ -119,6 +119,17 @@ void elide_left(const char* text, float width, char* out, size_t out_size) {
   copy_out(kEllipsis, out, out_size);
 }
 
+std::string elide_right(const char* text, float width) {
+  const std::string whole = text != nullptr ? text : "";
+  if (width <= 0 || fits(whole, width)) return whole;
+  for (size_t keep = whole.size(); keep-- > 0;) {
+    if (continuation(whole[keep])) continue;  // cut only before a character's first byte
+    std::string candidate = whole.substr(0, keep) + kEllipsis;
+    if (fits(candidate, width)) return candidate;
+  }
+  return kEllipsis;
+}
+
 void image_fit(const LauncherTexture& t, float box_width, float box_height) {
   if (t.id == 0 || t.width <= 0 || t.height <= 0) {
     ImGui::Dummy(ImVec2(box_width, box_height));

@@ -23,6 +23,37 @@ constexpr int kOversample = 2;
 
 bool s_logged = false;
 
+// The built-in font (used when the Latin font is missing) has no "…", which every cut text ends
+// in: the atlas gets a glyph of three dots for it instead of the fallback "?". Its dots sit on
+// the built-in font's baseline (11 of its 13 pixels).
+constexpr ImWchar kEllipsisChar = 0x2026;
+constexpr float kBuiltinBaseline = 11.0f / 13.0f;
+constexpr float kDotsPerPixel = 1.0f / 8;
+constexpr int kEllipsisDots = 3;
+
+int add_ellipsis_glyph(ImFontAtlas* atlas, ImFont* font, float size) {
+  const int dot = std::max(1, static_cast<int>(size * kDotsPerPixel + 0.5f));
+  const int width = dot * (2 * kEllipsisDots - 1);
+  return atlas->AddCustomRectFontGlyph(font, kEllipsisChar, width, dot, static_cast<float>(width + 2 * dot),
+                                       ImVec2(static_cast<float>(dot) * 0.5f, size * kBuiltinBaseline - dot));
+}
+
+void paint_ellipsis_glyph(ImFontAtlas* atlas, int rect_id) {
+  const ImFontAtlasCustomRect* r = rect_id >= 0 ? atlas->GetCustomRectByIndex(rect_id) : nullptr;
+  if (r == nullptr || r->X == 0xFFFF) return;
+  unsigned char* pixels = nullptr;
+  int atlas_w = 0, atlas_h = 0;
+  atlas->GetTexDataAsRGBA32(&pixels, &atlas_w, &atlas_h);
+  const int dot = r->Height;
+  for (int y = 0; y < r->Height; ++y)
+    for (int x = 0; x < r->Width; ++x) {
+      unsigned char* p = pixels + (static_cast<size_t>(r->Y + y) * atlas_w + r->X + x) * 4;
+      const bool ink = (x / dot) % 2 == 0;  // dot, gap, dot, gap, dot
+      p[0] = p[1] = p[2] = 255;
+      p[3] = ink ? 255 : 0;
+    }
+}
+
 bool opens(const std::string& path) {
   if (path.empty()) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -100,10 +131,12 @@ void apply_scale(const LauncherTheme& theme, const FontPaths& fonts, float conte
     ImFontConfig c = font_config(false, false);
     latin = atlas->AddFontFromFileTTF(fonts.latin.c_str(), size, &c, kRanges);
   }
+  int ellipsis_rect = -1;
   if (latin == nullptr) {
     ImFontConfig c = font_config(false, false);
     c.SizePixels = size;
     latin = atlas->AddFontDefault(&c);
+    if (latin != nullptr) ellipsis_rect = add_ellipsis_glyph(atlas, latin, size);
   }
   if (opens(fonts.japanese)) {
     ImFontConfig c = font_config(true, false);
@@ -125,6 +158,7 @@ void apply_scale(const LauncherTheme& theme, const FontPaths& fonts, float conte
   }
   atlas->Build();
   copy_sprites_into_atlas(atlas);
+  paint_ellipsis_glyph(atlas, ellipsis_rect);
   g_emoji_atlas_dirty = false;
   if (!s_logged) {
     s_logged = true;

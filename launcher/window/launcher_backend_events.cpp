@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "launcher/window/launcher_backend_internal.h"
@@ -40,6 +41,15 @@ bool profile_is(const LauncherModel* m, const char* id) {
 }
 int player(const LauncherModel* m) { return m->config_page; }
 bool multi_slot(const LauncherModel* m) { return m->profile != nullptr && m->profile->bind_slots > 1; }
+
+// A key the files could not keep: the capture goes on, and the views say why.
+bool refused(LauncherModel* m, const char* unstorable_name) {
+  if (unstorable_name == nullptr) return false;
+  std::snprintf(m->capture_notice, sizeof m->capture_notice,
+                "%s cannot be stored (a # starts a comment in the settings files): press another key.",
+                unstorable_name);
+  return true;
+}
 
 void finish_step(LauncherModel* m) {
   if (m->map_all_active) launcher_model_map_all_advance(m);
@@ -92,8 +102,12 @@ void capture_keyboard(const SDL_Event& e, LauncherModel* m) {
     return;
   }
   if (e.type != SDL_KEYDOWN || (m->map_all_active && e.key.repeat != 0)) return;
-  if (assist_key) launcher_model_set_captured_key(m, e.key.keysym.scancode);
-  else launcher_binds_set_button(m, p, m->capture_index, e.key.keysym.scancode);
+  if (assist_key) {
+    launcher_model_set_captured_key(m, e.key.keysym.scancode);
+  } else {
+    if (refused(m, launcher_binds_unstorable_key(m, e.key.keysym.scancode))) return;
+    launcher_binds_set_button(m, p, m->capture_index, e.key.keysym.scancode);
+  }
   finish_step(m);
 }
 
@@ -229,6 +243,7 @@ void route_event(SDL_Event& e, LauncherPlatform* platform, LauncherModel* m) {
       return;
     }
     if (code >= kFirstModifier && code <= kLastModifier) return;
+    if (refused(m, launcher_binds_unstorable_hotkey(static_cast<int>(key)))) return;
     // The hotkey store keeps SDL key codes (config.ini names keys by them), not scancodes.
     launcher_binds_set_hotkey(m, m->hk_capture_index, static_cast<int>(key), static_cast<int>(SDL_GetModState()));
     launcher_model_cancel_hk_capture(m);

@@ -157,8 +157,9 @@ TEST(LauncherGates, CanLaunchTruthTable) {
 
 TEST(LauncherGates, BiosBlocksPlayOnlyWithAChosenBios) {
   auto m = std::make_unique<LauncherModel>();
-  m->profile = &kSystemProfileGba;
+  m->profile = &kSystemProfilePsx;
   m->bios_used = m->rom_chosen = true;
+  m->disc_status = 1;
   std::snprintf(m->rom_size_label, sizeof m->rom_size_label, "%s", "1.00 MB (8 Mbit)");
   EXPECT_EQ(launcher_model_bios_blocks_play(m.get()), 0);  // no BIOS chosen yet
   std::snprintf(m->settings.bios_path, sizeof m->settings.bios_path, "%s", "/bios.bin");

@@ -187,7 +187,8 @@ grep -qx "skip_launcher = 1" "$dir/config.ini" || fail "skip: $(grep skip_launch
 grep -q '^\[launcher\]\|^\[vui\]' "$dir/err2" && fail "skip: a window opened on the next start"
 grep -qxF -- "--rom" "$dir/out2" || fail "skip: next start did not run the game"
 
-# 6. No BIOS: PLAY disabled, its hover names the BIOS. 16 KiB of zeros: PLAY opens the prompt.
+# 6. No BIOS: PLAY disabled, its hover names the BIOS (a BIOS that does not verify: the
+#    launcher_finish window test).
 dir=$(fresh nobios "$probe")
 echo "$demo" >"$dir/rom.cfg"
 (cd "$dir" && GBAVANTRO_TEST_TEXT_LOG="$dir/texts" LNG_SMOKE_FRAMES=3600 exec ./gbavantro-launch-probe >out 2>err) &
@@ -200,13 +201,6 @@ for _ in $(seq 1 200); do
 done
 end_probe $pid
 grep -qxF "Select a valid BIOS first (or Use OpenBIOS when this build allows it)." "$dir/texts" || fail "nobios: no tooltip"
-dir=$(fresh zeros "$probe")
-echo "$demo" >"$dir/rom.cfg"
-head -c 16384 /dev/zero >"$dir/zeros.bin" && echo "$dir/zeros.bin" >"$dir/bios.cfg"
-(cd "$dir" && GBAVANTRO_TEST_TEXT_LOG="$dir/texts" LNG_SCRIPT="wait:3;key:BackSpace;wait:2;key:space;wait:5;quit" \
-  ./gbavantro-launch-probe >out 2>err)
-grep -qxF "BIOS not ready to Play" "$dir/texts" || fail "zeros: no prompt"
-grep -q "^BIOS SHA-1 mismatch: got " "$dir/texts" || fail "zeros: no verifier reason"
 
 # 7. Twice the scale on a 2400x2000 screen: a click at twice PLAY's position presses it.
 dir=$(fresh scale "$probe")

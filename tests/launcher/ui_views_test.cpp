@@ -160,6 +160,8 @@ TEST_F(ViewsTest, BackspaceMovesFocusToPlayThenSpacePresses) {
 }
 
 TEST_F(ViewsTest, BiosBlockingPlayOpensItsPromptInsteadOfStarting) {
+  m_.profile = &kSystemProfilePsx;  // the prompt's rebuild and OpenBIOS belong to disc systems
+  m_.disc_status = 1;               // an accepted disc
   m_.rom_chosen = true;
   std::strcpy(m_.rom_size_label, "16 MiB");
   std::strcpy(m_.settings.bios_path, "/bios/zeros.bin");

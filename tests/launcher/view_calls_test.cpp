@@ -6,4 +6,4 @@
 
 extern "C" std::size_t launcher_view_calls_count(void);
 
-TEST(ViewCalls, EveryFunctionLinks) { EXPECT_EQ(launcher_view_calls_count(), 224u); }
+TEST(ViewCalls, EveryFunctionLinks) { EXPECT_EQ(launcher_view_calls_count(), 228u); }

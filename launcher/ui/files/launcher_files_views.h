@@ -14,6 +14,9 @@ void draw_verdict_block(LauncherModel* model, const LauncherTheme& theme, float 
 void draw_game_panel(LauncherModel* model, const LauncherTheme& theme, bool fill);
 // The password row (when configured) and the battery-save line at the cursor.
 void draw_save_row(LauncherModel* model, const LauncherTheme& theme);
+// What the save line needs beyond its one row at this width: its buttons move to a line of their
+// own when the file's name does not fit beside them.
+float save_row_extra_height(const LauncherModel* model, const LauncherTheme& theme, float width);
 // One memory-card slot (0 or 1) and the slots' layout of the "save" panel.
 void draw_memcard_slot(LauncherModel* model, const LauncherTheme& theme, int slot);
 void draw_memcard_slots(LauncherModel* model, const LauncherTheme& theme);

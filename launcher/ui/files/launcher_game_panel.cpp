@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "launcher/core/launcher_files.h"
 #include "launcher/core/launcher_i18n.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/media/launcher_rom_patch.h"
@@ -16,6 +17,7 @@
 #include "launcher/ui/launcher_imgui_compat.h"
 #include "launcher/ui/launcher_panels.h"
 #include "launcher/ui/launcher_textures.h"
+#include "launcher/ui/launcher_widgets.h"
 #include "launcher/ui/picks/launcher_pick.h"
 
 namespace {
@@ -46,12 +48,46 @@ std::string fill(const char* tmpl, const char* arg) {
 
 bool disc_mode(const LauncherModel* m) { return m->profile != nullptr && m->profile->disc_media == 1; }
 
-float art_height(const LauncherModel* m) {
+// The note above the built-in browser's button, or null when the desktop picker serves.
+const char* picker_note() {
+  if (g_native_picker_failed) return "The desktop file picker could not run.";
+  if (launcher_native_file_picker_available() != 0) return nullptr;
+  return "No desktop file picker (zenity/kdialog) found.";
+}
+
+// While the BIOS holds PLAY back the card says so: which file did not verify (or that none is
+// chosen) and where to choose one; the verifier's own words show on hover.
+std::string bios_reason(const LauncherModel* m) {
+  if (!m->bios_used || m->bios_verified) return {};
+  const char* path = m->settings.bios_path;
+  return path[0] != '\0' ? fill(T("BIOS %s did not verify: see Settings."), launcher_files::file_name_part(path))
+                         : std::string(T("No BIOS selected: see Settings."));
+}
+
+// Height of text wrapped at the card's width, with the spacing after it.
+float wrapped_height(const char* text, float width) {
+  return ImGui::CalcTextSize(text, nullptr, false, width).y + ImGui::GetStyle().ItemSpacing.y;
+}
+
+// The rows under the art that come and go (picker fallback, notice, BIOS reason): the art gives
+// way to them, so they never push the save row out of the card.
+float optional_rows_height(const LauncherModel* m, float width) {
+  float h = 0;
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  if (const char* note = picker_note()) h += wrapped_height(T(note), width) + kBuiltinH + spacing;
+  if (m->job_error[0] != '\0') h += wrapped_height(m->job_error, width);
+  const std::string reason = bios_reason(m);
+  if (!reason.empty()) h += wrapped_height(reason.c_str(), width);
+  return h;
+}
+
+float art_height(const LauncherModel* m, const LauncherTheme& th, float width) {
   float reserve = disc_mode(m) ? kReserveDisc : kReserveCart;
   if (launcher_model_disc_count(m) > 1) reserve += kReserveDiscs;
   if (m->has_save_path) reserve += kReserveSave;
   if (m->password_text_path != nullptr) reserve += kReservePassword;
   if (m->msu1_prompt_open) reserve += kReserveMsu1;
+  reserve += optional_rows_height(m, width) + save_row_extra_height(m, th, width);
   const float h = ImGui::GetContentRegionAvail().y - reserve;
   return h > kArtMax ? kArtMax : std::max(kArtMin, h);
 }
@@ -128,7 +164,7 @@ void meta_row(const LauncherTheme& th, const char* key, const char* value) {
   ImGui::TextUnformatted(T(key));
   ImGui::PopStyleColor();
   ImGui::TableSetColumnIndex(1);
-  ImGui::TextUnformatted(value);
+  ImGui::TextUnformatted(elide_right(value, ImGui::GetContentRegionAvail().x).c_str());
 }
 
 void draw_meta(const LauncherModel* m, const LauncherTheme& th, bool disc) {
@@ -176,17 +212,18 @@ void draw_browse(LauncherModel* m, float width, const char* noun) {
   request_rom_picker(m, title, p.list, p.count, p.label, false);
 }
 
-void draw_builtin_fallback(LauncherModel* m, const LauncherTheme& th, float width, const char* noun) {
-  const char* note = nullptr;
-  if (g_native_picker_failed)
-    note = "The desktop file picker could not run.";
-  else if (launcher_native_file_picker_available() != 0)
-    return;
-  else
-    note = "No desktop file picker (zenity/kdialog) found.";
-  ImGui::PushStyleColor(ImGuiCol_Text, th.text_dim);
-  ImGui::TextUnformatted(T(note));
+void wrapped_text(const ImVec4& colour, const char* text) {
+  ImGui::PushTextWrapPos(0);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::TextUnformatted(text);
   ImGui::PopStyleColor();
+  ImGui::PopTextWrapPos();
+}
+
+void draw_builtin_fallback(LauncherModel* m, const LauncherTheme& th, float width, const char* noun) {
+  const char* note = picker_note();
+  if (note == nullptr) return;
+  wrapped_text(th.text_dim, T(note));
   char label[64];
   std::snprintf(label, sizeof label, "%s %s", T("Browse For"), noun);
   std::strncat(label, " (built-in)", sizeof label - std::strlen(label) - 1);
@@ -232,7 +269,7 @@ void draw_contents(LauncherModel* m, const LauncherTheme& th) {
   const float width = ImGui::GetContentRegionAvail().x;
   const char* noun = T(noun_of(m));
   const bool disc = disc_mode(m);
-  const float art_h = art_height(m);
+  const float art_h = art_height(m, th, width);
   if (g_boxart.id != 0 && g_boxart.width > 0 && g_boxart.height > 0)
     draw_box_art(th, width, art_h);
   else
@@ -247,12 +284,11 @@ void draw_contents(LauncherModel* m, const LauncherTheme& th) {
   gap(12);
   draw_browse(m, width, noun);
   draw_builtin_fallback(m, th, width, noun);
-  if (m->job_error[0] != '\0') {
-    ImGui::PushTextWrapPos(0);
-    ImGui::PushStyleColor(ImGuiCol_Text, th.warn);
-    ImGui::TextUnformatted(m->job_error);
-    ImGui::PopStyleColor();
-    ImGui::PopTextWrapPos();
+  if (m->job_error[0] != '\0') wrapped_text(th.warn, m->job_error);
+  const std::string reason = bios_reason(m);
+  if (!reason.empty()) {
+    wrapped_text(th.warn, reason.c_str());
+    if (m->bios_message[0] != '\0') vui::tooltip_for_last_item(m->bios_message);
   }
   if (m->msu1_prompt_open) draw_msu1(m, th, width);
   if (m->has_save_path || m->password_text_path != nullptr || m->password_save_path != nullptr) {

@@ -24,7 +24,6 @@ constexpr float kTwoButtons = 168;  // Import and Clear, without the gap between
 constexpr float kSaveValueX = 76;
 constexpr float kPasswordMinField = 80;
 constexpr int kSaveMemoryCards = 2;
-constexpr const char* kEllipsis = "\xE2\x80\xA6";
 
 char s_pw_buf[128];
 bool s_pw_editing = false;
@@ -93,35 +92,49 @@ const char* name_part(const char* path) {
   return cut != nullptr ? cut + 1 : path;
 }
 
-// The name, cut at its end behind "…" until it fits room.
-std::string fitted(const char* name, float room) {
-  if (room <= 0 || ImGui::CalcTextSize(name).x <= room) return name;
-  const size_t len = std::strlen(name);
-  for (size_t i = 0; i < len; ++i) {
-    size_t keep = len - i;
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;  // whole characters
-    const std::string candidate = std::string(name, keep) + kEllipsis;
-    if (ImGui::CalcTextSize(candidate.c_str()).x <= room) return candidate;
-  }
-  return kEllipsis;
+// The save file's size (-1 when it cannot be opened) and name.
+struct SaveLine {
+  long size;
+  std::string name;
+};
+SaveLine save_line(const LauncherModel* m) {
+  char name[128];
+  std::snprintf(name, sizeof name, "%s", name_part(m->save_path));
+  return {file_size(m->save_path), name};
+}
+
+// What the line shows after "Save": the file's name, or "no save yet".
+const char* shown_text(const SaveLine& line) { return line.size < 0 ? T("no save yet") : line.name.c_str(); }
+
+// The room the shown text has beside Import and Clear on a line `width` wide.
+float room_beside_buttons(const LauncherTheme& th, float width) {
+  return width - kSaveValueX - (th.space_s + kTwoButtons) - th.space_m;
+}
+
+// A text too wide to stand beside the buttons takes the line alone (cut with "…" only when even
+// the whole line is too narrow) and the buttons move to the next line.
+bool stacks(const LauncherTheme& th, const SaveLine& line, float width) {
+  return ImGui::CalcTextSize(shown_text(line)).x > room_beside_buttons(th, width);
 }
 
 void draw_save_line(LauncherModel* m, const LauncherTheme& th) {
-  const long size = file_size(m->save_path);
-  char name[128];
-  std::snprintf(name, sizeof name, "%s", name_part(m->save_path));
+  const SaveLine line = save_line(m);
+  const long size = line.size;
   const float start = ImGui::GetCursorPosX();
-  const float right = start + ImGui::GetContentRegionAvail().x;
-  ImGui::AlignTextToFramePadding();
+  const float width = ImGui::GetContentRegionAvail().x;
+  const float right = start + width;
+  const bool stacked = stacks(th, line, width);
+  if (!stacked) ImGui::AlignTextToFramePadding();  // a line of text alone needs no frame's height
   dim(th, T("Save"));
   ImGui::SameLine(start + kSaveValueX);
-  if (size < 0) {
-    dim(th, T("no save yet"));
-  } else {
-    const float room = ImGui::GetContentRegionAvail().x - (th.space_s + kTwoButtons) - th.space_m;
-    ImGui::TextUnformatted(fitted(name, room).c_str());
-  }
-  ImGui::SameLine(right - (kTwoButtons + th.space_s));
+  const float room = stacked ? width - kSaveValueX : room_beside_buttons(th, width);
+  const std::string shown = elide_right(shown_text(line), room);
+  if (size < 0)
+    dim(th, shown.c_str());
+  else
+    ImGui::TextUnformatted(shown.c_str());
+  if (!stacked) ImGui::SameLine();
+  ImGui::SetCursorPosX(right - (kTwoButtons + th.space_s));
   if (ImGui::Button(T("Import"), ImVec2(kButtonW, kButtonH))) {
     ui_pick_file(m, "Import SRAM save", {"*.srm", "*.sav"}, "Battery save (.srm .sav)", [m](const char* path) {
       if (path != nullptr) launcher_model_import_sram(m, path);
@@ -143,6 +156,12 @@ void draw_save_line(LauncherModel* m, const LauncherTheme& th) {
 }
 
 }  // namespace
+
+float save_row_extra_height(const LauncherModel* model, const LauncherTheme& theme, float width) {
+  if (model->save_path == nullptr || !model->has_save_path) return 0;
+  if (!stacks(theme, save_line(model), width)) return 0;
+  return kButtonH + ImGui::GetStyle().ItemSpacing.y - (ImGui::GetFrameHeight() - ImGui::GetTextLineHeight());
+}
 
 void draw_save_row(LauncherModel* model, const LauncherTheme& theme) {
   if (model->password_text_path != nullptr || model->password_save_path != nullptr) {

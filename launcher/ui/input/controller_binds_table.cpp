@@ -177,6 +177,7 @@ void draw_generic_binds(LauncherModel* m, const LauncherTheme& theme, int player
   }
   ImGui::Spacing();
   draw_automap(m, theme, t, grid);
+  if (m->capture_active && m->capture_notice[0] != '\0') ImGui::TextColored(theme.warn, "%s", m->capture_notice);
   end_page_card();
 }
 

@@ -98,7 +98,9 @@ void draw_status(const LauncherModel* m, const LauncherTheme& theme, int player,
   else
     draw->AddCircle(centre, kDotRadius, ImGui::GetColorU32(colour), 0, kDotOutline);
   ImGui::Dummy(ImVec2(kDotSpacerW, line));
-  ImGui::SameLine(0, kDotTextGap);
+  // Placed, not SameLine: the line would lend the word the Configure button's frame padding and
+  // sink it below the dot.
+  ImGui::SetCursorScreenPos(ImVec2(at.x + kDotSpacerW + kDotTextGap, at.y));
   ImGui::TextColored(colour, "%s", T(assigned ? "connected" : "not assigned"));
 }
 

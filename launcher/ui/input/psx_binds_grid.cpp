@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <imgui.h>
+#include <string>
 
 #include "launcher/core/launcher_capture.h"
 #include "launcher/platform/launcher_platform.h"
 #include "launcher/stores/launcher_binds.h"
 #include "launcher/ui/input/controller_cards.h"
+#include "launcher/ui/launcher_widgets.h"
 
 namespace {
 
@@ -21,6 +23,9 @@ constexpr int kPsxGamepadBindOrder[kButtons] = {0,  1,  2,  3,  16, 17, 18, 19, 
                                                 20, 21, 22, 23, 8,  9,  10, 11, 14, 15, 12, 13};
 constexpr float kMinLabelW = 90, kLabelPad = 20, kNameGap = 6, kColumnPad = 16;
 constexpr float kPadButtonW = 140, kSlotW = 112, kSlotGap = 6, kSaveW = 120;
+// The grid's buttons pad their text less than the page's: a column narrowed to fit the card keeps
+// room for a key's name.
+constexpr float kGridButtonPadX = 6;
 constexpr double kSavedNoteSeconds = 2.5;
 constexpr size_t kHeadingBytes = 64, kListBytes = 160, kTooltipBytes = 320, kWarnBytes = 160;
 
@@ -61,12 +66,25 @@ void name_cell(const LauncherModel* m, const LauncherTheme& theme, int button, f
   ImGui::SameLine(0, std::max(kNameGap, label_w - ImGui::CalcTextSize(name).x));
 }
 
+// A column `wanted` wide, or as wide as the three fit into the card; the buttons in it give way.
+float fitted_column(float wanted) {
+  const float padding = 2 * ImGui::GetStyle().CellPadding.x * kColumns;
+  return std::min(wanted, (ImGui::GetContentRegionAvail().x - padding) / kColumns);
+}
+
+// A button whose text is cut with "…" to its width (the whole text shows on hover elsewhere).
+bool fitted_button(const char* text, float width) {
+  const std::string shown = elide_right(text, width - 2 * ImGui::GetStyle().FramePadding.x);
+  return ImGui::Button((shown + "###b").c_str(), ImVec2(width, 0));
+}
+
 // The grid both pages share: kColumns columns of kRows buttons in the pad's bind order, each
 // cell the button's name and then what draw_cell puts beside it.
 template <typename DrawCell>
 void bind_table(const char* id, float column_width, LauncherModel* m, const LauncherTheme& theme, float label_w,
                 DrawCell draw_cell) {
   if (!ImGui::BeginTable(id, kColumns, ImGuiTableFlags_SizingFixedFit)) return;
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(kGridButtonPadX, ImGui::GetStyle().FramePadding.y));
   for (int c = 0; c < kColumns; ++c) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, column_width);
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
@@ -78,6 +96,7 @@ void bind_table(const char* id, float column_width, LauncherModel* m, const Laun
       ImGui::PopID();
     }
   }
+  ImGui::PopStyleVar();
   ImGui::EndTable();
 }
 
@@ -97,13 +116,15 @@ void draw_pad_grid(LauncherModel* m, const LauncherTheme& theme, int player) {
   ImGui::TextColored(theme.accent_text, "%s", heading);
   ImGui::Spacing();
   const float label_w = label_width(m);
-  bind_table("psx_pad_binds", kPadButtonW + label_w + kColumnPad, m, theme, label_w, [&](int button) {
+  const float column_w = fitted_column(kPadButtonW + label_w + kColumnPad);
+  const float button_w = column_w - label_w - kColumnPad;
+  bind_table("psx_pad_binds", column_w, m, theme, label_w, [&](int button) {
     const bool listening =
         m->capture_active && m->capture_pad && !m->assist_capture_active && m->capture_index == button;
     const char* row = m->pad_rows[player][button];
     const char* text = listening ? T(m->capture_wait_pad_release ? "[ release button... ]" : "[ press a button... ]")
                                  : (row[0] != '\0' ? row : unbound());
-    if (listening ? listening_button(text, ImVec2(kPadButtonW, 0), theme) : ImGui::Button(text, ImVec2(kPadButtonW, 0)))
+    if (listening ? listening_button(text, ImVec2(button_w, 0), theme) : fitted_button(text, button_w))
       begin_pad(m, player, button);
   });
   ImGui::Spacing();
@@ -155,7 +176,7 @@ void also_bound(const LauncherModel* m, int player, int button, int slot, const 
   }
 }
 
-void key_slot(LauncherModel* m, const LauncherTheme& theme, int player, int button, int slot) {
+void key_slot(LauncherModel* m, const LauncherTheme& theme, int player, int button, int slot, float slot_w) {
   ImGui::PushID(slot);
   const char* text = slot == 0 ? m->key_rows[player][button] : m->key_rows_alt[player][button];
   const bool listening = m->capture_active && !m->capture_pad && !m->assist_capture_active &&
@@ -172,10 +193,10 @@ void key_slot(LauncherModel* m, const LauncherTheme& theme, int player, int butt
   }
   bool pressed = false;
   if (listening) {
-    pressed = listening_button(T("[ press... ]"), ImVec2(kSlotW, 0), theme);
+    pressed = listening_button(T("[ press... ]"), ImVec2(slot_w, 0), theme);
   } else {
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    pressed = ImGui::Button(shown, ImVec2(kSlotW, 0));
+    pressed = fitted_button(shown, slot_w);
     ImGui::PopStyleColor();
   }
   if (pressed) {
@@ -212,10 +233,12 @@ void draw_key_grid(LauncherModel* m, const LauncherTheme& theme, int player) {
                      T("  (click to rebind, right-click to clear; yellow = bound more than once)"));
   ImGui::Spacing();
   const float label_w = label_width(m);
-  bind_table("psx_key_binds", 2 * kSlotW + label_w + kSlotGap + kColumnPad, m, theme, label_w, [&](int button) {
-    key_slot(m, theme, player, button, 0);
+  const float column_w = fitted_column(2 * kSlotW + label_w + kSlotGap + kColumnPad);
+  const float slot_w = (column_w - label_w - kSlotGap - kColumnPad) / 2;
+  bind_table("psx_key_binds", column_w, m, theme, label_w, [&](int button) {
+    key_slot(m, theme, player, button, 0, slot_w);
     ImGui::SameLine(0, kSlotGap);
-    key_slot(m, theme, player, button, 1);
+    key_slot(m, theme, player, button, 1, slot_w);
   });
   ImGui::Spacing();
   if (ImGui::Button(T("Map All Bindings"))) launcher_model_begin_map_all(m);

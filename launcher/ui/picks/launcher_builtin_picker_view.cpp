@@ -12,6 +12,7 @@
 
 #include "launcher/core/launcher_i18n.h"
 #include "launcher/ui/launcher_theme.h"
+#include "launcher/ui/launcher_widgets.h"
 #include "launcher/ui/picks/launcher_builtin_picker.h"
 #include "platform/env_switch.h"
 
@@ -94,11 +95,17 @@ void draw_listing() {
   for (const PickerEntry& e : entries) {
     const std::string full = e.path.string();
     const std::string shown = (e.is_dir ? "[Folder] " : "") + e.path.filename().string();
-    const std::string label = shown + "##" + full;
     const bool selected = !e.is_dir && full == g_picker.name;
-    if (ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
+    // The name is drawn as text beside an unlabelled row whose id is the full path: a "##" in a
+    // file's name would otherwise end the label there.
+    ImGui::PushID(full.c_str());
+    const float x = ImGui::GetCursorPosX();
+    if (ImGui::Selectable("##entry", selected, ImGuiSelectableFlags_AllowDoubleClick)) {
       (e.is_dir ? clicked_folder : clicked_file) = full;
     }
+    ImGui::SameLine(x, 0);
+    ImGui::TextUnformatted(elide_right(shown.c_str(), ImGui::GetContentRegionAvail().x).c_str());
+    ImGui::PopID();
   }
   ImGui::EndChild();
   if (!clicked_folder.empty()) {

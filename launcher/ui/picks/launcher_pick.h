@@ -25,6 +25,9 @@ struct PickRequest {
   std::string filter_label;           // description of the patterns; empty: none
   std::string start_path;             // where the built-in browser starts; empty: its defaults
   bool inline_mode = false;           // drawn inside the caller's window, not the router's modal
+  // The completion checks lengths itself and says why a path is too long: a desktop pick longer
+  // than g_pick_buf reaches it whole instead of as null.
+  bool takes_long_paths = false;
   PickDone on_done;
 
   PickRequest() = default;

@@ -46,10 +46,16 @@ void ui_pick(LauncherModel* model, PickRequest request) {
       return;
     }
     if (result == kCancelledOrRefused) {
-      // A path cut to the buffer would name another file: the picker refuses it, and we say why.
-      if (launcher_pick_path_too_long() != 0)
+      // A path cut to the buffer would name another file: the picker refuses it, and we say why
+      // (in the window too, through a completion that takes the whole path and refuses it).
+      if (launcher_pick_path_too_long() != 0) {
         std::fprintf(stderr, "[vui] the chosen path is longer than %zu bytes; nothing was picked\n",
                      sizeof g_pick_buf - 1);
+        if (request.takes_long_paths && request.on_done) {
+          request.on_done(launcher_pick_long_path());
+          return;
+        }
+      }
       if (request.on_done) request.on_done(nullptr);
       return;
     }

@@ -39,6 +39,7 @@ PickRequest rom_pick_request(LauncherModel* model, const char* title, const char
 void request_rom_picker(LauncherModel* model, const char* title, const char* const* patterns, int count,
                         const char* filter_label, bool inline_mode) {
   PickRequest request = rom_pick_request(model, title, patterns, count, filter_label, inline_mode);
+  request.takes_long_paths = true;  // the model refuses it with its notice
   request.on_done = [model](const char* path) {
     if (path != nullptr) launcher_model_pick_rom(model, path);
   };
@@ -53,6 +54,7 @@ void request_bios_picker(LauncherModel* model, const char* title, bool inline_mo
   request.filter_label = "BIOS image (.bin .rom)";
   if (model != nullptr && model->settings.bios_path[0] != '\0') request.start_path = model->settings.bios_path;
   request.inline_mode = inline_mode;
+  request.takes_long_paths = true;  // the model refuses it, naming the file
   request.on_done = [model](const char* path) {
     if (path != nullptr) launcher_model_request_bios_path(model, path);
   };

@@ -50,6 +50,7 @@ void draw_hotkeys(LauncherModel* m, const LauncherTheme& th) {
     ImGui::PopID();
   }
   ImGui::EndTable();
+  if (m->hk_capture_active && m->capture_notice[0] != '\0') settings_ui::coloured_text(m->capture_notice, th.warn);
 }
 
 }  // namespace

@@ -59,6 +59,23 @@ void psx_row(LauncherModel* m, const LauncherTheme& th) {
   if (m->pgo_fn != nullptr) pgo_block(m, th);
 }
 
+// The verifier's word on the chosen BIOS in the colour of what it says, or, after a refused pick
+// or Clear, the reason with the refused file's name (the chosen BIOS shown above stays in use).
+void bios_message_line(const LauncherModel* m, const LauncherTheme& th) {
+  if (m->bios_message[0] == '\0') return;
+  std::string text = m->bios_message;
+  if (m->bios_refused && m->bios_refused_name[0] != '\0') {
+    std::string lead = tr("%s was not used:");
+    const size_t at = lead.find("%s");
+    if (at != std::string::npos) lead.replace(at, 2, m->bios_refused_name);
+    text = lead + " " + text;
+  }
+  const bool good = !m->bios_refused && m->bios_verified && !m->bios_needs_regen && !m->bios_notice;
+  ImGui::PushTextWrapPos(0.0f);
+  settings_ui::coloured_text(text.c_str(), good ? th.good : th.warn);
+  ImGui::PopTextWrapPos();
+}
+
 }  // namespace
 
 void draw_system_controls(LauncherModel* m, const LauncherTheme& th) {
@@ -91,13 +108,7 @@ void draw_system_controls(LauncherModel* m, const LauncherTheme& th) {
                                      : tr("Stop using this BIOS and go back to the one included with this build."));
     }
   }
-  // A refused pick or Clear leaves the verifier's reason here; without it the refusal would go
-  // unanswered (the router shows it only in the prompt that a failing stored BIOS opens).
-  if (m->bios_message[0] != '\0') {
-    ImGui::PushTextWrapPos(0.0f);
-    settings_ui::coloured_text(m->bios_message, th.warn);
-    ImGui::PopTextWrapPos();
-  }
+  bios_message_line(m, th);
   ImGui::PopStyleVar();
 }
 

@@ -68,11 +68,11 @@ done
 grep -qx "np.clear_last_error=4" "$dir/out" || fail "errors: $(grep clear_last_error "$dir/out")"
 
 # 4. Join on the rows: "lan:" makes a LAN lobby (the lobby view follows), "LAN:" does not.
-#    The rows lie 38 px apart from y 188; the Join column is centred at x 716 at this size.
-dir=$(run_host lan "view:netplay;wait:3;click:716,226;wait:3;quit" NP_FAKE_LOBBIES=2)
+#    The rows lie 38 px apart from y 202; the Join column is centred at x 716 at this size.
+dir=$(run_host lan "view:netplay;wait:3;click:716,240;wait:3;quit" NP_FAKE_LOBBIES=2)
 grep -qx "np.joined=lan:127.0.0.1:7790" "$dir/out" || fail "lan: $(grep np.join "$dir/out")"
 grep -qx "Leave Lobby" "$dir/texts" || fail "lan: no lobby view after joining"
-dir=$(run_host upper "view:netplay;wait:3;click:716,264;wait:3;quit" NP_FAKE_LOBBIES=2)
+dir=$(run_host upper "view:netplay;wait:3;click:716,278;wait:3;quit" NP_FAKE_LOBBIES=2)
 grep -qx "np.joined=LAN:127.0.0.1:7791" "$dir/out" || fail "upper: $(grep np.join "$dir/out")"
 grep -qx "Leave Lobby" "$dir/texts" && fail "upper: a \"LAN:\" row counted as a LAN lobby"
 

@@ -271,7 +271,7 @@ namespace {
 
 TEST_F(NetplayTest, ModelStartTakesTheHostsNameAndJoinedLobby) {
   fake_.default_name = "Guest42";
-  fake_.in_lobby = 1;
+  fake_.seat_count = 4;
   fake_.delay = 40;
   fake_.rollback = 0;
   VantroLauncherCConfig config{};
@@ -285,7 +285,9 @@ TEST_F(NetplayTest, ModelStartTakesTheHostsNameAndJoinedLobby) {
   EXPECT_STREQ(m()->lobby_name, "Guest42's Lobby");
   EXPECT_STREQ(m()->lobby_url, "wss://lobby.test");
   EXPECT_EQ(m()->view, 3);
-  EXPECT_EQ(m()->np.match_input_delay, 20);
+  EXPECT_TRUE(m()->online_page_open);
+  EXPECT_EQ(m()->lobby_seats, 4);
+  EXPECT_EQ(m()->np.match_input_delay, 3);  // the match start chooses it, not the return
   EXPECT_FALSE(m()->np.match_rollback);
   EXPECT_TRUE(m()->np.in_lan_lobby);
   EXPECT_STREQ(m()->np.lan_lobby_address, "192.168.1.7:7790");

@@ -149,7 +149,7 @@ stand_in_zenity "$dir" "$dir/zeros.bin"
 run "$dir" "view:settings;wait:10;click:$browse;wait:10;quit"
 grep -qxF -- "--title=Select Game Boy Advance BIOS (gba_bios.bin)" "$dir/bin/zenity.args" ||
   fail "bios: picker title $(grep title "$dir/bin/zenity.args")"
-last_frame "$dir/texts" | grep -q "^= BIOS SHA-1 mismatch: got " || fail "bios: no reason under the row"
+last_frame "$dir/texts" | grep -q "^= zeros.bin was not used: BIOS SHA-1 mismatch: got " || fail "bios: no reason under the row"
 last_frame "$dir/texts" | grep -qxF "= Retail GBA BIOS required" || fail "bios: zeros replaced the BIOS"
 [ ! -s "$dir/bios.cfg" ] || fail "bios: zeros remembered"
 stand_in_zenity "$dir" "$bios"
