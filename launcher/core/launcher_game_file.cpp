@@ -74,8 +74,7 @@ void identify(LauncherModel* m, std::FILE* file, std::uint64_t size) {
 }
 
 void measure(LauncherModel* m) {
-  if (!launcher_files::readable(m->rom_path)) return;
-  std::FILE* file = std::fopen(m->rom_path, "rb");
+  std::FILE* file = launcher_files::open_regular_stream(m->rom_path);
   if (file == nullptr) return;
   std::error_code ec;
   const std::uint64_t size = std::filesystem::file_size(m->rom_path, ec);
