@@ -187,7 +187,7 @@ int run_frames_mode(GameSession& s) {
   s.sidecar_frame = s.counters.frame;
   s.battery->start(s.start_frame);
 
-  StopSignals signals;  // SIGINT and SIGTERM now end the run through the shutdown below
+  StopSignals signals;  // SIGINT and SIGTERM end the run through the shutdown below
   if (args.window) start_window_loop(s, in_place);
   RunEndWatch end_watch(s);
   if (headless_hook) runtime_set_frame_present_hook([&s] { return stop_at_frame_limit(s); });
