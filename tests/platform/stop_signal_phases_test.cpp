@@ -1,5 +1,6 @@
 // SIGTERM and SIGINT end the game in every phase of a run, start-up included, through the normal
-// end: the battery save flushed (exit code 0 says so) and the final status lines printed.
+// end: the battery save flushed (exit code 0 says so) and the final status lines printed; and the
+// launcher closes on them.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -35,6 +36,7 @@ enum class Phase {
   window,        // the game window is up
   headless,      // running without a window or a frame limit
   debug_server,  // serving the line protocol, the guest paused
+  launcher,      // the launcher's window is up, before any game
 };
 
 struct Row {
@@ -49,6 +51,7 @@ const Row kRows[] = {
     {"window_term", Phase::window, SIGTERM},      {"window_int", Phase::window, SIGINT},
     {"headless_term", Phase::headless, SIGTERM},  {"headless_int", Phase::headless, SIGINT},
     {"debug_server_term", Phase::debug_server, SIGTERM}, {"debug_server_int", Phase::debug_server, SIGINT},
+    {"launcher_term", Phase::launcher, SIGTERM},  {"launcher_int", Phase::launcher, SIGINT},
 };
 
 std::string contents(const fs::path& path) {
@@ -76,17 +79,22 @@ TEST_P(StopSignalPhases, EndsThroughTheNormalEnd) {
   std::vector<std::string> args = {"--rom", kRom, "--bios", kBios, "--save", dir.file("s.sav")};
   std::vector<std::pair<std::string, std::string>> env;
   std::unique_ptr<testing::XServer> x;
-  if (row.phase == Phase::window || row.phase == Phase::start_up) {
+  if (row.phase == Phase::window || row.phase == Phase::start_up || row.phase == Phase::launcher) {
     GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
     GBAVANTRO_NEED_TOOL("xdotool", "xdotool");
     x = std::make_unique<testing::XServer>();
     ASSERT_TRUE(x->ok());
     env.emplace_back("DISPLAY", x->display());
-    args.push_back("--window");
-  } else if (row.phase == Phase::headless) {
-    args.push_back("--no-window");
-  } else {
-    args.insert(args.end(), {"--tcp", std::to_string(testing::free_tcp_port())});
+  }
+  switch (row.phase) {
+    case Phase::start_up:
+    case Phase::window: args.push_back("--window"); break;
+    case Phase::headless: args.push_back("--no-window"); break;
+    case Phase::debug_server: args.insert(args.end(), {"--tcp", std::to_string(testing::free_tcp_port())}); break;
+    case Phase::launcher:
+      args.clear();  // no direct-run option: the launcher opens
+      fs::copy(fs::path(GBAVANTRO_BUILD_DIR) / "assets", dir.path() / "assets", fs::copy_options::recursive);
+      break;
   }
 
   bool reached = false;
@@ -98,6 +106,7 @@ TEST_P(StopSignalPhases, EndsThroughTheNormalEnd) {
           case Phase::window: reached = x->find_window("Velocaria", 20000) != 0; break;
           case Phase::headless: reached = output_shows(dir.path(), "cpu_backend="); break;
           case Phase::debug_server: reached = output_shows(dir.path(), "tcp_debug_server listening"); break;
+          case Phase::launcher: reached = x->find_window("Launcher", 20000) != 0; break;
         }
         ::kill(pid, row.signal);
         ended = testing::ended_within(pid, kEndAfterSignal);
@@ -105,8 +114,8 @@ TEST_P(StopSignalPhases, EndsThroughTheNormalEnd) {
   ASSERT_TRUE(reached) << r.out << r.err;
   ASSERT_TRUE(ended) << "still running after the signal\n" << r.err;
   EXPECT_EQ(r.exit_code, 0) << "0 only when the save was flushed at the end\n" << r.err;
-  // A "--tcp" run is quiet: no status lines.
-  if (row.phase != Phase::debug_server) {
+  // A "--tcp" run is quiet, and the launcher closing before any game prints no status lines.
+  if (row.phase != Phase::debug_server && row.phase != Phase::launcher) {
     EXPECT_NE(r.out.find("final_pc=0x"), std::string::npos) << r.out;
   }
 }

@@ -129,6 +129,8 @@ int run_frames_mode(GameSession& s) {
   Args& args = s.args;
   s.dump_series = FrameDumpSeries::from_environment();
   WindowRun window;  // lives until shutdown has closed the window
+  // A stop that came during start-up ends the run at once: no window is opened only to close.
+  if (stop_requested()) args.window = false;
   if (args.window) {
     if (!open_window_run(s, window)) {
       overlay_loader_shutdown();
