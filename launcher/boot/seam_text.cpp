@@ -17,12 +17,11 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 FileRead read_settings_file(const std::string& path, std::string* text) {
-  text->clear();
-  gbavantro::platform::ReadFailure failure;
-  if (gbavantro::platform::read_regular_text(path, kMaxSettingsFileBytes, text, &failure)) return FileRead::kRead;
-  text->clear();
-  if (gbavantro::platform::is_missing(failure)) return FileRead::kMissing;
-  gbavantro::platform::report_misplaced("[gbavantro:launcher]", path, failure);
+  switch (gbavantro::platform::read_outside_text("[gbavantro:launcher]", path, kMaxSettingsFileBytes, text)) {
+    case gbavantro::platform::TextRead::read: return FileRead::kRead;
+    case gbavantro::platform::TextRead::missing: return FileRead::kMissing;
+    case gbavantro::platform::TextRead::refused: break;
+  }
   return FileRead::kUnreadable;
 }
 

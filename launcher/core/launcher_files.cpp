@@ -102,9 +102,8 @@ struct FileHandle {
 // (a cut path would name some other file).
 std::string first_line(const char* path) {
   std::string text;
-  gbavantro::platform::ReadFailure failure;
-  if (!gbavantro::platform::read_regular_text(path, gbavantro::platform::kMaxTextFileSize, &text, &failure)) {
-    gbavantro::platform::report_misplaced("[gbavantro:launcher]", path, failure);
+  if (gbavantro::platform::read_outside_text("[gbavantro:launcher]", path, gbavantro::platform::kMaxTextFileSize,
+                                             &text) != gbavantro::platform::TextRead::read) {
     return {};
   }
   std::string line = text.substr(0, text.find('\n'));

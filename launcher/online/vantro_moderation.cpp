@@ -148,16 +148,15 @@ void vantro_moderation_load(const char* folder) {
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof g_path) g_path[0] = '\0';
   if (g_path[0] == '\0') return;
   std::string text;
-  gbavantro::platform::ReadFailure failure;
-  if (gbavantro::platform::read_regular_text(g_path, kMaxFileBytes, &text, &failure)) {
-    read_text(text);
-    return;
+  switch (gbavantro::platform::read_outside_text("[gbavantro:launcher]", g_path, kMaxFileBytes, &text)) {
+    case gbavantro::platform::TextRead::read: read_text(text); break;
+    case gbavantro::platform::TextRead::missing: break;
+    case gbavantro::platform::TextRead::refused:
+      // Something is there that could not be read: the list stays in memory only, so a later
+      // change never replaces the player's file with a list that lacks its entries.
+      g_path[0] = '\0';
+      break;
   }
-  if (gbavantro::platform::is_missing(failure)) return;
-  // Something is there that could not be read: the list stays in memory only, so a later change
-  // never replaces the player's file with a list that lacks its entries.
-  gbavantro::platform::report_misplaced("[gbavantro:launcher]", g_path, failure);
-  g_path[0] = '\0';
 }
 
 int vantro_moderation_save(void) {

@@ -28,11 +28,11 @@ const std::size_t kKeyAliasCount = sizeof kKeyAliases / sizeof kKeyAliases[0];
 ReadStatus read_whole(const char* path, std::string* text) {
   text->clear();
   if (path == nullptr || path[0] == '\0') return ReadStatus::kAbsent;
-  gbavantro::platform::ReadFailure failure;
-  if (gbavantro::platform::read_regular_text(path, kMaxFileBytes, text, &failure)) return ReadStatus::kOk;
-  text->clear();
-  if (gbavantro::platform::is_missing(failure)) return ReadStatus::kAbsent;
-  gbavantro::platform::report_misplaced("[gbavantro:launcher]", path, failure);
+  switch (gbavantro::platform::read_outside_text("[gbavantro:launcher]", path, kMaxFileBytes, text)) {
+    case gbavantro::platform::TextRead::read: return ReadStatus::kOk;
+    case gbavantro::platform::TextRead::missing: return ReadStatus::kAbsent;
+    case gbavantro::platform::TextRead::refused: break;
+  }
   return ReadStatus::kUnreadable;
 }
 

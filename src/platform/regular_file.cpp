@@ -160,4 +160,13 @@ bool read_regular_text(const std::string& path, std::uint64_t max_size, std::str
   return read_whole(path, max_size, text, failure);
 }
 
+TextRead read_outside_text(const char* prefix, const std::string& path, std::uint64_t max_size, std::string* text) {
+  ReadFailure failure;
+  if (read_regular_text(path, max_size, text, &failure)) return TextRead::read;
+  text->clear();
+  if (is_missing(failure)) return TextRead::missing;
+  report_misplaced(prefix, path, failure);
+  return TextRead::refused;
+}
+
 }  // namespace gbavantro::platform

@@ -61,6 +61,16 @@ int open_regular_file_within(const std::string& path, std::uint64_t max_size, st
 // Reads exactly size bytes from the start of an open regular file into out.
 bool read_exactly(int fd, void* out, std::uint64_t size, ReadFailure* failure);
 
+// A text file from outside, read whole by read_outside_text.
+enum class TextRead : std::uint8_t {
+  read,
+  missing,  // nothing at the path: the caller does what it documents for a missing file
+  refused,  // something is there that was not read (no permission, a folder, FIFO or device, over
+            // max_size, a read error); the misplaced ones are named by report_misplaced
+};
+// read_regular_text, then report_misplaced(prefix, ...) on failure; *text is empty unless read.
+TextRead read_outside_text(const char* prefix, const std::string& path, std::uint64_t max_size, std::string* text);
+
 // Reads the whole regular file at path, refusing one larger than max_size before reading it.
 bool read_regular_file(const std::string& path, std::uint64_t max_size, std::vector<std::uint8_t>* bytes,
                        ReadFailure* failure);

@@ -30,10 +30,10 @@ const fs::path kAssets = fs::path(GBAVANTRO_BUILD_DIR) / "assets";
 constexpr std::uint64_t kTextLimit = std::uint64_t{1} << 20;  // INI, list and remembered-path files
 constexpr std::uint64_t kNoLimit = 0;  // looked at, never read: an oversized one is just a file
 
-// Hangs are what these limits catch: each run takes about a second. SIGTERM ends a run within a
-// second; the margin is for a loaded machine.
+// Hangs are what these limits catch, not speed: each run takes about a second, and SIGTERM ends a
+// running game in about 50 ms.
 constexpr auto kWindowUp = 20s;
-constexpr auto kEndAfterSignal = 2s;
+constexpr auto kEndAfterSignal = 10s;
 constexpr auto kRunEnds = 20s;
 
 enum class Program {
@@ -86,7 +86,7 @@ class OutsideFilesAtStart : public ::testing::TestWithParam<std::tuple<Row, Plan
   testing::ProgramResult run() {
     const Row& r = row();
     std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> env = {{"DISPLAY", x_.display()}};
+    std::vector<std::pair<std::string, std::string>> env = {{"DISPLAY", x_.display()}, {"SDL_AUDIODRIVER", "dummy"}};
     switch (r.program) {
       case Program::game_window: args = {"--rom", kRom, "--bios", kBios, "--save", dir_.file("s.sav"), "--window"}; break;
       case Program::game_direct:

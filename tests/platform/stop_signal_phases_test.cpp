@@ -26,10 +26,11 @@ using namespace std::chrono_literals;
 
 const std::string kRom = std::string(GBAVANTRO_CART_DIR) + "/demo.gba";
 const std::string kBios = std::string(GBAVANTRO_FIRMWARE_DIR) + "/vantro_bios.bin";
-// Hangs are what these limits catch: a signal ends a run within a second, in about 50 ms here;
-// the margin is for a loaded machine.
+// Hangs are what these limits catch, not speed: a signal ends a running game in about 50 ms, and
+// one during start-up as soon as the window being opened is up (a fraction of a second; creating
+// its renderer alone takes seconds on a loaded machine).
 constexpr auto kPhaseReached = 20s;
-constexpr auto kEndAfterSignal = 2s;
+constexpr auto kEndAfterSignal = 10s;
 
 enum class Phase {
   start_up,      // the first line of output: the run is still reading its files
@@ -85,6 +86,7 @@ TEST_P(StopSignalPhases, EndsThroughTheNormalEnd) {
     x = std::make_unique<testing::XServer>();
     ASSERT_TRUE(x->ok());
     env.emplace_back("DISPLAY", x->display());
+    env.emplace_back("SDL_AUDIODRIVER", "dummy");
   }
   switch (row.phase) {
     case Phase::start_up:

@@ -26,10 +26,9 @@ void cut_line_end(char* line) {
 
 bool np_load_network_settings(LauncherModel* m) {
   std::string text;
-  gbavantro::platform::ReadFailure failure;
-  if (!gbavantro::platform::read_regular_text(kNpSettingsFile, gbavantro::platform::kMaxTextFileSize, &text,
-                                              &failure)) {
-    gbavantro::platform::report_misplaced("[gbavantro:launcher]", kNpSettingsFile, failure);
+  if (gbavantro::platform::read_outside_text("[gbavantro:launcher]", kNpSettingsFile,
+                                             gbavantro::platform::kMaxTextFileSize,
+                                             &text) != gbavantro::platform::TextRead::read) {
     return false;
   }
   for (const std::string_view whole : gbavantro::platform::text_lines(text)) {

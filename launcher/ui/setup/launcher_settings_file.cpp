@@ -111,10 +111,9 @@ int launcher_settings_supported(const VantroLauncherCConfig* config) {
 void launcher_settings_load(VantroLauncherCSettings* settings, const VantroLauncherCConfig* config) {
   if (settings == nullptr || launcher_settings_supported(config) == 0) return;
   std::string text;
-  gbavantro::platform::ReadFailure failure;
-  if (!gbavantro::platform::read_regular_text(file_path(config), gbavantro::platform::kMaxTextFileSize, &text,
-                                              &failure)) {
-    gbavantro::platform::report_misplaced("[gbavantro:launcher]", file_path(config), failure);
+  if (gbavantro::platform::read_outside_text("[gbavantro:launcher]", file_path(config),
+                                             gbavantro::platform::kMaxTextFileSize,
+                                             &text) != gbavantro::platform::TextRead::read) {
     return;
   }
   std::string section;

@@ -43,9 +43,7 @@ void trim_right(std::string& s) {
 template <typename OnEntry>
 void read_section(const std::string& path, const char* section, OnEntry on_entry) {
   std::string text;
-  platform::ReadFailure failure;
-  if (!platform::read_regular_text(path, platform::kMaxTextFileSize, &text, &failure)) {
-    platform::report_misplaced("host_window:", path, failure);
+  if (platform::read_outside_text("host_window:", path, platform::kMaxTextFileSize, &text) != platform::TextRead::read) {
     return;
   }
   bool inside = false;

@@ -74,9 +74,7 @@ bool is_touch_header(const std::string& line) {
 bool ini_scan_section(const std::string& path, const char* section,
                       const std::function<void(const char* key, const char* value)>& handler) {
   std::string text;
-  platform::ReadFailure failure;
-  if (!platform::read_regular_text(path, platform::kMaxTextFileSize, &text, &failure)) {
-    platform::report_misplaced("host_window:", path, failure);
+  if (platform::read_outside_text("host_window:", path, platform::kMaxTextFileSize, &text) != platform::TextRead::read) {
     return false;
   }
   bool in_section = false;

@@ -124,9 +124,8 @@ fs::path executable_folder(const std::string& program_path) {
 
 std::string read_remembered_path(const fs::path& cache_path) {
   std::string text;
-  platform::ReadFailure failure;
-  if (!platform::read_regular_text(cache_path.string(), platform::kMaxTextFileSize, &text, &failure)) {
-    platform::report_misplaced("[gbavantro:runtime]", cache_path.string(), failure);
+  if (platform::read_outside_text("[gbavantro:runtime]", cache_path.string(), platform::kMaxTextFileSize, &text) !=
+      platform::TextRead::read) {
     return {};
   }
   std::string line = text.substr(0, text.find('\n'));

@@ -69,9 +69,8 @@ bool valid_utf8(std::string_view text) {
 
 std::string first_line(const fs::path& path) {
   std::string text;
-  platform::ReadFailure failure;
-  if (!platform::read_regular_text(path.string(), platform::kMaxTextFileSize, &text, &failure)) {
-    platform::report_misplaced("[gbavantro:runtime]", path.string(), failure);
+  if (platform::read_outside_text("[gbavantro:runtime]", path.string(), platform::kMaxTextFileSize, &text) !=
+      platform::TextRead::read) {
     return {};
   }
   std::string line = text.substr(0, text.find('\n'));
