@@ -40,9 +40,9 @@ bool is_missing(const ReadFailure& failure);
 // Something other than a regular file (a folder, FIFO, device, socket), or a file over the
 // reader's limit, sits where a file was expected.
 bool is_misplaced(const ReadFailure& failure);
-// For a misplaced file: one line "<prefix> <path> not read: <reason>" on stderr, once per path
-// for the whole process (a file that is looked at every frame is reported once). Anything else
-// prints nothing. prefix is the component's log tag ("host_window:", "[gbavantro:launcher]").
+// For a misplaced file: one line "<prefix> <path> not read: <reason>" on stderr, once per file
+// for the whole process however its path is spelled (a file looked at every frame is reported
+// once). Anything else prints nothing. prefix is the component's log tag ("host_window:", "[gbavantro:launcher]").
 void report_misplaced(const char* prefix, const std::string& path, const ReadFailure& failure);
 
 // Opens path read-only, without blocking and close-on-exec, and keeps the descriptor only when
