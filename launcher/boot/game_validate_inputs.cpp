@@ -1,8 +1,7 @@
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "gba/cart/gba_bios.h"
 #include "gba/digest/sha1.h"
@@ -10,6 +9,7 @@
 #include "launcher/boot/game_boot.h"
 #include "launcher/boot/retail_bios.h"
 #include "launcher/boot/seam_text.h"
+#include "platform/regular_file.h"
 #include "runner/config/expected_digests.h"
 
 namespace {
@@ -80,23 +80,15 @@ int game_validate_inputs_in(std::vector<std::string>& args, const gbavantro::Run
 
   if (rom_path.empty()) rom_path = remembered_line(folder / kRomCacheFile);
   const std::string expected = options.expected_rom_sha1 != nullptr ? options.expected_rom_sha1 : "";
-  std::error_code ec;
-  const bool regular = !rom_path.empty() && fs::is_regular_file(rom_path, ec);
-  const std::uint64_t size = regular ? fs::file_size(rom_path, ec) : 0;
-  // Opened only once it is known to be a regular file: opening a FIFO would wait for a writer.
-  std::ifstream rom;
-  if (regular) rom.open(rom_path, std::ios::binary);
+  // Through the regular-file reader: a FIFO there would wait for a writer, a device never end.
   const std::uint64_t required = supported_rom_size();
-  if (!rom.is_open() || !regular || ec || size != required) {
+  std::vector<std::uint8_t> image;
+  if (rom_path.empty() || !gbavantro::platform::read_regular_file(rom_path, required, &image, nullptr) ||
+      image.size() != required) {
     refuse("Expected the 16 MiB USA BQVE ROM; select it in the launcher or pass --rom.");
     return 1;
   }
-  const auto image = std::make_unique<std::uint8_t[]>(required);  // zero-filled
-  if (!rom.read(reinterpret_cast<char*>(image.get()), static_cast<std::streamsize>(required))) {
-    refuse_rom_digest(expected);
-    return 1;
-  }
-  if (gba::sha1(image.get(), required).hex() != expected) {
+  if (gba::sha1(image.data(), image.size()).hex() != expected) {
     refuse_rom_digest(expected);
     return 1;
   }

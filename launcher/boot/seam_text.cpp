@@ -1,68 +1,28 @@
 #include "launcher/boot/seam_text.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace gbavantro_seam {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// Reads at most limit bytes; false on a read error.
-bool read_up_to(int fd, std::size_t limit, std::string* out) {
-  out->clear();
-  char chunk[4096];
-  while (out->size() < limit) {
-    const std::size_t want = std::min(sizeof chunk, limit - out->size());
-    const ssize_t n = ::read(fd, chunk, want);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    out->append(chunk, static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-class Fd {
- public:
-  // Non-blocking, so that a FIFO in place of a settings file cannot stall the start.
-  explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 FileRead read_settings_file(const std::string& path, std::string* text) {
-  text->clear();
-  const Fd fd(path);
-  if (fd.get() < 0) return errno == ENOENT ? FileRead::kMissing : FileRead::kUnreadable;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileRead::kUnreadable;
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsFileBytes) return FileRead::kUnreadable;
-  // One byte past the bound tells a file that grew since fstat from one that fits.
-  if (!read_up_to(fd.get(), kMaxSettingsFileBytes + 1, text) || text->size() > kMaxSettingsFileBytes) {
-    text->clear();
-    return FileRead::kUnreadable;
+  switch (gbavantro::platform::read_outside_text("[gbavantro:launcher]", path, kMaxSettingsFileBytes, text)) {
+    case gbavantro::platform::TextRead::read: return FileRead::kRead;
+    case gbavantro::platform::TextRead::missing: return FileRead::kMissing;
+    case gbavantro::platform::TextRead::refused: break;
   }
-  return FileRead::kRead;
+  return FileRead::kUnreadable;
 }
 
 std::vector<std::string> split_lines(const std::string& text) {
@@ -111,7 +71,7 @@ float leading_float(std::string_view text) {
   const std::string copy(text);  // strtod needs a terminator
   const double value = std::strtod(copy.c_str(), nullptr);
   // Beyond float's range counts as not finite (and a narrowing cast of it is undefined).
-  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return 1.0f;
+  if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) return 1.0f;
   return static_cast<float>(value);
 }
 
@@ -165,12 +125,11 @@ bool write_settings_file(const std::string& path, const std::string& text) {
 }
 
 std::string read_cache_line(const std::string& path) {
-  const Fd fd(path);
-  std::string bytes;
-  if (fd.get() < 0 || !read_up_to(fd.get(), kMaxCacheLineBytes + 1, &bytes)) return {};
-  const std::size_t end = bytes.find('\n');
-  if (end != std::string::npos) return bytes.substr(0, end);
-  return bytes.size() > kMaxCacheLineBytes ? std::string{} : bytes;
+  std::string text;
+  if (read_settings_file(path, &text) != FileRead::kRead) return {};
+  const std::size_t end = text.find('\n');
+  if (end != std::string::npos) text.resize(end);
+  return text.size() > kMaxCacheLineBytes ? std::string{} : text;
 }
 
 }  // namespace gbavantro_seam

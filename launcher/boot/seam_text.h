@@ -12,7 +12,7 @@
 
 namespace gbavantro_seam {
 
-// Larger config.ini and game.toml files count as unreadable.
+// Larger config.ini, game.toml and remembered-path files count as unreadable.
 inline constexpr std::size_t kMaxSettingsFileBytes = std::size_t{1} << 20;  // 1 MiB
 // A remembered-path line longer than this gives no path at all.
 inline constexpr std::size_t kMaxCacheLineBytes = 4096;
@@ -21,6 +21,7 @@ enum class FileRead : std::uint8_t { kRead, kMissing, kUnreadable };
 
 // The whole file into *text: kMissing when it does not exist, kUnreadable when it exists but
 // cannot be read whole (no permission, not a regular file, over the size bound, a read error).
+// A folder, FIFO, device or oversized file in its place is named in one stderr line.
 FileRead read_settings_file(const std::string& path, std::string* text);
 
 // Lines as a line reader yields them: split at '\n', no empty line after a final '\n'.
@@ -57,8 +58,8 @@ std::string join_with_section(const std::vector<std::string>& outside, const std
 // file stays whole and one "[gbavantro:launcher] ..." line names the file and the reason.
 bool write_settings_file(const std::string& path, const std::string& text);
 
-// The first line of a remembered-path file, without its line feed; empty when the file is
-// missing or unreadable, or when the line is longer than kMaxCacheLineBytes.
+// The first line of a remembered-path file, without its line feed; empty when the file cannot
+// be read as a settings file (above), or when the line is longer than kMaxCacheLineBytes.
 std::string read_cache_line(const std::string& path);
 
 }  // namespace gbavantro_seam

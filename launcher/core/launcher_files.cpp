@@ -1,15 +1,18 @@
 #include "launcher/core/launcher_files.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "launcher/core/launcher_text.h"
 #include "platform/atomic_file.h"
 #include "platform/exe_path.h"
+#include "platform/regular_file.h"
 
 namespace launcher_files {
 namespace {
@@ -38,15 +41,24 @@ std::string absolute_path(const char* path) {
   return (cwd / p).string();
 }
 
-bool readable(const char* path) {
-  if (launcher_text::empty(path)) return false;
-  // A folder opens with fopen here and a FIFO would block the launcher: only regular files.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  return true;
+bool readable(const char* path) { return !launcher_text::empty(path) && gbavantro::platform::regular_file_opens(path); }
+
+std::FILE* open_regular_stream(const char* path) {
+  if (launcher_text::empty(path)) return nullptr;
+  const int fd = gbavantro::platform::open_regular_file(path, nullptr);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+long long size_or_none(const char* path) {
+  if (launcher_text::empty(path)) return -1;
+  std::uint64_t size = 0;
+  gbavantro::platform::ReadFailure failure;
+  if (gbavantro::platform::regular_file_size(path, &size, &failure)) return static_cast<long long>(size);
+  gbavantro::platform::report_misplaced("[gbavantro:launcher]", path, failure);
+  return -1;
 }
 
 const char* file_name_part(const char* path) {
@@ -78,18 +90,28 @@ constexpr std::size_t kSidecarPathChars = 1099;
 constexpr std::size_t kCopyBlock = 8192;
 constexpr std::size_t kStemChars = 127;
 
-// First line of a remembered-path file without its trailing line ends; "" when unreadable or
-// longer than a remembered path may be (a cut path would name some other file).
+struct FileHandle {
+  int fd;
+  ~FileHandle() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// First line of a remembered-path file without its trailing line ends; "" when unreadable,
+// larger than a remembered-path file may be, or when the line is longer than a remembered path
+// (a cut path would name some other file).
 std::string first_line(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  if (!in.is_open() || !std::getline(in, line)) return {};
+  std::string text;
+  if (gbavantro::platform::read_outside_text("[gbavantro:launcher]", path, gbavantro::platform::kMaxTextFileSize,
+                                             &text) != gbavantro::platform::TextRead::read) {
+    return {};
+  }
+  std::string line = text.substr(0, text.find('\n'));
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return line.size() > kRememberedPathChars ? std::string{} : line;
 }
 
 bool accept_remembered(const char* file, char* out) {
-  if (!readable(file)) return false;
   const std::string path = first_line(file);
   if (path.empty() || !readable(path.c_str())) return false;
   launcher_text::copy(out, kRememberedPathChars + 1, path.c_str());
@@ -139,15 +161,11 @@ void lm_write_sidecar_in_dir(const char* folder, const char* name, const char* t
 
 int lm_read_whole_file(const char* path, std::uint8_t** out_buffer, std::size_t* out_size) {
   if (launcher_text::empty(path) || out_buffer == nullptr || out_size == nullptr) return 0;
-  std::error_code ec;
-  const std::uint64_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kLauncherMaxWholeFile) return 0;
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return 0;
+  std::uint64_t size = 0;
+  const FileHandle file{gbavantro::platform::open_regular_file_within(path, kLauncherMaxWholeFile, &size, nullptr)};
+  if (file.fd < 0) return 0;
   auto* buffer = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
-  const bool ok = buffer != nullptr && std::fread(buffer, 1, size, f) == size;
-  std::fclose(f);
-  if (!ok) {
+  if (buffer == nullptr || !gbavantro::platform::read_exactly(file.fd, buffer, size, nullptr)) {
     std::free(buffer);
     return 0;
   }
@@ -158,19 +176,16 @@ int lm_read_whole_file(const char* path, std::uint8_t** out_buffer, std::size_t*
 
 void lm_copy_file(const char* source, const char* destination) {
   if (launcher_text::empty(source) || launcher_text::empty(destination)) return;
-  std::FILE* in = std::fopen(source, "rb");
-  if (in == nullptr) return;
+  const FileHandle in{gbavantro::platform::open_regular_file(source, nullptr)};
+  if (in.fd < 0) return;
   std::FILE* out = std::fopen(destination, "wb");
-  if (out == nullptr) {
-    std::fclose(in);
-    return;
-  }
+  if (out == nullptr) return;
   std::vector<char> block(kCopyBlock);
-  std::size_t n = 0;
-  while ((n = std::fread(block.data(), 1, block.size(), in)) > 0) {
-    if (std::fwrite(block.data(), 1, n, out) != n) break;
+  for (;;) {
+    const ssize_t n = ::read(in.fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || std::fwrite(block.data(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n)) break;
   }
-  std::fclose(in);
   std::fclose(out);
 }
 

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "launcher/emoji/vantro_emoji.h"
+#include "platform/regular_file.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -77,12 +79,18 @@ extern "C" {
 
 int vantro_emoji_flags_load(const char* path) {
   if (path == nullptr || path[0] == '\0') return 0;
+  // A 4096 x 4096 sheet is 64 MiB as raw pixels; with room for a header, no file of one is larger.
+  constexpr std::uint64_t kHeaderRoom = std::uint64_t{1} << 20;
+  constexpr std::uint64_t kMaxSheetFileBytes = std::uint64_t{kMaxSheetSide} * kMaxSheetSide * kChannels + kHeaderRoom;
+  std::vector<std::uint8_t> file;
+  if (!gbavantro::platform::read_regular_file(path, kMaxSheetFileBytes, &file, nullptr) || file.empty()) return 0;
+  const int file_size = static_cast<int>(file.size());
   int w = 0, h = 0, channels = 0;
-  if (stbi_info(path, &w, &h, &channels) == 0 || w < kLetters || h < kLetters || w % kLetters != 0 ||
+  if (stbi_info_from_memory(file.data(), file_size, &w, &h, &channels) == 0 || w < kLetters || h < kLetters || w % kLetters != 0 ||
       h % kLetters != 0 || w > kMaxSheetSide || h > kMaxSheetSide) {
     return 0;
   }
-  unsigned char* pixels = stbi_load(path, &w, &h, &channels, kChannels);
+  unsigned char* pixels = stbi_load_from_memory(file.data(), file_size, &w, &h, &channels, kChannels);
   if (pixels == nullptr) return 0;
   if (w < kLetters || h < kLetters || w % kLetters != 0 || h % kLetters != 0 || w > kMaxSheetSide || h > kMaxSheetSide) {
     stbi_image_free(pixels);

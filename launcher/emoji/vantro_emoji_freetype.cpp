@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "launcher/emoji/vantro_emoji.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ bool init() {
   if (g_init_tried) return g_face != nullptr;
   g_init_tried = true;
   if (FT_Init_FreeType(&g_library) != 0) return false;
+  // FreeType opens the font itself: only a regular file is handed to it.
+  if (!gbavantro::platform::regular_file_opens(g_font_path)) return false;
   if (FT_New_Face(g_library, g_font_path.c_str(), 0, &g_face) != 0) {
     g_face = nullptr;
     return false;

@@ -2,8 +2,6 @@
 // update in place would leave), so a failed write never leaves the game's save half-written.
 #include "launcher/media/launcher_password.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +11,8 @@
 
 #include "launcher/core/launcher_text.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
+#include "platform/text_lines.h"
 
 namespace {
 
@@ -44,28 +44,28 @@ bool record_valid(const std::uint8_t* r) {
 }
 
 void reload_from_save(LauncherModel* m) {
-  std::FILE* f = std::fopen(m->password_save_path, "rb");
-  if (f == nullptr) return;
-  std::uint8_t r[kRecordBytes];
-  const bool read = (m->password_offset <= 0 || std::fseek(f, m->password_offset, SEEK_SET) == 0) &&
-                    std::fread(r, 1, sizeof r, f) == sizeof r;
-  std::fclose(f);
-  if (!read || !record_valid(r)) return;
+  std::vector<std::uint8_t> save;
+  if (!gbavantro::platform::read_regular_file(m->password_save_path, kMaxSaveBytes, &save, nullptr)) return;
+  const std::uint64_t offset = m->password_offset > 0 ? static_cast<std::uint64_t>(m->password_offset) : 0;
+  if (offset > save.size() || save.size() - offset < kRecordBytes) return;
+  const std::uint8_t* r = save.data() + offset;
+  if (!record_valid(r)) return;
   const std::uint8_t* d = r + kDigitsAt;
   launcher_text::format(m->password_text, sizeof m->password_text, "%u%u%u%u-%u%u%u%u-%u%u%u%u", d[0], d[1], d[2],
                         d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11]);
 }
 
 void reload_from_text(LauncherModel* m) {
-  std::FILE* f = std::fopen(m->password_text_path, "rb");
-  if (f == nullptr) return;
-  char line[sizeof m->password_text];
-  if (std::fgets(line, sizeof line, f) != nullptr) {
-    std::size_t n = std::strlen(line);
-    while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) line[--n] = '\0';
-    launcher_text::copy(m->password_text, line);
+  std::string text;
+  if (!gbavantro::platform::read_regular_text(m->password_text_path, gbavantro::platform::kMaxTextFileSize, &text,
+                                              nullptr)) {
+    return;
   }
-  std::fclose(f);
+  const std::vector<std::string> lines = gbavantro::platform::line_chunks(text, sizeof m->password_text - 1);
+  if (lines.empty()) return;
+  std::string line = lines.front();
+  while (!line.empty() && line.back() == '\r') line.pop_back();
+  launcher_text::copy(m->password_text, line.c_str());
 }
 
 // Twelve digits 1-8; blanks and '-' between them are skipped, anything else refuses the input.
@@ -83,15 +83,10 @@ bool parse_digits(const char* text, std::uint8_t* digits) {
 }
 
 bool read_save(const char* path, std::vector<std::uint8_t>& out) {
-  struct stat st {};
-  if (::stat(path, &st) != 0) return errno == ENOENT;  // created on write
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxSaveBytes) return false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  out.resize(static_cast<std::size_t>(st.st_size));
-  const bool ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-  std::fclose(f);
-  return ok;
+  gbavantro::platform::ReadFailure failure;
+  if (gbavantro::platform::read_regular_file(path, kMaxSaveBytes, &out, &failure)) return true;
+  out.clear();
+  return gbavantro::platform::is_missing(failure) && failure.error_number == ENOENT;  // created on write
 }
 
 void commit_to_save(LauncherModel* m, const char* text) {

@@ -13,12 +13,12 @@
 #include "launcher/core/launcher_files.h"
 #include "launcher/core/launcher_text.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace {
 
 constexpr std::size_t kBackupNameChars = 600;            // "%s.bak", at most 599 characters
 constexpr std::uint64_t kMaxSaveBytes = 64ull << 20;     // far above any console's save media
-constexpr std::size_t kReadBlock = 8192;
 
 constexpr const char* kIntoItself = "Cannot import the save file into itself.";
 constexpr const char* kReadFailed = "Could not read the chosen file.";
@@ -27,26 +27,7 @@ constexpr const char* kSaveFailed = "Could not write the save file.";
 
 // Whole regular file, at most kMaxSaveBytes.
 bool read_bounded(const char* path, std::vector<std::uint8_t>& out) {
-  struct stat st {};
-  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxSaveBytes) {
-    return false;
-  }
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  out.clear();
-  std::uint8_t block[kReadBlock];
-  std::size_t n = 0;
-  bool ok = true;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
-    if (out.size() + n > kMaxSaveBytes) {
-      ok = false;
-      break;
-    }
-    out.insert(out.end(), block, block + n);
-  }
-  ok = ok && std::ferror(f) == 0;
-  std::fclose(f);
-  return ok;
+  return gbavantro::platform::read_regular_file(path, kMaxSaveBytes, &out, nullptr);
 }
 
 bool same_file(const char* a, const char* b) {

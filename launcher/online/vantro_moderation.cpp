@@ -10,6 +10,8 @@
 
 #include "launcher/core/launcher_text.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
+#include "platform/text_lines.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ constexpr std::size_t kIdChars = 39;
 constexpr std::size_t kLabelChars = 63;
 constexpr std::size_t kPathChars = 1024;
 constexpr std::size_t kLineChars = 511;
+// 512 entries of at most 39 + 63 characters, with the header, take some 60 KiB.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 20;
 
 struct Entry {
   char id[kIdChars + 1];
@@ -90,18 +94,14 @@ void read_line(char* line, int& level) {
   append(id, label, level);
 }
 
-void read_file(std::FILE* f) {
-  char line[kLineChars + 2];
+void read_text(const std::string& text) {
   int level = 0;
-  while (g_count < kMaxEntries && std::fgets(line, sizeof line, f) != nullptr) {
-    const std::size_t n = std::strlen(line);
-    if (n > 0 && line[n - 1] != '\n' && n > kLineChars) {
-      // Too long: skip the rest of this line as well.
-      int c = 0;
-      while ((c = std::fgetc(f)) != EOF && c != '\n') {
-      }
-      continue;
-    }
+  for (const std::string_view raw : gbavantro::platform::text_lines(text)) {
+    if (g_count >= kMaxEntries) break;
+    if (raw.size() > kLineChars) continue;  // too long: skipped whole
+    char line[kLineChars + 1];
+    const std::size_t n = raw.substr(0, raw.find('\0')).copy(line, kLineChars);
+    line[n] = '\0';
     read_line(line, level);
   }
 }
@@ -147,10 +147,16 @@ void vantro_moderation_load(const char* folder) {
   // A cut path names some other file: keep the list in memory only.
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof g_path) g_path[0] = '\0';
   if (g_path[0] == '\0') return;
-  std::FILE* f = std::fopen(g_path, "rb");
-  if (f == nullptr) return;
-  read_file(f);
-  std::fclose(f);
+  std::string text;
+  switch (gbavantro::platform::read_outside_text("[gbavantro:launcher]", g_path, kMaxFileBytes, &text)) {
+    case gbavantro::platform::TextRead::read: read_text(text); break;
+    case gbavantro::platform::TextRead::missing: break;
+    case gbavantro::platform::TextRead::refused:
+      // Something is there that could not be read: the list stays in memory only, so a later
+      // change never replaces the player's file with a list that lacks its entries.
+      g_path[0] = '\0';
+      break;
+  }
 }
 
 int vantro_moderation_save(void) {

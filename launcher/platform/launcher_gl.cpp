@@ -4,23 +4,26 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "launcher/platform/launcher_platform.h"
+#include "platform/regular_file.h"
 
 namespace {
 
 constexpr int kRgba = 4;
 
+// A 4096 x 4096 RGBA picture is 64 MiB; no picture the launcher shows comes near it.
+constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{64} << 20;
+
 unsigned char* decode(const char* path, int* w, int* h) {
   if (path == nullptr || *path == '\0') return nullptr;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return nullptr;
+  std::vector<std::uint8_t> file;
+  if (!gbavantro::platform::read_regular_file(path, kMaxImageFileBytes, &file, nullptr) || file.empty()) return nullptr;
   int channels = 0;
-  unsigned char* pixels = stbi_load_from_file(file, w, h, &channels, kRgba);
-  std::fclose(file);
-  return pixels;
+  return stbi_load_from_memory(file.data(), static_cast<int>(file.size()), w, h, &channels, kRgba);
 }
 
 int channel_distance(const unsigned char* a, const unsigned char* b) {

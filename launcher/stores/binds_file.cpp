@@ -3,18 +3,18 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "launcher/platform/launcher_sdl_names.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
+#include "platform/text_lines.h"
 
 namespace binds_file {
 namespace {
 
 constexpr std::size_t kAliasNameChars = 31;
-constexpr std::size_t kReadChunk = 4096;
 
 }  // namespace
 
@@ -28,50 +28,16 @@ const std::size_t kKeyAliasCount = sizeof kKeyAliases / sizeof kKeyAliases[0];
 ReadStatus read_whole(const char* path, std::string* text) {
   text->clear();
   if (path == nullptr || path[0] == '\0') return ReadStatus::kAbsent;
-  struct stat st {};
-  if (::stat(path, &st) != 0) return errno == ENOENT ? ReadStatus::kAbsent : ReadStatus::kUnreadable;
-  // A FIFO would block the launcher and a device may never end: regular files only.
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) return ReadStatus::kUnreadable;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? ReadStatus::kAbsent : ReadStatus::kUnreadable;
-  // The file may have been swapped or grown since the stat: check again and bound the read.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ReadStatus::kUnreadable;
+  switch (gbavantro::platform::read_outside_text("[gbavantro:launcher]", path, kMaxFileBytes, text)) {
+    case gbavantro::platform::TextRead::read: return ReadStatus::kOk;
+    case gbavantro::platform::TextRead::missing: return ReadStatus::kAbsent;
+    case gbavantro::platform::TextRead::refused: break;
   }
-  char chunk[kReadChunk];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || text->size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
-      ::close(fd);
-      text->clear();
-      return ReadStatus::kUnreadable;
-    }
-    if (n == 0) break;
-    text->append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ReadStatus::kOk;
+  return ReadStatus::kUnreadable;
 }
 
 std::vector<std::string> chunks(std::string_view text, std::size_t max_chars) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    const bool has_lf = end != std::string_view::npos;
-    if (!has_lf) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    do {
-      std::string_view chunk = cut(line, max_chars);
-      line.remove_prefix(chunk.size());
-      const std::size_t nul = chunk.find('\0');
-      out.emplace_back(chunk.substr(0, nul));
-    } while (!line.empty());
-    start = has_lf ? end + 1 : end;
-  }
-  return out;
+  return gbavantro::platform::line_chunks(text, max_chars);
 }
 
 bool write_whole(const char* path, std::string_view text) {

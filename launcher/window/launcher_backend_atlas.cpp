@@ -9,6 +9,7 @@
 #include "launcher/ui/launcher_imgui_compat.h"
 #include "launcher/ui/launcher_widgets.h"
 #include "launcher/emoji/vantro_emoji.h"
+#include "platform/regular_file.h"
 
 namespace vui_backend {
 namespace {
@@ -54,13 +55,8 @@ void paint_ellipsis_glyph(ImFontAtlas* atlas, int rect_id) {
     }
 }
 
-bool opens(const std::string& path) {
-  if (path.empty()) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  return true;
-}
+// Dear ImGui opens the font itself: only a regular file is handed to it.
+bool opens(const std::string& path) { return !path.empty() && gbavantro::platform::regular_file_opens(path); }
 
 ImFontConfig font_config(bool merge, bool snap) {
   ImFontConfig c;

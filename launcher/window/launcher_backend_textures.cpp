@@ -1,5 +1,7 @@
 // Artwork the views draw, loaded once per run from assets beside the executable. A texture that
 // does not load stays absent (id 0) and its view slot stays empty.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "launcher/ui/launcher_textures.h"
 #include "launcher/ui/launcher_widgets.h"
 #include "launcher/emoji/vantro_emoji.h"
+#include "platform/regular_file.h"
 
 namespace vui_backend {
 namespace {
@@ -30,12 +33,12 @@ std::string img(const char* name) { return asset((std::string(kImg) + name).c_st
 void load(LauncherTexture& t, const std::string& path) { launcher_texture_load(&t, path.c_str()); }
 
 bool has_own_alpha(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
+  const int fd = gbavantro::platform::open_regular_file(path, nullptr);
+  if (fd < 0) return false;
   unsigned char header[kTgaHeaderBytes];
-  const size_t n = std::fread(header, 1, sizeof header, f);
-  std::fclose(f);
-  return n == sizeof header && header[kTgaDepthOffset] == kTgaDepthWithAlpha;
+  const bool read = gbavantro::platform::read_exactly(fd, header, sizeof header, nullptr);
+  ::close(fd);
+  return read && header[kTgaDepthOffset] == kTgaDepthWithAlpha;
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "platform/regular_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,14 +41,9 @@ bool descriptor_size(int fd, std::uint64_t* size) {
 
 template <typename Buffer>
 bool read_whole(const std::string& path, std::uint64_t max_size, Buffer* out, ReadFailure* failure) {
-  FdCloser file{open_regular_file(path, failure)};
-  if (file.fd < 0) return false;
   std::uint64_t size = 0;
-  if (!descriptor_size(file.fd, &size)) return fail(failure, ReadStatus::read_failed, std::strerror(errno));
-  if (size > max_size) {
-    if (failure != nullptr) failure->size = size;
-    return fail(failure, ReadStatus::too_large, "larger than " + std::to_string(max_size) + " bytes");
-  }
+  FdCloser file{open_regular_file_within(path, max_size, &size, failure)};
+  if (file.fd < 0) return false;
   try {
     out->assign(static_cast<std::size_t>(size), 0);
   } catch (const std::bad_alloc&) {
@@ -51,15 +51,7 @@ bool read_whole(const std::string& path, std::uint64_t max_size, Buffer* out, Re
   } catch (const std::length_error&) {
     return fail(failure, ReadStatus::read_failed, std::strerror(ENOMEM));
   }
-  std::size_t done = 0;
-  while (done < out->size()) {
-    const ssize_t got = ::read(file.fd, out->data() + done, out->size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return fail(failure, ReadStatus::read_failed, std::strerror(errno));
-    if (got == 0) return fail(failure, ReadStatus::read_failed, "file shrank while being read");
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
+  return read_exactly(file.fd, out->data(), size, failure);
 }
 
 }  // namespace
@@ -67,7 +59,9 @@ bool read_whole(const std::string& path, std::uint64_t max_size, Buffer* out, Re
 int open_regular_file(const std::string& path, ReadFailure* failure) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    fail(failure, ReadStatus::open_failed, std::strerror(errno));
+    const int saved = errno;
+    fail(failure, ReadStatus::open_failed, std::strerror(saved));
+    if (failure != nullptr) failure->error_number = saved;
     return -1;
   }
   struct stat st {};
@@ -95,6 +89,68 @@ bool regular_file_size(const std::string& path, std::uint64_t* size, ReadFailure
   return true;
 }
 
+bool regular_file_opens(const std::string& path) {
+  FdCloser file{open_regular_file(path, nullptr)};
+  return file.fd >= 0;
+}
+
+int open_regular_file_within(const std::string& path, std::uint64_t max_size, std::uint64_t* size,
+                             ReadFailure* failure) {
+  const int fd = open_regular_file(path, failure);
+  if (fd < 0) return -1;
+  if (!descriptor_size(fd, size)) {
+    const int saved = errno;
+    ::close(fd);
+    fail(failure, ReadStatus::read_failed, std::strerror(saved));
+    return -1;
+  }
+  if (*size > max_size) {
+    ::close(fd);
+    if (failure != nullptr) failure->size = *size;
+    fail(failure, ReadStatus::too_large, "larger than " + std::to_string(max_size) + " bytes");
+    return -1;
+  }
+  return fd;
+}
+
+bool read_exactly(int fd, void* out, std::uint64_t size, ReadFailure* failure) {
+  auto* bytes = static_cast<char*>(out);
+  std::uint64_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, bytes + done, static_cast<std::size_t>(size - done), static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail(failure, ReadStatus::read_failed, std::strerror(errno));
+    if (got == 0) return fail(failure, ReadStatus::read_failed, "file shrank while being read");
+    done += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+bool is_missing(const ReadFailure& failure) {
+  return failure.status == ReadStatus::open_failed &&
+         (failure.error_number == ENOENT || failure.error_number == ENOTDIR);
+}
+
+bool is_misplaced(const ReadFailure& failure) {
+  return failure.status == ReadStatus::not_regular || failure.status == ReadStatus::too_large;
+}
+
+void report_misplaced(const char* prefix, const std::string& path, const ReadFailure& failure) {
+  if (!is_misplaced(failure)) return;
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  // One file under several spellings ("rom.cfg" and "<folder>/rom.cfg") is one file.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  const std::string key = ec ? path : absolute.lexically_normal().string();
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!reported.insert(key).second) return;
+  }
+  std::fprintf(stderr, "%s %s not read: %s\n", prefix, path.c_str(), failure.reason.c_str());
+  std::fflush(stderr);
+}
+
 bool read_regular_file(const std::string& path, std::uint64_t max_size, std::vector<std::uint8_t>* bytes,
                        ReadFailure* failure) {
   return read_whole(path, max_size, bytes, failure);
@@ -102,6 +158,15 @@ bool read_regular_file(const std::string& path, std::uint64_t max_size, std::vec
 
 bool read_regular_text(const std::string& path, std::uint64_t max_size, std::string* text, ReadFailure* failure) {
   return read_whole(path, max_size, text, failure);
+}
+
+TextRead read_outside_text(const char* prefix, const std::string& path, std::uint64_t max_size, std::string* text) {
+  ReadFailure failure;
+  if (read_regular_text(path, max_size, text, &failure)) return TextRead::read;
+  text->clear();
+  if (is_missing(failure)) return TextRead::missing;
+  report_misplaced(prefix, path, failure);
+  return TextRead::refused;
 }
 
 }  // namespace gbavantro::platform

@@ -1,6 +1,7 @@
 // The battery-save row: the password row for hosts that keep a password, then the save file's
 // name (or "no save yet") with Import and Clear; and the "save" panel around it. The file's size
-// is read anew every frame, so an import or clear shows at once.
+// is looked up anew every frame, so an import or clear shows at once; the look-up never blocks
+// (a FIFO or device there reads as "no save yet").
 #include <imgui.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "launcher/core/launcher_device_options.h"
+#include "launcher/core/launcher_files.h"
 #include "launcher/core/launcher_i18n.h"
 #include "launcher/media/launcher_password.h"
 #include "launcher/ui/files/launcher_files_views.h"
@@ -73,17 +75,6 @@ bool draw_password_row(LauncherModel* m, const LauncherTheme& th) {
   return true;
 }
 
-// -1 when the file cannot be opened.
-long file_size(const char* path) {
-  if (path == nullptr || path[0] == '\0') return -1;
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return -1;
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  std::fclose(f);
-  return size;
-}
-
 const char* name_part(const char* path) {
   if (path == nullptr) return "";
   const char* cut = std::strrchr(path, '/');
@@ -92,15 +83,15 @@ const char* name_part(const char* path) {
   return cut != nullptr ? cut + 1 : path;
 }
 
-// The save file's size (-1 when it cannot be opened) and name.
+// The save file's size (-1 when there is no regular file to read) and name.
 struct SaveLine {
-  long size;
+  long long size;
   std::string name;
 };
 SaveLine save_line(const LauncherModel* m) {
   char name[128];
   std::snprintf(name, sizeof name, "%s", name_part(m->save_path));
-  return {file_size(m->save_path), name};
+  return {launcher_files::size_or_none(m->save_path), name};
 }
 
 // What the line shows after "Save": the file's name, or "no save yet".
@@ -119,7 +110,7 @@ bool stacks(const LauncherTheme& th, const SaveLine& line, float width) {
 
 void draw_save_line(LauncherModel* m, const LauncherTheme& th) {
   const SaveLine line = save_line(m);
-  const long size = line.size;
+  const long long size = line.size;
   const float start = ImGui::GetCursorPosX();
   const float width = ImGui::GetContentRegionAvail().x;
   const float right = start + width;

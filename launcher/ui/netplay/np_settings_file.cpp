@@ -9,6 +9,8 @@
 #include "launcher/core/launcher_text.h"
 #include "launcher/ui/netplay/np_logic.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
+#include "platform/text_lines.h"
 
 namespace {
 
@@ -23,18 +25,18 @@ void cut_line_end(char* line) {
 }  // namespace
 
 bool np_load_network_settings(LauncherModel* m) {
-  std::FILE* f = std::fopen(kNpSettingsFile, "rb");
-  if (f == nullptr) return false;
-  char line[kLineBytes];
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    const bool whole = std::strchr(line, '\n') != nullptr || std::feof(f);
+  std::string text;
+  if (gbavantro::platform::read_outside_text("[gbavantro:launcher]", kNpSettingsFile,
+                                             gbavantro::platform::kMaxTextFileSize,
+                                             &text) != gbavantro::platform::TextRead::read) {
+    return false;
+  }
+  for (const std::string_view whole : gbavantro::platform::text_lines(text)) {
+    // The rest of an over-long line is dropped, not read as a line of its own.
+    char line[kLineBytes];
+    const std::size_t n = whole.substr(0, whole.find('\0')).copy(line, kLineBytes - 1);
+    line[n] = '\0';
     cut_line_end(line);
-    if (!whole) {
-      // The rest of an over-long line is dropped, not read as a line of its own.
-      int c = 0;
-      while ((c = std::fgetc(f)) != EOF && c != '\n') {
-      }
-    }
     char* eq = std::strchr(line, '=');
     if (eq == nullptr) continue;
     *eq = '\0';
@@ -49,7 +51,6 @@ bool np_load_network_settings(LauncherModel* m) {
       launcher_text::copy(m->host_port, value);
     }
   }
-  std::fclose(f);
   return true;
 }
 

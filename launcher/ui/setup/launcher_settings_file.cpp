@@ -6,6 +6,8 @@
 #include <string>
 
 #include "launcher/stores/launcher_ini_write.h"
+#include "platform/regular_file.h"
+#include "platform/text_lines.h"
 
 namespace {
 
@@ -32,20 +34,6 @@ std::string trimmed(const char* begin, const char* end) {
   while (begin < end && blank(*begin)) ++begin;
   while (end > begin && blank(end[-1])) --end;
   return std::string(begin, end);
-}
-
-// The next line of at most kLineChars characters into buf; a longer one is read to its end and
-// reported as skipped. False at the end of the file.
-bool next_line(std::FILE* f, char (&buf)[kLineChars + 1], bool* skipped) {
-  if (std::fgets(buf, sizeof buf, f) == nullptr) return false;
-  *skipped = false;
-  if (std::strchr(buf, '\n') != nullptr || std::strlen(buf) < kLineChars) return true;
-  // The buffer is full without a line feed: a line of exactly kLineChars still counts.
-  int c = std::fgetc(f);
-  if (c == '\n' || c == EOF) return true;
-  *skipped = true;
-  while (c != '\n' && c != EOF) c = std::fgetc(f);
-  return true;
 }
 
 const SettingRow* find_row(const std::string& section, const std::string& key, const VantroLauncherCConfig* config) {
@@ -122,14 +110,19 @@ int launcher_settings_supported(const VantroLauncherCConfig* config) {
 
 void launcher_settings_load(VantroLauncherCSettings* settings, const VantroLauncherCConfig* config) {
   if (settings == nullptr || launcher_settings_supported(config) == 0) return;
-  std::FILE* f = std::fopen(file_path(config), "r");
-  if (f == nullptr) return;
-  char buf[kLineChars + 1];
-  bool skipped = false;
+  std::string text;
+  if (gbavantro::platform::read_outside_text("[gbavantro:launcher]", file_path(config),
+                                             gbavantro::platform::kMaxTextFileSize,
+                                             &text) != gbavantro::platform::TextRead::read) {
+    return;
+  }
   std::string section;
-  while (next_line(f, buf, &skipped))
-    if (!skipped) read_line(trimmed(buf, buf + std::strlen(buf)), &section, settings, config);
-  std::fclose(f);
+  for (std::string_view line : gbavantro::platform::text_lines(text)) {
+    // A line longer than kLineChars is skipped whole.
+    if (line.size() > kLineChars) continue;
+    line = line.substr(0, line.find('\0'));
+    read_line(trimmed(line.data(), line.data() + line.size()), &section, settings, config);
+  }
 }
 
 void launcher_settings_save(const VantroLauncherCSettings* current, const VantroLauncherCSettings* snapshot,

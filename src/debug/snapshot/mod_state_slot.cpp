@@ -2,13 +2,12 @@
 // copied to key.bak, then the new one replaces key.mods, both through the atomic writer, so
 // neither file is ever half-written. A reader that finds key.mods missing or damaged falls back to
 // key.bak.
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <system_error>
 
 #include "debug/snapshot/mod_state_slot.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace gbavantro::debug {
 
@@ -35,14 +34,8 @@ SlotFiles slot_files(const fs::path& directory, const std::string& key) {
 // The bytes of the current generation, for the backup. A file larger than any slot image is no
 // generation a reader would accept: it is not copied (false), and the older backup stays.
 bool read_generation(const fs::path& file, std::vector<std::uint8_t>* bytes) {
-  constexpr std::uintmax_t kMaxImage = std::uintmax_t{kModSlotHeaderSize} + kMaxModSlotIdentity + kMaxModSlotPayload;
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec || size > kMaxImage) return false;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad() && bytes->size() == size;
+  constexpr std::uint64_t kMaxImage = std::uint64_t{kModSlotHeaderSize} + kMaxModSlotIdentity + kMaxModSlotPayload;
+  return platform::read_regular_file(file.string(), kMaxImage, bytes, nullptr);
 }
 
 // Key and folder checks shared by writing and reading.

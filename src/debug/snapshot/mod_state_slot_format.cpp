@@ -1,11 +1,11 @@
 // The "GBAMODS1" slot file image: building one, and classifying a file on disk.
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "debug/snapshot/mod_state_slot.h"
 #include "debug/snapshot/snapshot_io.h"
 #include "gba/digest/crc32.h"
+#include "platform/regular_file.h"
 
 namespace gbavantro::debug {
 
@@ -60,16 +60,12 @@ SidecarRead read_sidecar_file(const std::filesystem::path& file, const std::stri
   std::error_code ec;
   if (!std::filesystem::exists(file, ec) || ec) return SidecarRead::kMissing;
 
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) return SidecarRead::kInvalid;
-  const std::streamoff size = in.tellg();
-  // Sized before anything is allocated.
-  if (size < static_cast<std::streamoff>(kModSlotHeaderSize) || static_cast<std::uint64_t>(size) > kMaxSlotFileBytes) {
+  // A folder, FIFO or device is no slot image, and one larger than any image is never read.
+  std::vector<std::uint8_t> image;
+  if (!platform::read_regular_file(file.string(), kMaxSlotFileBytes, &image, nullptr) ||
+      image.size() < kModSlotHeaderSize) {
     return SidecarRead::kInvalid;
   }
-  std::vector<std::uint8_t> image(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(image.data()), size)) return SidecarRead::kInvalid;
 
   SnapshotReader r(image.data(), image.size());
   char magic[sizeof kSlotMagic];

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/regular_file.h"
+#include "platform/text_lines.h"
+
 namespace gbavantro {
 namespace {
 
@@ -34,15 +37,18 @@ void trim_right(std::string& s) {
   while (!s.empty() && (is_blank(s.back()) || s.back() == '\n' || s.back() == '\r')) s.pop_back();
 }
 
-// Calls on_entry(key, value) for every entry of one section (name compared ignoring case).
+// Calls on_entry(key, value) for every entry of one section (name compared ignoring case). A
+// missing or unreadable file is skipped silently; a folder, FIFO, device or oversized file in
+// its place is skipped with one line.
 template <typename OnEntry>
 void read_section(const std::string& path, const char* section, OnEntry on_entry) {
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) return;
-  char buffer[kLineBuffer];
+  std::string text;
+  if (platform::read_outside_text("host_window:", path, platform::kMaxTextFileSize, &text) != platform::TextRead::read) {
+    return;
+  }
   bool inside = false;
-  while (std::fgets(buffer, sizeof buffer, f) != nullptr) {
-    const char* p = buffer;
+  for (const std::string& chunk : platform::line_chunks(text, kLineBuffer - 1)) {
+    const char* p = chunk.c_str();
     while (is_blank(*p)) ++p;
     std::string line(p);
     trim_right(line);
@@ -66,7 +72,6 @@ void read_section(const std::string& path, const char* section, OnEntry on_entry
     while (!value.empty() && is_blank(value.back())) value.pop_back();
     on_entry(key, value);
   }
-  std::fclose(f);
 }
 
 void report_unknown(const std::string& path, const std::string& key, const std::string& value) {

@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
+#include "platform/text_lines.h"
 
 namespace gbavantro {
 namespace {
@@ -74,12 +73,14 @@ bool is_touch_header(const std::string& line) {
 
 bool ini_scan_section(const std::string& path, const char* section,
                       const std::function<void(const char* key, const char* value)>& handler) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char buffer[kIniLineBuffer];
+  std::string text;
+  if (platform::read_outside_text("host_window:", path, platform::kMaxTextFileSize, &text) != platform::TextRead::read) {
+    return false;
+  }
   bool in_section = false;
-  while (std::fgets(buffer, sizeof buffer, file) != nullptr) scan_line(buffer, section, &in_section, handler);
-  std::fclose(file);
+  for (std::string& chunk : platform::line_chunks(text, kIniLineBuffer - 1)) {
+    scan_line(chunk.data(), section, &in_section, handler);
+  }
   return true;
 }
 
@@ -132,17 +133,13 @@ bool save_touch_config(const TouchPadState& state) {
   if (state.config_dir.empty()) return false;
   const std::string path = config_path(state.config_dir);
   std::string existing;
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec)) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (file.is_open()) bytes << file.rdbuf();
-    if (!file.is_open() || file.bad()) {
-      // Rewriting from an unread file would lose the launcher's sections.
-      std::fprintf(stderr, "host_window: touch config not saved: %s could not be read\n", path.c_str());
-      return false;
-    }
-    existing = bytes.str();
+  platform::ReadFailure failure;
+  if (!platform::read_regular_text(path, platform::kMaxTextFileSize, &existing, &failure) &&
+      !platform::is_missing(failure)) {
+    // Rewriting from an unread file would lose the launcher's sections.
+    std::fprintf(stderr, "host_window: touch config not saved: %s could not be read: %s\n", path.c_str(),
+                 failure.reason.c_str());
+    return false;
   }
   std::string error;
   if (!platform::write_file_atomic(path, touch_config_text(existing, state), &error)) {

@@ -11,7 +11,8 @@
 namespace gbavantro {
 
 // Calls handler(key, value) for each entry of one section (name compared case-insensitively).
-// False when the file cannot be opened. Malformed lines are skipped.
+// False when the file cannot be read (a folder, FIFO, device or file over 1 MiB in its place is
+// named in one stderr line). Malformed lines are skipped.
 bool ini_scan_section(const std::string& path, const char* section,
                       const std::function<void(const char* key, const char* value)>& handler);
 

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "gba/digest/sha1.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace gbavantro {
 namespace {
@@ -35,13 +35,8 @@ void append_framed(std::string& out, const char* label, const std::string& piece
 }
 
 std::optional<std::string> read_small_file(const std::string& path, std::size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(limit + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  const auto got = static_cast<std::size_t>(in.gcount());
-  if (got > limit) return std::nullopt;
-  text.resize(got);
+  std::string text;
+  if (!platform::read_regular_text(path, limit, &text, nullptr)) return std::nullopt;
   return text;
 }
 
@@ -65,10 +60,7 @@ std::string overlay_build_digest(const std::string& source, const CompilerIdenti
 }
 
 std::optional<std::string> overlay_file_sha1(const std::string& path) {
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec || size > kMaxLibraryBytes) return std::nullopt;
-  const auto bytes = read_small_file(path, static_cast<std::size_t>(size));
+  const auto bytes = read_small_file(path, kMaxLibraryBytes);
   if (!bytes) return std::nullopt;
   return gba::sha1(bytes->data(), bytes->size()).hex();
 }

@@ -7,14 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "gba/digest/sha1.h"
 #include "platform/env_switch.h"
 #include "platform/exe_path.h"
+#include "platform/regular_file.h"
 
 namespace gbavantro {
 namespace {
@@ -75,11 +76,10 @@ struct IdentityMemo {
 
 std::optional<std::string> sha1_of_file(const std::string& path, std::uintmax_t size) {
   if (size > kMaxCompilerBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  if (!platform::read_regular_file(path, kMaxCompilerBytes, &bytes, nullptr) || bytes.size() != size) {
+    return std::nullopt;
+  }
   return gba::sha1(bytes.data(), bytes.size()).hex();
 }
 
@@ -114,10 +114,7 @@ bool gcc_toolchain_available() {
       if (length != 0 && length <= kMaxPathEntry) {
         for (const char* name : kProbeNames) {
           const std::string candidate = search.substr(start, length) + "/" + name;
-          if (std::FILE* f = std::fopen(candidate.c_str(), "rb")) {
-            std::fclose(f);
-            return true;
-          }
+          if (platform::regular_file_opens(candidate)) return true;
         }
       }
       if (last) break;

@@ -124,7 +124,10 @@ fs::path executable_folder(const std::string& program_path) {
 
 std::string read_remembered_path(const fs::path& cache_path) {
   std::string text;
-  if (!platform::read_regular_text(cache_path.string(), platform::kMaxTextFileSize, &text, nullptr)) return {};
+  if (platform::read_outside_text("[gbavantro:runtime]", cache_path.string(), platform::kMaxTextFileSize, &text) !=
+      platform::TextRead::read) {
+    return {};
+  }
   std::string line = text.substr(0, text.find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
   return line;

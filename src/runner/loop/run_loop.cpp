@@ -129,6 +129,8 @@ int run_frames_mode(GameSession& s) {
   Args& args = s.args;
   s.dump_series = FrameDumpSeries::from_environment();
   WindowRun window;  // lives until shutdown has closed the window
+  // A stop that came during start-up ends the run at once: no window is opened only to close.
+  if (stop_requested()) args.window = false;
   if (args.window) {
     if (!open_window_run(s, window)) {
       overlay_loader_shutdown();
@@ -187,7 +189,7 @@ int run_frames_mode(GameSession& s) {
   s.sidecar_frame = s.counters.frame;
   s.battery->start(s.start_frame);
 
-  StopSignals signals;  // SIGINT and SIGTERM now end the run through the shutdown below
+  StopSignals signals;  // SIGINT and SIGTERM end the run through the shutdown below
   if (args.window) start_window_loop(s, in_place);
   RunEndWatch end_watch(s);
   if (headless_hook) runtime_set_frame_present_hook([&s] { return stop_at_frame_limit(s); });

@@ -1,7 +1,11 @@
 #include "runner/services/tcp_run.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "debug/snapshot/snapshot.h"
 #include "debug/server/tcp_debug_server.h"
@@ -11,6 +15,7 @@
 #include "runner/debug_modes/dev_records.h"
 #include "runner/startup/exit_reports.h"
 #include "runner/startup/game_session.h"
+#include "runner/startup/stop_signals.h"
 #include "runner/services/tcp_worker.h"
 #include "runtime/core/runtime_arm.h"
 
@@ -22,7 +27,8 @@ debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& wo
   ctx.arm = &g_cpu;
   ctx.bus = s.bus.get();
   ctx.ppu = s.ppu.get();
-  ctx.step = [&worker] { return worker.step(); };
+  // A stop request fails the next step, so a long "run_frames" ends with the run.
+  ctx.step = [&worker] { return !stop_requested() && worker.step(); };
   ctx.step_inst = [&worker] { return worker.step_inst(); };
   ctx.savestate_save = [&s, &worker](const std::string& path, std::string& error) {
     if (!worker.park(error)) return false;
@@ -53,6 +59,40 @@ debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& wo
   return ctx;
 }
 
+// SIGINT and SIGTERM end the service as a "quit" request does: the watch wakes the server from
+// its accept or a client's read, and the run ends through the shutdown below.
+class StopWatch {
+ public:
+  explicit StopWatch(debug::TcpDebugServer& server)
+      : thread_([this, &server] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          while (!done_) {
+            if (stop_requested()) {
+              server.stop();
+              return;
+            }
+            woken_.wait_for(lock, kPollInterval);
+          }
+        }) {}
+  ~StopWatch() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    woken_.notify_all();
+    thread_.join();
+  }
+  StopWatch(const StopWatch&) = delete;
+  StopWatch& operator=(const StopWatch&) = delete;
+
+ private:
+  static constexpr std::chrono::milliseconds kPollInterval{20};
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool done_ = false;
+  std::thread thread_;  // last: started once the members above exist
+};
+
 }  // namespace
 
 int run_debug_server_mode(GameSession& s) {
@@ -65,6 +105,7 @@ int run_debug_server_mode(GameSession& s) {
     TcpGuestWorker worker(s);
     if (worker.start()) {
       debug::TcpDebugServer server;
+      const StopWatch watch(server);
       served = server.run(s.args.tcp_port, server_context(s, worker));
     } else {
       std::fprintf(stderr, "[gbavantro:runtime] --tcp: could not start the guest worker thread\n");

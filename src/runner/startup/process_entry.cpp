@@ -2,12 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "platform/env_switch.h"
 #include "platform/exe_path.h"
+#include "platform/regular_file.h"
 
 namespace gbavantro {
 namespace {
@@ -67,9 +68,12 @@ bool valid_utf8(std::string_view text) {
 }
 
 std::string first_line(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  if (!in.is_open() || !std::getline(in, line)) return {};
+  std::string text;
+  if (platform::read_outside_text("[gbavantro:runtime]", path.string(), platform::kMaxTextFileSize, &text) !=
+      platform::TextRead::read) {
+    return {};
+  }
+  std::string line = text.substr(0, text.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }

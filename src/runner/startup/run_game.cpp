@@ -4,6 +4,7 @@
 
 #include "runner/startup/game_session.h"
 #include "runner/startup/runtime.h"
+#include "runner/startup/stop_signals.h"
 #include "runner/services/tcp_run.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/machine/runtime_bus_bridge.h"
@@ -27,6 +28,9 @@ struct RunGuards {
 }  // namespace
 
 int run_game(int argc, char** argv, const RunOptions& options) {
+  // From the first step on, before anything is read or a window opens: a stop during start-up
+  // is kept and ends the run at its first frame, through the normal end.
+  StopSignals signals;
   RunGuards guards;
   auto session = std::make_unique<GameSession>(options);
   if (!start_game(argc, argv, *session)) return 1;

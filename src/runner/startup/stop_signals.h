@@ -5,15 +5,21 @@
 
 namespace gbavantro {
 
+// The handlers are installed by the outermost instance (the run's start, before anything is
+// read or a window opens) and stay for the whole run; nested instances (the run loop's) keep
+// them and a stop already requested.
 class StopSignals {
  public:
-  StopSignals();   // installs the handlers and clears a stop request
-  ~StopSignals();  // puts the previous handlers back
+  StopSignals();   // the outermost installs the handlers and clears a stop request
+  ~StopSignals();  // the outermost puts the previous handlers back
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  bool outermost_ = false;
 };
 
-// Set by the handlers; read by the run loop and the frame hooks.
+// Set by the handlers; read by the run loop, the frame hooks and the debug server's watch.
 bool stop_requested();
 
 }  // namespace gbavantro
