@@ -125,7 +125,7 @@ GameRun run_demo(const std::string& exe) {
 }
 
 TEST(BiosWaits, TheDemoGameWithBridgedCallBodiesEndsLikeTheTranslatedGame) {
-  const GameRun translated = run_demo(GBAVANTRO_BUILD_DIR "/VelocariaVantro");
+  const GameRun translated = run_demo(GBAVANTRO_DEMO_GAME_DIR "/VelocariaVantro");
   const GameRun bridged = run_demo(GBAVANTRO_BUILD_DIR "/tests/bridge_demo_bodies_game");
   ASSERT_FALSE(translated.final_line.empty()) << translated.output;
   ASSERT_FALSE(translated.frame.empty()) << translated.output;
