@@ -36,8 +36,10 @@ function(gbavantro_add_gtest)
     GBAVANTRO_CART_DIR="${GBAVANTRO_CART_DIR}"
     GBAVANTRO_FIRMWARE_DIR="${GBAVANTRO_FIRMWARE_DIR}"
     GBAVANTRO_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    GBAVANTRO_DEMO_GAME_DIR="${GBAVANTRO_DEMO_GAME_DIR}"
     GBAVANTRO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gbavantro_label_targets(${T_NAME} ${T_LABEL})
+  set_property(TARGET ${T_NAME} PROPERTY GBAVANTRO_TEST_LABELS "${T_LABEL}")
   list(GET T_LABEL 0 first_label)
   set(props LABELS ${first_label})
   if(T_SERIAL)
@@ -65,6 +67,30 @@ function(gbavantro_add_gtest)
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
   endif()
+endfunction()
+
+# gbavantro_label_cases(<exe> <label> <Suite.Case>...): one more label for some cases of a test
+# executable made by gbavantro_add_gtest, when a feature's cases live in the executable of their
+# area. A case name may end in '*' for a whole parameterised family. The file is read after the
+# discovered cases and sets their labels anew: the executable's own and this one.
+function(gbavantro_label_cases exe label)
+  set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_${label}_cases.cmake)
+  get_target_property(labels ${exe} GBAVANTRO_TEST_LABELS)
+  list(APPEND labels ${label})
+  set(text "foreach(name IN LISTS ${exe}_TESTS)\n")
+  foreach(case ${ARGN})
+    # The file quotes the pattern, so a literal dot is written as two backslashes and a dot; a
+    # parameterised case's name goes on with its parameter after two spaces.
+    string(REPLACE "." "\\\\." pattern "${exe}.${case}")
+    string(REPLACE "*" ".*" pattern "${pattern}")
+    string(APPEND text "  if(name MATCHES \"^${pattern}( |$)\")\n"
+                       "    set_tests_properties(\"\${name}\" PROPERTIES LABELS \"${labels}\")\n"
+                       "  endif()\n")
+  endforeach()
+  string(APPEND text "endforeach()\n")
+  file(WRITE ${labels_file} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  gbavantro_label_targets(${exe} ${label})
 endfunction()
 
 # gbavantro_label_targets(target label...): records target under each label (the target's own

@@ -3,9 +3,9 @@
 @ Every hardware interrupt comes through 0x18: the entry saves the registers a C handler may
 @ clobber, points LR at irq_return and jumps through the handler pointer the cartridge keeps at
 @ 0x03007FFC. The handler returns with BX LR into irq_return, which restores the registers and
-@ leaves IRQ mode. irq_return sits at a fixed address (0x30) and is left untranslated, so every
-@ interrupt return runs through the dispatch-miss path and the interpreter reports the exception
-@ return; keep the layout of this file up to irq_return unchanged.
+@ leaves IRQ mode. irq_return sits at a fixed address (0x30): tests leave exactly that range out
+@ of a family to send every interrupt return through the dispatch-miss path, so keep the layout
+@ of this file up to irq_return unchanged.
     .include "bios.inc"
 
     .section .vectors, "ax"

@@ -151,7 +151,13 @@ bool resolve_write_target(std::string_view path_view, std::string* resolved, std
 }
 
 bool write_file_atomic(std::string_view path_view, std::span<const std::uint8_t> bytes, AtomicWriteFailure& failure) {
-  if (is_null_device_name(path_view)) return true;
+  // "NUL" is how settings say "no file". Here it would have to be either a file of that name or
+  // a write that reports success and keeps nothing; it is neither, so it is refused.
+  if (is_null_device_name(path_view)) {
+    failure = {AtomicWriteStage::not_regular, 0, std::string(path_view),
+               "cannot write " + std::string(path_view) + ": the null-device name is not a file"};
+    return false;
+  }
   std::string target;
   std::string reason;
   if (!resolve_write_target(path_view, &target, &reason)) {

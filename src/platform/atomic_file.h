@@ -33,8 +33,8 @@ struct AtomicWriteFailure {
 // target written, so the link stays a link. Anything that is not a regular file is refused. The
 // target is never removed first: on any failure it keeps its old contents, the temporary file is
 // removed, and the reason lands in *error (when error is not null). A new file gets the mode
-// 0644 less the umask; a replaced file keeps its permission bits. The null-device name writes
-// nothing and succeeds.
+// 0644 less the umask; a replaced file keeps its permission bits. The null-device name ("NUL"
+// in any letter case) is refused like a device: no file of that name is made.
 bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> bytes, std::string* error);
 bool write_file_atomic(std::string_view path, std::string_view text, std::string* error);
 // The same, with the failing step told apart.

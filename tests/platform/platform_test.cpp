@@ -55,14 +55,17 @@ TEST(NullDevice, NulMapsToDevNullAndIsNeverCreated) {
   EXPECT_EQ(host_path("nul"), "/dev/null");
   EXPECT_EQ(host_path("NUL.txt"), "NUL.txt");
   EXPECT_EQ(host_path("saves/NUL"), "saves/NUL");
-  std::string error;
+  // The atomic writer neither makes a file of that name nor claims to have kept the bytes.
   const auto cwd = fs::current_path();
   TempDir dir;
   fs::current_path(dir.path());
-  EXPECT_TRUE(gbavantro::platform::write_file_atomic("NUL", std::string("discarded"), &error));
-  EXPECT_FALSE(fs::exists(dir.path() / "NUL"));
-  EXPECT_FALSE(fs::exists(dir.path() / "NUL.tmp"));
+  for (const char* name : {"NUL", "nul"}) {
+    std::string error;
+    EXPECT_FALSE(gbavantro::platform::write_file_atomic(name, std::string("kept nowhere"), &error)) << name;
+    EXPECT_NE(error.find("null-device name"), std::string::npos) << error;
+  }
   fs::current_path(cwd);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(ExePath, PointsAtThisTestExecutable) {

@@ -102,9 +102,17 @@ void announce_first_miss(std::uint32_t pc, bool thumb) {
                  pc, near, self_heal_mode_name(thumb), hint);
   } else if (!g_miss_notice_logged) {
     g_miss_notice_logged = true;
-    std::fprintf(stderr,
-                 "self_heal: missing static coverage detected; healing in the background and recording a TOML "
-                 "proposal. Set GBAVANTRO_SELFHEAL_VERBOSE=1 for per-PC diagnostics.\n");
+    // Only a run that compiles overlays heals anything; without them the interpreter runs the
+    // missed code for the whole session.
+    if (overlay_enabled()) {
+      std::fprintf(stderr,
+                   "self_heal: missing static coverage detected; healing in the background and recording a TOML "
+                   "proposal. Set GBAVANTRO_SELFHEAL_VERBOSE=1 for per-PC diagnostics.\n");
+    } else {
+      std::fprintf(stderr,
+                   "self_heal: missing static coverage detected; the interpreter runs the missed code (run-time "
+                   "compiling is off). Set GBAVANTRO_SELFHEAL_VERBOSE=1 for per-PC diagnostics.\n");
+    }
   }
   if (trace_selected(pc)) {
     const std::uint32_t depth = trace_depth();

@@ -46,7 +46,8 @@ std::vector<SelfHealMissRun> self_heal_cluster_misses(const std::vector<SelfHeal
                                                       std::uint32_t max_gap, std::uint64_t min_run);
 
 // Prints the coverage report on stdout and, when there are misses and path is not null, writes
-// the TOML proposal there ("NUL" is the null device).
+// the TOML proposal there. "NUL" (the settings' "no file") writes none; the report names the
+// proposal's file only once it has been written.
 void self_heal_write_report(const char* path);
 // The one-object JSON summary, without a trailing newline.
 std::string self_heal_misses_json();

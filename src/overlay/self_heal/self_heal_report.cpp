@@ -65,9 +65,24 @@ void write_proposal(std::FILE* f, const SelfHealSnapshot& snap, const std::vecto
   }
 }
 
+// Writes the proposal to path; false (with the reason on stderr) when it cannot be opened.
+bool write_proposal_file(const char* path, const SelfHealSnapshot& snap, const std::vector<SelfHealMissRun>& runs) {
+  std::FILE* f = std::fopen(path, "w");
+  if (f == nullptr) {
+    std::fprintf(stderr, "self_heal: could not open %s for the miss proposal\n", path);
+    return false;
+  }
+  write_proposal(f, snap, runs);
+  std::fclose(f);
+  return true;
+}
+
 }  // namespace
 
 void self_heal_write_report(const char* path) {
+  // The null-device name is the settings' way of asking for no file: nothing is written and no
+  // file is named.
+  if (path != nullptr && platform::is_null_device_name(path)) path = nullptr;
   std::uint64_t healed = 0, native_calls = 0, inflight = 0, failed = 0;
   overlay_counters(&healed, &native_calls, &inflight, &failed);
   const SelfHealSnapshot snap = self_heal_snapshot();
@@ -87,10 +102,12 @@ void self_heal_write_report(const char* path) {
   std::size_t candidates = 0;
   for (const SelfHealMissRun& run : runs) candidates += run.jump_table_candidate ? 1 : 0;
 
+  // The proposal is written before the lines that name it, so they name it only once it exists.
+  const bool written = records != 0 && path != nullptr && write_proposal_file(path, snap, runs);
   if (records != 0) {
     std::printf("  (the interpreter bridged %zu distinct PC(s) this session; see %s for [[extra_func]] / "
                 "[[jump_table]] proposals \xE2\x80\x94 human-review + merge, never auto-merged)\n",
-                records, path != nullptr ? path : "(none)");
+                records, written ? path : "(none)");
     if (candidates != 0) {
       std::printf("  %zu jump-table candidate region(s) flagged \xE2\x80\x94 prefer a sized [[jump_table]] over the "
                   "per-PC [[extra_func]] runs.\n",
@@ -104,15 +121,6 @@ void self_heal_write_report(const char* path) {
                 name != nullptr ? name : "");
   }
   std::fflush(stdout);
-
-  if (records == 0 || path == nullptr) return;
-  std::FILE* f = std::fopen(platform::host_path(path).c_str(), "w");
-  if (f == nullptr) {
-    std::fprintf(stderr, "self_heal: could not open %s for the miss proposal\n", path);
-    return;
-  }
-  write_proposal(f, snap, runs);
-  std::fclose(f);
 }
 
 }  // namespace gbavantro

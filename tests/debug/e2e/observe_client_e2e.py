@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Touch commands and the observe server against the real game, each scenario in a fresh folder.
 
-Usage: observe_client_e2e.py <build dir> <scenario>
+Usage: observe_client_e2e.py <build dir> <scenario> <folder of the game that plays the demo>
 Scenarios: touch_headless (touch commands through a "--tcp" run),
            observe (the observe server beside the window under a private X server),
            observe_polling (reads, pictures, sound and touch while the game runs; the run

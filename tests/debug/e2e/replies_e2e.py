@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Replies, reports and checked options of the real game, each scenario in a fresh folder.
 
-Usage: replies_e2e.py <build dir> <scenario>
+Usage: replies_e2e.py <build dir> <scenario> <folder of the game that plays the demo>
 Scenarios: touch_numbers (odd numbers to touch and inspection commands in a "--tcp" run: every
                           reply is strict JSON, positions the hub cannot hold are refused),
            window_environment (an infinite touch density and an inset past 32 bits are refused

@@ -2,7 +2,7 @@
 """How a "--tcp" session ends and what its replies say, against the real game, one scenario per
 test, each in a fresh folder.
 
-Usage: session_end_e2e.py <build dir> <scenario>
+Usage: session_end_e2e.py <build dir> <scenario> <folder of the game that plays the demo>
 Scenarios: guest_fault (a faulting guest ends the session on the reply that met it, exit 1),
            fault_while_running (a guest that faults running freely ends it at the next request),
            counters (SWI and VBlank counts follow the frames; a slice's cycles are its own),

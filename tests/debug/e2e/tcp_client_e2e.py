@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A protocol client against the real game in a "--tcp" run, each scenario in a fresh folder.
 
-Usage: tcp_client_e2e.py <build dir> <scenario>
+Usage: tcp_client_e2e.py <build dir> <scenario> <folder of the game that plays the demo>
 Scenarios: session (pausing, stepping, pictures, hashes, web requests),
            states (running, refused instruction steps, saves and loads, odd paths),
            running_reads (inspection while the guest runs freely),
@@ -19,7 +19,7 @@ import time
 import zlib
 
 BUILD = sys.argv[1]
-EXE = os.path.join(BUILD, "VelocariaVantro")
+EXE = os.path.join(sys.argv[3], "VelocariaVantro")
 ROM = os.path.join(BUILD, "carts", "demo.gba")
 BIOS = os.path.join(BUILD, "firmware", "vantro_bios.bin")
 LISTENING = "native: tcp_debug_server listening on 127.0.0.1:"

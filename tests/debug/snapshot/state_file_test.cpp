@@ -72,6 +72,20 @@ TEST_F(StateFileTest, OpenAndReadFailuresNameThePath) {
   EXPECT_EQ(fingerprint(target), before);
 }
 
+// "NUL" is a settings word for "no file": a state saved under it is refused, never reported as
+// saved while kept nowhere, and no file of that name appears.
+TEST_F(StateFileTest, NullDeviceNameIsRefused) {
+  const fs::path started_in = fs::current_path();
+  fs::current_path(dir.path());
+  for (const char* name : {"nul", "NUL"}) {
+    std::string error;
+    EXPECT_FALSE(debug::save_state(name, source.context(), &error)) << name;
+    EXPECT_EQ(error, std::string("snapshot: write failed: ") + name);
+  }
+  fs::current_path(started_in);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 TEST_F(StateFileTest, OversizedFileIsRefusedBeforeItIsRead) {
   const std::string huge = dir.write("huge.state", std::string("GBAS"));
   fs::resize_file(huge, debug::kMaxStateFileBytes + 1);  // sparse: costs no disk

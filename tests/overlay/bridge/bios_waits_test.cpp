@@ -80,15 +80,18 @@ TEST(BiosWaits, BridgedCallBodiesEndLikeTheTranslatedAndTheInterpretedRuns) {
   expect_same_run(translated, bridged, "bridged call bodies");
 }
 
-TEST(BiosWaits, OnlyTheInterruptReturnIsLeftToTheMissPathByTheTranslatedBios) {
-  // The dispatcher's return point after the bodies is translated: no call misses there.
+TEST(BiosWaits, TheTranslatedBiosLeavesNothingToTheMissPath) {
+  // Call bodies, the dispatcher's return point after them and the interrupt return all run
+  // translated.
   const Outcome translated = run_waits("full");
-  EXPECT_EQ(bios_misses(translated), std::set<std::uint32_t>{waits::kBiosIrqReturn}) << translated.output;
+  EXPECT_EQ(bios_misses(translated), std::set<std::uint32_t>{}) << translated.output;
 
-  // With the bodies left out they miss, but the return point still does not.
+  // With the bodies and the interrupt return left out they miss, but the return point after the
+  // bodies still does not.
   const Outcome bridged = run_waits("bodies");
   const std::set<std::uint32_t> missed = bios_misses(bridged);
   EXPECT_EQ(missed.count(waits::kBiosSwiReturn), 0u) << bridged.output;
+  EXPECT_EQ(missed.count(waits::kBiosIrqReturn), 1u) << bridged.output;
   EXPECT_TRUE(std::any_of(missed.begin(), missed.end(), [](std::uint32_t pc) { return pc > waits::kBiosSwiReturn; }))
       << "the call bodies were bridged: " << bridged.output;
 }
@@ -122,7 +125,7 @@ GameRun run_demo(const std::string& exe) {
 }
 
 TEST(BiosWaits, TheDemoGameWithBridgedCallBodiesEndsLikeTheTranslatedGame) {
-  const GameRun translated = run_demo(GBAVANTRO_BUILD_DIR "/VelocariaVantro");
+  const GameRun translated = run_demo(GBAVANTRO_DEMO_GAME_DIR "/VelocariaVantro");
   const GameRun bridged = run_demo(GBAVANTRO_BUILD_DIR "/tests/bridge_demo_bodies_game");
   ASSERT_FALSE(translated.final_line.empty()) << translated.output;
   ASSERT_FALSE(translated.frame.empty()) << translated.output;

@@ -1,6 +1,6 @@
-// The interrupt-storm cartridge on a family with its Thumb leaf, its ARM routine and its
-// interrupt handler left out: the misses and the bridge run them, interrupts arrive while they
-// are bridged, and every interrupt return runs through the bridge too.
+// The interrupt-storm cartridge on a family with its Thumb leaf, its ARM routine, its interrupt
+// handler and our BIOS's interrupt return left out: the misses and the bridge run them,
+// interrupts arrive while they are bridged, and every interrupt return runs through the bridge.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -31,8 +31,7 @@ std::string read_text(const std::string& path) {
   return s.str();
 }
 
-// The cartridge addresses a report lists. BIOS addresses are the BIOS family's own business:
-// its interrupt return is always among them.
+// The cartridge addresses a report lists; the BIOS's interrupt return must be among them.
 std::set<std::uint32_t> cart_addresses(const std::string& text, const std::regex& pattern) {
   std::set<std::uint32_t> found;
   bool irq_return = false;

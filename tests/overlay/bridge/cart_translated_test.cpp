@@ -26,14 +26,10 @@ void run_and_check_results() {
 
 TEST(IrqStormTranslated, ReachesTheExpectedResults) {
   run_and_check_results();
-  // No cartridge code misses; the BIOS's interrupt return, which every family leaves to the
-  // miss path, does.
-  bool irq_return_missed = false;
-  for (const auto& m : gbavantro::self_heal_snapshot().misses) {
-    EXPECT_LT(m.pc, storm::kCartBase) << std::hex << m.pc;
-    irq_return_missed |= m.pc == storm::kBiosIrqReturn;
-  }
-  EXPECT_TRUE(irq_return_missed);
+  // Nothing misses, the BIOS's interrupt return included: every interrupt returns through
+  // translated code.
+  for (const auto& m : gbavantro::self_heal_snapshot().misses) ADD_FAILURE() << "missed 0x" << std::hex << m.pc;
+  EXPECT_GT(g_runtime_irq_entries, 0u);
 }
 
 TEST(IrqStormForcedInterpretation, ReachesTheSameResults) {

@@ -101,9 +101,10 @@ TEST_F(DispatchMissTest, NoticesOncePerProcessOrOncePerAddressWhenVerbose) {
   miss_arm(kRomBase + 0x10);
   miss_arm(kRomBase + 0x20);
   const std::string quiet = ::testing::internal::GetCapturedStderr();
+  // No overlays on this machine: the notice does not claim that anything heals.
   EXPECT_EQ(quiet,
-            "self_heal: missing static coverage detected; healing in the background and recording a TOML proposal. "
-            "Set GBAVANTRO_SELFHEAL_VERBOSE=1 for per-PC diagnostics.\n");
+            "self_heal: missing static coverage detected; the interpreter runs the missed code (run-time compiling "
+            "is off). Set GBAVANTRO_SELFHEAL_VERBOSE=1 for per-PC diagnostics.\n");
 
   const ScopedEnv verbose("GBAVANTRO_SELFHEAL_VERBOSE", "1");
   ::testing::internal::CaptureStderr();

@@ -181,7 +181,9 @@ TEST_F(ReportTest, UnopenableProposalIsReportedAndStdoutStillPrinted) {
   ::testing::internal::CaptureStderr();
   gbavantro::self_heal_write_report(path.c_str());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "self_heal: could not open " + path + " for the miss proposal\n");
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("    bridged 0x08000000 (arm) x1\n"), std::string::npos);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("    bridged 0x08000000 (arm) x1\n"), std::string::npos);
+  EXPECT_NE(out.find("this session; see (none) for"), std::string::npos) << "no file was written:\n" << out;
 
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(gbavantro::self_heal_write_coverage_json(path.c_str()));
@@ -254,7 +256,8 @@ TEST_F(ReportTest, NullDeviceNameLeavesNoFileBehind) {
   const bool written = gbavantro::self_heal_write_coverage_json("NUL");
   std::filesystem::current_path(old_cwd);
   EXPECT_TRUE(written);
-  EXPECT_NE(out.find("see NUL for"), std::string::npos);
+  EXPECT_NE(out.find("see (none) for"), std::string::npos) << "\"NUL\" is no file:\n" << out;
+  EXPECT_EQ(out.find("NUL"), std::string::npos) << out;
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

@@ -28,7 +28,7 @@ using gbavantro::testing::TempDir;
 
 constexpr const char* kFrames = "300";
 constexpr const char* kGame = GBAVANTRO_BUILD_DIR "/tests/gen_demo_partial_game";
-constexpr const char* kTranslatedGame = GBAVANTRO_BUILD_DIR "/VelocariaVantro";
+constexpr const char* kTranslatedGame = GBAVANTRO_DEMO_GAME_DIR "/VelocariaVantro";
 // Functions the partial family leaves to the miss path that every run reaches.
 constexpr const char* kHealedPcs[] = {"0x08000200", "0x00000030"};
 

@@ -162,6 +162,24 @@ TEST_F(OverlayLoader, SyncOverlayRunsAndCountsItsEntries) {
   gbavantro::overlay_loader_shutdown();
 }
 
+// With overlays on, the first miss says that the missed code is being healed (without them the
+// notice says the interpreter runs it: dispatch_miss_test.cpp).
+TEST_F(OverlayLoader, MissNoticeOfAHealingRun) {
+  ScopedEnv sync("GBAVANTRO_SYNC_OVERLAY_HEAL", "1");
+  init();
+  g_cpu.cpsr &= ~CPSR_T_BIT;
+  g_cpu.R[14] = bridge_family::kArmStop;
+  ::testing::internal::CaptureStderr();
+  runtime_dispatch(kLeaf);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count(err, "self_heal: missing static coverage detected; healing in the background and recording a TOML "
+                       "proposal."),
+            1u)
+      << err;
+  EXPECT_EQ(g_cpu.R[0], 1u) << "the overlay ran";
+  gbavantro::overlay_loader_shutdown();
+}
+
 TEST_F(OverlayLoader, FailedKeysAndMissingImagesAreNotTriedAgain) {
   ScopedEnv sync("GBAVANTRO_SYNC_OVERLAY_HEAL", "1");
   ScopedEnv broken("GBAVANTRO_HEAL_TCC", "/nonexistent");

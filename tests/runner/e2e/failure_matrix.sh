@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Every start-up refusal of the game runner, run against the real executable: each case must end
-# with exit code 1 and print its error line on standard error. Usage: failure_matrix.sh <build>
+# with exit code 1 and print its error line on standard error.
+# Usage: failure_matrix.sh <build> <the game that plays the demo>
 set -u
 build=$1
-exe=$build/VelocariaVantro
+exe=$2
 rom=$build/carts/demo.gba
 bios=$build/firmware/vantro_bios.bin
 work=$(mktemp -d)

@@ -1,6 +1,7 @@
-// The default family as linked: the demo cartridge and our BIOS. Its tables must keep the
-// invariants dispatch relies on, its symbol table registers itself before main, and its
-// expected digests are those of the images it was translated from.
+// The demo family as linked (the program's own in a tree that translates no other images): the
+// demo cartridge and our BIOS. Its tables must keep the invariants dispatch relies on, its
+// symbol table registers itself before main, and its expected digests are those of the images
+// it was translated from.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -64,12 +65,12 @@ const DispatchEntry* find_row(const DispatchEntry* rows, std::uint32_t count, st
   return nullptr;
 }
 
-TEST(DefaultFamily, DispatchTablesKeepTheirInvariants) {
+TEST(DemoFamily, DispatchTablesKeepTheirInvariants) {
   check_table(kDispatchTable, kDispatchTableLen);
   check_table(kBiosDispatchTable, kBiosDispatchTableLen);
 }
 
-TEST(DefaultFamily, EntryPointsHaveStartRows) {
+TEST(DemoFamily, EntryPointsHaveStartRows) {
   struct Entry {
     const DispatchEntry* table;
     std::uint32_t count, addr;
@@ -93,21 +94,26 @@ TEST(DefaultFamily, EntryPointsHaveStartRows) {
   EXPECT_STREQ(gba_symbol_lookup(0x08000200, nullptr), "gf_irq_08000200");
 }
 
-TEST(DefaultFamily, BiosInterruptReturnStaysUntranslated) {
-  for (std::uint32_t addr = 0x30; addr < 0x38; addr += 2) {
-    EXPECT_EQ(find_row(kBiosDispatchTable, kBiosDispatchTableLen, addr, 0), nullptr) << std::hex << addr;
-    EXPECT_EQ(find_row(kBiosDispatchTable, kBiosDispatchTableLen, addr, 1), nullptr) << std::hex << addr;
-  }
+// A handler's BX LR reaches the interrupt return through dispatch, and a yield may resume it at
+// its second instruction.
+TEST(DemoFamily, BiosInterruptReturnIsTranslated) {
+  const DispatchEntry* entry = find_row(kBiosDispatchTable, kBiosDispatchTableLen, 0x30, 0);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->resume, 0u);
+  const DispatchEntry* second = find_row(kBiosDispatchTable, kBiosDispatchTableLen, 0x34, 0);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->fn, entry->fn);
+  EXPECT_EQ(second->resume, 1u);
 }
 
-TEST(DefaultFamily, SymbolTableIsRegisteredBeforeMain) {
+TEST(DemoFamily, SymbolTableIsRegisteredBeforeMain) {
   std::int32_t offset = -1;
   EXPECT_STREQ(gba_symbol_lookup(0x08000000, &offset), "gf_start_vector");
   EXPECT_EQ(offset, 0);
   EXPECT_EQ(gba_symbol_lookup(0x02000000, &offset), nullptr) << "nothing lies below the first function";
 }
 
-TEST(DefaultFamily, ExpectedDigestsAreThoseOfTheTranslatedImages) {
+TEST(DemoFamily, ExpectedDigestsAreThoseOfTheTranslatedImages) {
   const std::vector<std::uint8_t> rom = gbavantro::testing::read_bytes(GBAVANTRO_CART_DIR "/demo.gba");
   const std::vector<std::uint8_t> bios = gbavantro::testing::read_bytes(GBAVANTRO_FIRMWARE_DIR "/vantro_bios.bin");
   ASSERT_FALSE(rom.empty());

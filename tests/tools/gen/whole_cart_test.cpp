@@ -81,8 +81,8 @@ RunResult run_demo(const std::string& exe, const std::vector<std::string>& extra
 }
 
 TEST(WholeCartridge, DemoEndsTheSameTranslatedInterpretedAndWithMisses) {
-  const RunResult translated = run_demo(GBAVANTRO_BUILD_DIR "/VelocariaVantro", {});
-  const RunResult interpreted = run_demo(GBAVANTRO_BUILD_DIR "/VelocariaVantro", {"GBAVANTRO_FORCE_INTERP=1"});
+  const RunResult translated = run_demo(GBAVANTRO_DEMO_GAME_DIR "/VelocariaVantro", {});
+  const RunResult interpreted = run_demo(GBAVANTRO_DEMO_GAME_DIR "/VelocariaVantro", {"GBAVANTRO_FORCE_INTERP=1"});
   const RunResult partial = run_demo(GBAVANTRO_BUILD_DIR "/tests/gen_demo_partial_game", {});
   for (const RunResult* r : {&translated, &interpreted, &partial}) {
     ASSERT_EQ(r->status, 0) << r->output;

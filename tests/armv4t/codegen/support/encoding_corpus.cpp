@@ -76,6 +76,21 @@ constexpr std::array<std::uint32_t, 24> kArmEdges = {
     0xE58EF000u,  // str pc, [lr]
 };
 
+// Our BIOS's interrupt entry and return at their own addresses: the program's family runs them
+// translated on every interrupt, the exception return out of IRQ mode included.
+struct PlacedEncoding {
+  std::uint32_t word;
+  std::uint32_t address;
+};
+constexpr std::array<PlacedEncoding, 6> kBiosInterruptPath = {{
+    {0xE92D500Fu, 0x20},  // stmfd sp!, {r0-r3, r12, lr}
+    {0xE3A00301u, 0x24},  // mov r0, #0x04000000
+    {0xE28FE000u, 0x28},  // add lr, pc, #0
+    {0xE510F004u, 0x2C},  // ldr pc, [r0, #-4]
+    {0xE8BD500Fu, 0x30},  // ldmfd sp!, {r0-r3, r12, lr}
+    {0xE25EF004u, 0x34},  // subs pc, lr, #4
+}};
+
 constexpr std::array<std::uint16_t, 14> kThumbEdges = {
     0xA002u,  // add r0, pc, #8
     0x4801u,  // ldr r0, [pc, #4]
@@ -123,6 +138,7 @@ std::vector<CorpusEncoding> build_encoding_corpus() {
   };
 
   for (const std::uint32_t word : kArmEdges) corpus.push_back({word, address(~3u), false});
+  for (const PlacedEncoding& e : kBiosInterruptPath) corpus.push_back({e.word, e.address, false});
   for (const std::uint16_t half : kThumbEdges) corpus.push_back({half, address(~1u), true});
 
   for (const ArmClass& c : kArmClasses) {

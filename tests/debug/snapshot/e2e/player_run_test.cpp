@@ -1,7 +1,8 @@
 // A player's run (no "--dev") points the miss report and the coverage summary at "NUL", the
-// null device; on this platform that is /dev/null, so no run may leave a file of that name in
-// the folder it ran in or beside the executable, in any letter case. Both reports are also
-// written in process after a demo run that missed code, to the paths the presets give.
+// settings' word for "no file": no run may leave a file of that name in the folder it ran in or
+// beside the executable, in any letter case, nor print the word as a file it wrote. A game that
+// misses code (the demo with functions left out) has report rows to write; the demo on its own
+// family runs fully static, in process as in the game.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -46,6 +47,7 @@ std::vector<std::string> null_device_files(const fs::path& folder) {
 
 struct PlayerRun {
   const char* name;
+  const fs::path* exe;
   std::vector<std::string> args;  // after the executable
   int exit_code;
   const char* expected_output;  // in stdout or stderr
@@ -60,21 +62,30 @@ TEST(NullDevicePresets, PlayerRunsLeaveNoFileNamedNul) {
   fs::create_directories(bin);
   fs::create_directories(work);
   const fs::path exe = copy_game_executable(bin);
+  const fs::path partial = bin / "gen_demo_partial_game";
+  fs::copy_file(GBAVANTRO_BUILD_DIR "/tests/gen_demo_partial_game", partial);
 
   const PlayerRun runs[] = {
       // Headless in a folder of its own: the reports would land in the working folder.
       {"headless",
+       &exe,
        {"--rom", kRom, "--bios", kBios, "--save", (work / "demo.sav").string(), "--no-window", "--frames", "60",
         "--dump-png", "last.png"},
        0,
        "\nfinal_pc=0x"},
       // The launcher path works in the executable's folder; the run is ended by a signal.
-      {"launcher", {"--launcher", "--bios", kBios, "--rom", kRom}, 0, "final_pc=0x"},
+      {"launcher", &exe, {"--launcher", "--bios", kBios, "--rom", kRom}, 0, "final_pc=0x"},
+      // Code left out of the translation: the report has rows, and names no file for them.
+      {"misses",
+       &partial,
+       {"--rom", kRom, "--bios", kBios, "--save", (work / "partial.sav").string(), "--no-window", "--frames", "60"},
+       0,
+       "this session; see (none) for [[extra_func]]"},
   };
   for (const PlayerRun& run : runs) {
     SCOPED_TRACE(run.name);
     // The presets apply only where the switches are not set at all, so the run starts without them.
-    std::vector<std::string> args{"-u", "GBAVANTRO_MISS_FRAG", "-u", "GBAVANTRO_COVERAGE_JSON", exe.string()};
+    std::vector<std::string> args{"-u", "GBAVANTRO_MISS_FRAG", "-u", "GBAVANTRO_COVERAGE_JSON", run.exe->string()};
     args.insert(args.end(), run.args.begin(), run.args.end());
     // A launcher run shows the game until it is told to end.
     const auto end_launcher_run = [&run](pid_t pid, const fs::path&) {
@@ -93,14 +104,15 @@ TEST(NullDevicePresets, PlayerRunsLeaveNoFileNamedNul) {
                                                    end_launcher_run});
     EXPECT_EQ(r.exit_code, run.exit_code) << r.err;
     EXPECT_TRUE(has(r.out + r.err, run.expected_output)) << r.out << r.err;
+    EXPECT_FALSE(has(r.out + r.err, "NUL")) << r.out << r.err;
     EXPECT_EQ(null_device_files(work), std::vector<std::string>{});
     EXPECT_EQ(null_device_files(bin), std::vector<std::string>{});
   }
   EXPECT_TRUE(fs::exists(work / "last.png"));  // the headless run did write where it ran
 }
 
-// The demo runs into guest code its translation left out, so the reports have rows to write;
-// handed the paths the presets give, they write them to the null device.
+// The demo on its own family leaves nothing to the miss path; handed the paths the presets give,
+// the reports say so and write nothing.
 TEST(NullDevicePresets, ReportsOfAPlayerRunGoToTheNullDevice) {
   TempDir dir;
   ::unsetenv("GBAVANTRO_MISS_FRAG");
@@ -117,12 +129,15 @@ TEST(NullDevicePresets, ReportsOfAPlayerRunGoToTheNullDevice) {
     ASSERT_TRUE(run.run_frames(60));
   });
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(self_heal_any_misses());
+  EXPECT_FALSE(self_heal_any_misses());
   const fs::path started_in = fs::current_path();
   fs::current_path(dir.path());
+  ::testing::internal::CaptureStdout();
   self_heal_write_report(fragment->c_str());
+  const std::string report = ::testing::internal::GetCapturedStdout();
   const bool wrote_summary = self_heal_write_coverage_json(coverage->c_str());
   fs::current_path(started_in);
+  EXPECT_EQ(report, "self_heal_coverage=FULLY_STATIC dispatch_misses=0 interpreted_insns=0 healed_native=0\n");
   EXPECT_TRUE(wrote_summary);
   EXPECT_EQ(null_device_files(dir.path()), std::vector<std::string>{});
 }

@@ -13,7 +13,7 @@ inline constexpr std::uint32_t kDoneMagic = 0x5EE9D0E5;
 inline constexpr std::uint32_t kFrames = 48;
 inline constexpr std::uint64_t kMaxCycles = 100'000'000;  // about six seconds of guest time
 
-inline constexpr std::uint32_t kBiosIrqReturn = 0x00000030;  // left to the miss path by every family
+inline constexpr std::uint32_t kBiosIrqReturn = 0x00000030;  // left out with the call bodies
 inline constexpr std::uint32_t kBiosSwiReturn = 0x00000080;  // where every call body returns
 inline constexpr std::uint32_t kBiosEnd = 0x4000;
 

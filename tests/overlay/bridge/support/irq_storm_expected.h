@@ -14,8 +14,7 @@ inline constexpr std::uint32_t kIterations = 1500;
 inline constexpr std::uint32_t kIrqTarget = 600;
 inline constexpr std::uint64_t kMaxCycles = 200'000'000;  // about 12 seconds of guest time
 
-// The BIOS interrupt return every family leaves out, and the functions the partial family
-// leaves out.
+// The functions and the BIOS interrupt return the partial family leaves out.
 inline constexpr std::uint32_t kBiosIrqReturn = 0x00000030;
 inline constexpr std::uint32_t kCartBase = 0x08000000;
 inline constexpr std::uint32_t kMixThumb = 0x08000300;

@@ -52,7 +52,7 @@ ProgramResult run_program(const ProgramRun& run) {
 
 std::filesystem::path copy_game_executable(const std::filesystem::path& folder) {
   const std::filesystem::path target = folder / "VelocariaVantro";
-  std::filesystem::copy_file(std::filesystem::path(GBAVANTRO_BUILD_DIR) / "VelocariaVantro", target,
+  std::filesystem::copy_file(std::filesystem::path(GBAVANTRO_DEMO_GAME_DIR) / "VelocariaVantro", target,
                              std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(target, std::filesystem::perms::owner_all);
   return target;

@@ -27,7 +27,8 @@ struct ProgramRun {
 
 ProgramResult run_program(const ProgramRun& run);
 
-// A private copy of build/VelocariaVantro in folder: the runner remembers paths beside its
+// A private copy of the game that plays the demo translated (build/VelocariaVantro, unless the
+// build translates other images) in folder: the runner remembers paths beside its
 // executable, and tests leave nothing outside their own folder.
 std::filesystem::path copy_game_executable(const std::filesystem::path& folder);
 
