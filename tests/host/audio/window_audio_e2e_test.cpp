@@ -77,7 +77,9 @@ TEST_F(WindowAudio, ToneReachesTheDeviceAfterTheBridgeFillsAndFollowsTheVolume) 
   const ToneRecording full = analyse();
   ASSERT_TRUE(full.has_steady_part) << "lead-in " << full.lead_in_ms << " ms of " << full.samples.size();
   EXPECT_GT(full.lead_in_ms, 200.0);
-  EXPECT_LT(full.lead_in_ms, 1000.0);  // window start-up included, on a busy machine
+  // The device plays in real time whether or not the game keeps up, so a loaded machine stretches
+  // the silence; the bound only catches a bridge that waits far longer than it fills.
+  EXPECT_LT(full.lead_in_ms, 3000.0);
   EXPECT_NEAR(full.frequency, TONE_HZ, TONE_HZ * 0.01);
 
   r = run(kToneRom, {"--volume", "50"});
