@@ -166,7 +166,9 @@ def read_png_rgb(path):
 
 def headless_picture(folder, frames):
     png = os.path.join(folder, "headless.png")
-    subprocess.run([EXE, "--rom", ROM, "--bios", BIOS, "--frames", str(frames), "--dump-png", png, "--quiet"],
+    # Its own battery save: the default beside the ROM would be shared with every other run.
+    subprocess.run([EXE, "--rom", ROM, "--bios", BIOS, "--save", os.path.join(folder, "headless.sav"),
+                    "--frames", str(frames), "--dump-png", png, "--quiet"],
                    cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     return read_png_rgb(png)
 

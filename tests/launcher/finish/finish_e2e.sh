@@ -122,7 +122,7 @@ grep -q "#" <(grep -v '^#' "$dir/keybinds.ini") && fail "hash: a '#' was written
 grep -qxF "= A [ X ] |" "$dir/texts2" || fail "hash: after a restart A is not on X"
 grep -A1 -xF "= | Fullscreen" "$dir/texts2" | grep -qxF "= [ Alt+Return ]" ||
   fail "hash: after a restart Fullscreen is not on Alt+Return"
-(cd "$dir" && ./VelocariaVantro --rom "$demo" --bios "$bios" --window --frames 2 >game.out 2>game.err)
+(cd "$dir" && ./VelocariaVantro --rom "$demo" --bios "$bios" --save game.sav --window --frames 2 >game.out 2>game.err)
 grep -q "unknown key name" "$dir/game.err" && fail "hash: the game: $(grep 'unknown key name' "$dir/game.err")"
 grep -q "frames_presented=2" "$dir/game.out" || fail "hash: the game did not run: $(tail -3 "$dir/game.err")"
 
