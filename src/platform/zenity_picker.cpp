@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/env_switch.h"
+#include "platform/stop_flag.h"
 
 extern char** environ;
 
@@ -29,6 +30,9 @@ constexpr std::size_t kMaxErrorBytes = 4096;        // enough for the line that 
 constexpr std::size_t kMaxReasonChars = 200;
 constexpr int kMaxPendingReads = 64;  // per look at the pipe: 256 KiB, far beyond any chatter
 constexpr long kReapPollNs = 10'000'000;  // 10 ms between checks for a child that closed stdout
+// How often a wait on the dialog looks whether the process was asked to stop (a signal also
+// wakes it at once, unless it arrives between two looks).
+constexpr int kStopPollMs = 100;
 // zenity answers 1 both for Cancel and when GTK cannot reach the display; only its standard
 // error tells them apart.
 constexpr const char* kNoDisplay = "cannot open display";
@@ -72,18 +76,22 @@ bool read_some(int fd, std::string* out, std::size_t limit) {
   return true;
 }
 
-// Reads the child's standard output until it closes or the deadline passes, and its standard
-// error alongside (so that a chatty child never fills that pipe and stalls). False on timeout.
-bool read_until_closed(int out_fd, int err_fd, Clock::time_point deadline, std::string* out, std::string* errors) {
+enum class Wait { closed, timed_out, stopped };
+
+// Reads the child's standard output until it closes, the deadline passes or the process is asked
+// to stop, and its standard error alongside (so that a chatty child never fills that pipe and
+// stalls).
+Wait read_until_closed(int out_fd, int err_fd, Clock::time_point deadline, std::string* out, std::string* errors) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   for (;;) {
+    if (platform::stop_requested()) return Wait::stopped;
     const int wait_ms = remaining_ms(deadline);
-    if (wait_ms == 0) return false;
-    const int ready = ::poll(fds, 2, wait_ms);
-    if (ready < 0 && errno != EINTR) return false;
+    if (wait_ms == 0) return Wait::timed_out;
+    const int ready = ::poll(fds, 2, std::min(wait_ms, kStopPollMs));
+    if (ready < 0 && errno != EINTR) return Wait::timed_out;
     if (ready <= 0) continue;
     if (fds[1].revents != 0 && !read_some(err_fd, errors, kMaxErrorBytes)) fds[1].fd = -1;  // poll skips it now
-    if (fds[0].revents != 0 && !read_some(out_fd, out, kMaxOutputBytes)) return true;
+    if (fds[0].revents != 0 && !read_some(out_fd, out, kMaxOutputBytes)) return Wait::closed;
   }
 }
 
@@ -96,7 +104,8 @@ void read_what_is_there(int fd, std::string* errors) {
 }
 
 // Collects the child, reading its standard error meanwhile so that it cannot stall on a full
-// pipe; past the deadline it is killed first. The wait status, or -1.
+// pipe; past the deadline, or once the process is asked to stop, it is killed first. The wait
+// status, or -1.
 int reap(pid_t pid, Clock::time_point deadline, int err_fd, std::string* errors) {
   int status = 0;
   for (;;) {
@@ -107,7 +116,7 @@ int reap(pid_t pid, Clock::time_point deadline, int err_fd, std::string* errors)
       return status;
     }
     if (done < 0 && errno != EINTR) return -1;
-    if (Clock::now() >= deadline) {
+    if (Clock::now() >= deadline || platform::stop_requested()) {
       ::kill(pid, SIGKILL);
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
@@ -220,11 +229,13 @@ ZenityFilePicker::ChildResult ZenityFilePicker::spawn(const std::vector<std::str
   }
   result.started = true;
   const Clock::time_point deadline = Clock::now() + time_limit_;
-  const bool closed = read_until_closed(out_pipe[0], err_pipe[0], deadline, &result.output, &result.errors);
+  const Wait wait = read_until_closed(out_pipe[0], err_pipe[0], deadline, &result.output, &result.errors);
+  const bool closed = wait == Wait::closed;
   ::close(out_pipe[0]);
   const int status = reap(pid, closed ? deadline : Clock::now(), err_pipe[0], &result.errors);
   ::close(err_pipe[0]);
-  result.timed_out = !closed;
+  result.timed_out = wait == Wait::timed_out;
+  result.stopped = wait == Wait::stopped;
   if (closed && status >= 0 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (closed && status >= 0 && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
@@ -233,7 +244,10 @@ ZenityFilePicker::ChildResult ZenityFilePicker::spawn(const std::vector<std::str
 std::optional<std::string> ZenityFilePicker::failure(const ChildResult& child) {
   // A dialog left open past the time limit was shown: the person walked away, as good as Cancel.
   // A status that could not be collected says nothing either way and counts as Cancel too.
-  if (child.timed_out || child.exit_code == 0 || (child.exit_code < 0 && child.signal == 0)) return std::nullopt;
+  // A dialog closed because the process is stopping was answered by nobody: Cancel as well.
+  if (child.timed_out || child.stopped || child.exit_code == 0 || (child.exit_code < 0 && child.signal == 0)) {
+    return std::nullopt;
+  }
   if (child.signal != 0) {
     return "zenity ended by signal " + std::to_string(child.signal) + " (" + ::strsignal(child.signal) + ")";
   }

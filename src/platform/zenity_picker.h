@@ -39,7 +39,8 @@ class ZenityFilePicker {
       : time_limit_(time_limit) {}
 
   // The chosen path; nullopt when there is no display, zenity cannot start or show its dialog,
-  // the user cancels, the time limit passes (the child is killed) or nothing was printed.
+  // the user cancels, the time limit passes or the process is asked to stop (the child is killed
+  // then) or nothing was printed.
   std::optional<std::string> pick(const std::string& title, const std::vector<DialogFilterEntry>& filters) const;
 
   // Any mode, telling a picker that could not run from a cancelled one.
@@ -62,6 +63,7 @@ class ZenityFilePicker {
     bool started = false;
     int spawn_error = 0;     // errno of a child that could not start
     bool timed_out = false;  // killed at the time limit
+    bool stopped = false;    // killed because the process was asked to stop
     int exit_code = -1;      // -1 unless it exited normally (and its status was collected)
     int signal = 0;          // the signal that ended it, or 0
     std::string output;

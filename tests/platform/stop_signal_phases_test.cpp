@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +39,7 @@ enum class Phase {
   headless,      // running without a window or a frame limit
   debug_server,  // serving the line protocol, the guest paused
   launcher,      // the launcher's window is up, before any game
+  dialog,        // start-up waits on the desktop's file dialog for a ROM nobody named
 };
 
 struct Row {
@@ -53,7 +55,17 @@ const Row kRows[] = {
     {"headless_term", Phase::headless, SIGTERM},  {"headless_int", Phase::headless, SIGINT},
     {"debug_server_term", Phase::debug_server, SIGTERM}, {"debug_server_int", Phase::debug_server, SIGINT},
     {"launcher_term", Phase::launcher, SIGTERM},  {"launcher_int", Phase::launcher, SIGINT},
+    {"dialog_term", Phase::dialog, SIGTERM},      {"dialog_int", Phase::dialog, SIGINT},
 };
+
+// A desktop dialog nobody answers: the stand-in zenity says it is showing, then waits.
+fs::path unanswered_zenity(const fs::path& folder) {
+  const fs::path bin = folder / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "zenity") << "#!/bin/sh\ntouch \"$(dirname \"$0\")/shown\"\nexec sleep 30\n";
+  fs::permissions(bin / "zenity", fs::perms::owner_all);
+  return bin;
+}
 
 std::string contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -66,6 +78,15 @@ bool output_shows(const fs::path& folder, const std::string& text) {
   while (std::chrono::steady_clock::now() < until) {
     const std::string both = contents(folder / "stdout.txt") + contents(folder / "stderr.txt");
     if (text.empty() ? !both.empty() : both.find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+bool output_shows_file(const fs::path& path) {
+  const auto until = std::chrono::steady_clock::now() + kPhaseReached;
+  while (std::chrono::steady_clock::now() < until) {
+    if (fs::exists(path)) return true;
     std::this_thread::sleep_for(1ms);
   }
   return false;
@@ -97,6 +118,13 @@ TEST_P(StopSignalPhases, EndsThroughTheNormalEnd) {
       args.clear();  // no direct-run option: the launcher opens
       fs::copy(fs::path(GBAVANTRO_BUILD_DIR) / "assets", dir.path() / "assets", fs::copy_options::recursive);
       break;
+    case Phase::dialog: {
+      args = {"--bios", kBios, "--save", dir.file("s.sav")};  // no ROM named, none remembered
+      const char* path = std::getenv("PATH");
+      env.emplace_back("PATH", unanswered_zenity(dir.path()).string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+      env.emplace_back("DISPLAY", ":97");  // a desktop to ask on; the stand-in needs no server
+      break;
+    }
   }
 
   bool reached = false;
@@ -109,12 +137,19 @@ TEST_P(StopSignalPhases, EndsThroughTheNormalEnd) {
           case Phase::headless: reached = output_shows(dir.path(), "cpu_backend="); break;
           case Phase::debug_server: reached = output_shows(dir.path(), "tcp_debug_server listening"); break;
           case Phase::launcher: reached = x->find_window("Launcher", 20000) != 0; break;
+          case Phase::dialog: reached = output_shows_file(dir.path() / "bin" / "shown"); break;
         }
         ::kill(pid, row.signal);
         ended = testing::ended_within(pid, kEndAfterSignal);
       }});
   ASSERT_TRUE(reached) << r.out << r.err;
   ASSERT_TRUE(ended) << "still running after the signal\n" << r.err;
+  if (row.phase == Phase::dialog) {
+    // The dialog closes unanswered and the start ends as without a ROM: refused, nothing run.
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.out.find("final_pc=0x"), std::string::npos) << r.out;
+    return;
+  }
   EXPECT_EQ(r.exit_code, 0) << "0 only when the save was flushed at the end\n" << r.err;
   // A "--tcp" run is quiet, and the launcher closing before any game prints no status lines.
   if (row.phase != Phase::debug_server && row.phase != Phase::launcher) {

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include "platform/stop_flag.h"
 #include "runner/config/asset_dialogs.h"
 #include "runner/config/zenity_picker.h"
 
@@ -18,7 +19,8 @@ class DesktopDialogs final : public AssetDialogs {
 
   void message(const std::string& caption, const std::string& text, MessageIcon icon) override {
     const Uint32 flags = icon == MessageIcon::warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_ERROR;
-    if (desktop_display_available() &&
+    // A process asked to stop opens no new box that would wait for someone to close it.
+    if (desktop_display_available() && !platform::stop_requested() &&
         SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0) {
       return;
     }

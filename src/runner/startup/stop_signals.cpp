@@ -1,27 +1,25 @@
 #include "runner/startup/stop_signals.h"
 
-#include <atomic>
 #include <csignal>
+
+#include "platform/stop_flag.h"
 
 namespace gbavantro {
 namespace {
-
-std::atomic<bool> g_stop{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 struct sigaction g_previous_int {};
 struct sigaction g_previous_term {};
 // Instances alive; touched only by the thread that runs the game.
 int g_depth = 0;
 
-extern "C" void on_stop_signal(int) { g_stop.store(true, std::memory_order_relaxed); }
+extern "C" void on_stop_signal(int) { platform::request_stop(); }
 
 }  // namespace
 
 StopSignals::StopSignals() {
   outermost_ = g_depth++ == 0;
   if (!outermost_) return;
-  g_stop.store(false, std::memory_order_relaxed);
+  platform::clear_stop();
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
@@ -37,6 +35,6 @@ StopSignals::~StopSignals() {
   sigaction(SIGTERM, &g_previous_term, nullptr);
 }
 
-bool stop_requested() { return g_stop.load(std::memory_order_relaxed); }
+bool stop_requested() { return platform::stop_requested(); }
 
 }  // namespace gbavantro

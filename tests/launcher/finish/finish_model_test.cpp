@@ -84,7 +84,9 @@ TEST_F(FinishModelTest, OnlineAutoJoinFollowsTheConnectionQuery) {
     EXPECT_EQ(fake.count("lobby_seat_count"), asked ? 1 : 0) << name;
     EXPECT_EQ(fake.count("input_delay"), 0) << name;
     EXPECT_EQ(fake.count("in_lobby"), 0) << name;
-    if (c.in_lan) EXPECT_STREQ(m()->np.lan_lobby_address, c.lan);
+    if (c.in_lan) {
+      EXPECT_STREQ(m()->np.lan_lobby_address, c.lan);
+    }
   }
 }
 

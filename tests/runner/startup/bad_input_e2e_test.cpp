@@ -176,7 +176,9 @@ TEST_P(BadInput, EndsWithItsCodeAndLineAndKeepsTheSave) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, kCaseTimeLimit);
   EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
   EXPECT_TRUE(has(r.err, c.err_line)) << r.err;
-  if (c.out_line != nullptr) EXPECT_TRUE(has(r.out, c.out_line)) << r.out;
+  if (c.out_line != nullptr) {
+    EXPECT_TRUE(has(r.out, c.out_line)) << r.out;
+  }
   if (c.exit_code != 0 && c.out_line == nullptr) {
     EXPECT_EQ(file_bytes(f.save), save) << "a refused start leaves the battery save alone";
     EXPECT_FALSE(has(r.out, "final_pc=")) << "nothing ran";
@@ -184,11 +186,13 @@ TEST_P(BadInput, EndsWithItsCodeAndLineAndKeepsTheSave) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(kCases), [](const auto& info) {
+std::string case_name(const ::testing::TestParamInfo<Case>& row) {
   std::string name;
-  for (const char* p = info.param.name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char* p = row.param.name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(kCases), case_name);
 
 // A stop signal ends a run within a second whatever the guest does: here the BIOS never leaves
 // the branch at its interrupt vector, so no frame is ever presented.
