@@ -112,6 +112,12 @@ bool locate_and_load_images(GameSession& s) {
   }
   args.rom_path = rom_found.path;
   apply_window_default(&args);
+  // The observe server stands beside the game window only: a run without one says so rather
+  // than leave the port unserved in silence.
+  if (args.tcp_observe_port > 0 && (!args.window || args.tcp_port >= 1)) {
+    std::fprintf(stderr, "[gbavantro:runtime] observe port %d not served: it serves beside the game window, and "
+                 "this run has none\n", static_cast<int>(args.tcp_observe_port));
+  }
 
   std::string error;
   if (!s.bios.load_from_file(args.bios_path, "", &error)) {

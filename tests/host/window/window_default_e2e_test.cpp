@@ -124,5 +124,17 @@ TEST_F(WindowDefault, WithoutADisplayTheRunAndTheDumpChooseOneHeadlessFrame) {
   EXPECT_FALSE(has(r.err, "host_window:")) << r.err;
 }
 
+// An observe port needs the window: a run that has none says the port goes unserved.
+TEST_F(WindowDefault, AHeadlessRunSaysItServesNoObservePort) {
+  for (const char* mode : {"", "--no-window"}) {
+    std::vector<std::string> args = direct_run();
+    args.insert(args.end(), {"--tcp-observe", "4567"});
+    if (*mode != '\0') args.push_back(mode);
+    const ProgramResult r = testing::run_program(ProgramRun{exe, args, dir.path(), {{"DISPLAY", kNoDisplay}}, {}});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "observe port 4567 not served")) << mode << "\n" << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace gbavantro
