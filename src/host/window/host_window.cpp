@@ -109,7 +109,10 @@ void report_renderer(const HostWindow::Backend& b) {
 
 void build_colour_table(HostWindow::Backend& b, const char* screen) {
   runtime::ColorSettings settings;
-  if (screen != nullptr) runtime::screen_kind_from_name(screen, settings.kind);
+  // The command line refuses a name it does not know; one from game.toml is named here instead.
+  if (screen != nullptr && *screen != '\0' && !runtime::screen_kind_from_name(screen, settings.kind)) {
+    std::fprintf(stderr, "host_window: screen \"%s\" names no screen kind; colours shown unchanged\n", screen);
+  }
   if (const std::optional<std::string> env_screen = env::value("GBAVANTRO_SCREEN")) {  // plain value
     if (!runtime::screen_kind_from_name(*env_screen, settings.kind)) {
       std::fprintf(stderr, "host_window: GBAVANTRO_SCREEN=\"%s\" names no screen kind; ignored\n", env_screen->c_str());

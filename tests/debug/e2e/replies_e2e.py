@@ -127,6 +127,16 @@ def scenario_screen_option(folder):
     for taken in ["raw", "unlit", "frontlit", "backlit", "classic"]:
         r = run_game(folder, ["--no-window", "--frames", "1", "--screen", taken])
         assert r.returncode == 0, (taken, r.stderr)
+    # The same mistake in game.toml starts the game and says the colours stay unchanged.
+    with open(os.path.join(folder, "game.toml"), "w") as f:
+        f.write('[video]\nscreen = "Classic"\n')
+    x = XServer()
+    try:
+        r = run_game(folder, ["--window", "--frames", "2"], {"DISPLAY": x.display, "SDL_AUDIODRIVER": "dummy"})
+    finally:
+        x.close()
+    assert r.returncode == 0, r.stderr
+    assert 'host_window: screen "Classic" names no screen kind; colours shown unchanged\n' in r.stderr, r.stderr
 
 
 def scenario_dump_series(folder):
