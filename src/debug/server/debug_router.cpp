@@ -5,7 +5,7 @@
 #include <array>
 
 #include "debug/server/debug_commands.h"
-#include "debug/server/json_escape.h"
+#include "debug/server/json_writer.h"
 #include "gba/bus/gba_bus.h"
 
 namespace gbavantro::debug {
@@ -174,10 +174,9 @@ std::string guest_fault(const TcpDebugServer::Context& ctx) { return ctx.guest_f
 // again, so every later request could only fail.
 void end_on_guest_fault(std::string& reply, std::string_view fault, bool& quit) {
   if (reply.empty() || reply.back() != '}') emit_error(reply, kRunEndedByFault);
-  reply.pop_back();
-  reply += ",\"guest_fault\":\"";
-  json_escape_append(reply, fault);
-  reply += "\"}";
+  reply.back() = ',';  // the member goes in before the closing brace
+  JsonWriter(reply).member("guest_fault", fault);
+  reply += '}';
   quit = true;
 }
 
