@@ -13,14 +13,11 @@ Scenarios: guest_fault (a faulting guest ends the session on the reply that met 
 """
 import os
 import re
-import shutil
 import struct
 import subprocess
-import sys
-import tempfile
 import time
 
-from tcp_client_e2e import BIOS, EXE, ROM, STARTED, Client, Game
+from tcp_client_e2e import BIOS, EXE, ROM, Game, run_scenario
 
 # A state file: 52-byte header, then sections of tag, length and payload.
 HEADER_BYTES = 52
@@ -207,7 +204,7 @@ def scenario_long_line(folder):
 
 
 def main():
-    scenario = {
+    run_scenario({
         "guest_fault": scenario_guest_fault,
         "fault_while_running": scenario_fault_while_running,
         "counters": scenario_counters,
@@ -215,17 +212,7 @@ def main():
         "states_while_running": scenario_states_while_running,
         "impossible_picture_state": scenario_impossible_picture_state,
         "long_line": scenario_long_line,
-    }[sys.argv[2]]
-    folder = tempfile.mkdtemp(prefix="session_e2e_")
-    try:
-        scenario(folder)
-    finally:
-        for game in STARTED:
-            if game.proc.poll() is None:
-                game.proc.kill()
-                game.proc.wait()
-        shutil.rmtree(folder, ignore_errors=True)
-    print("ok")
+    }, "session_e2e_")
 
 
 if __name__ == "__main__":
