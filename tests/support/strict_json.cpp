@@ -144,37 +144,37 @@ class Checker {
     return true;
   }
 
-  bool array(int depth) {
+  // The items of an array or the members of an object, separated by commas up to the closing
+  // bracket; item reads one, from past the space before it.
+  template <typename Item>
+  bool items(char close, const char* unterminated, const char* expected, Item item) {
     ++at_;
     skip_space();
-    if (more() && peek() == ']') {
+    if (more() && peek() == close) {
       ++at_;
       return true;
     }
     while (true) {
       skip_space();
-      if (!value(depth + 1)) return false;
+      if (!item()) return false;
       skip_space();
-      if (!more()) return fail_bool("unterminated array");
-      if (peek() == ']') {
+      if (!more()) return fail_bool(unterminated);
+      if (peek() == close) {
         ++at_;
         return true;
       }
-      if (peek() != ',') return fail_bool("expected , or ]");
+      if (peek() != ',') return fail_bool(expected);
       ++at_;
     }
   }
 
+  bool array(int depth) {
+    return items(']', "unterminated array", "expected , or ]", [&] { return value(depth + 1); });
+  }
+
   bool object(int depth) {
-    ++at_;
-    skip_space();
-    if (more() && peek() == '}') {
-      ++at_;
-      return true;
-    }
     std::set<std::string> names;
-    while (true) {
-      skip_space();
+    return items('}', "unterminated object", "expected , or }", [&] {
       if (!more() || peek() != '"') return fail_bool("expected a member name");
       std::string name;
       if (!string(&name)) return false;
@@ -183,16 +183,8 @@ class Checker {
       if (!more() || peek() != ':') return fail_bool("expected :");
       ++at_;
       skip_space();
-      if (!value(depth + 1)) return false;
-      skip_space();
-      if (!more()) return fail_bool("unterminated object");
-      if (peek() == '}') {
-        ++at_;
-        return true;
-      }
-      if (peek() != ',') return fail_bool("expected , or }");
-      ++at_;
-    }
+      return value(depth + 1);
+    });
   }
 
   std::string_view text_;
