@@ -292,6 +292,14 @@ Bytes with(const Bytes& good, const std::function<void(ContainerParts&)>& change
 
 Bytes prefix(const Bytes& good, std::size_t size) { return Bytes(good.begin(), good.begin() + size); }
 
+// The state with its picture processor on this line, VCOUNT saying vcount.
+Bytes with_ppu_line(const Bytes& good, std::uint32_t line, std::uint16_t vcount) {
+  return with(good, [=](ContainerParts& p) {
+    put_le(p.payload("PPU0"), kPpuLineAt, line, 4);
+    put_le(p.payload("PPU0"), kPpuVcountAt, vcount, 2);
+  });
+}
+
 const std::vector<Malformed>& malformed_cases() {
   static const std::vector<Malformed> cases = {
       {"empty", [](const Bytes&) { return Bytes{}; }, "snapshot: empty/unreadable memory state"},
@@ -375,30 +383,18 @@ const std::vector<Malformed>& malformed_cases() {
       {"PPU0 cut short", [](const Bytes& g) {
          return with(g, [](ContainerParts& p) { p.payload("PPU0").resize(100); });
        }, "snapshot: invalid PPU0 section (payload refused)"},
-      {"PPU0 line past the frame", [](const Bytes& g) {
-         return with(g, [](ContainerParts& p) {
-           put_le(p.payload("PPU0"), kPpuLineAt, 228, 4);
-           put_le(p.payload("PPU0"), kPpuVcountAt, 228, 2);
-         });
-       }, "snapshot: invalid PPU0 section (line 228 above 227)"},
+      {"PPU0 line past the frame", [](const Bytes& g) { return with_ppu_line(g, 228, 228); },
+       "snapshot: invalid PPU0 section (line 228 above 227)"},
       {"PPU0 dot past the line", [](const Bytes& g) {
          return with(g, [](ContainerParts& p) { put_le(p.payload("PPU0"), kPpuDotAt, 308, 4); });
        }, "snapshot: invalid PPU0 section (dot 308 past the 308 of a line)"},
       {"PPU0 a whole dot left over", [](const Bytes& g) {
          return with(g, [](ContainerParts& p) { put_le(p.payload("PPU0"), kPpuRemainderAt, 4, 4); });
        }, "snapshot: invalid PPU0 section (cycle remainder 4 not below a dot's 4)"},
-      {"PPU0 VCOUNT no line has", [](const Bytes& g) {
-         return with(g, [](ContainerParts& p) {
-           put_le(p.payload("PPU0"), kPpuLineAt, 5, 4);
-           put_le(p.payload("PPU0"), kPpuVcountAt, 0xFFFF, 2);
-         });
-       }, "snapshot: invalid PPU0 section (vcount 65535 on line 5)"},
-      {"PPU0 VCOUNT apart from the line", [](const Bytes& g) {
-         return with(g, [](ContainerParts& p) {
-           put_le(p.payload("PPU0"), kPpuLineAt, 100, 4);
-           put_le(p.payload("PPU0"), kPpuVcountAt, 101, 2);
-         });
-       }, "snapshot: invalid PPU0 section (vcount 101 on line 100)"},
+      {"PPU0 VCOUNT no line has", [](const Bytes& g) { return with_ppu_line(g, 5, 0xFFFF); },
+       "snapshot: invalid PPU0 section (vcount 65535 on line 5)"},
+      {"PPU0 VCOUNT apart from the line", [](const Bytes& g) { return with_ppu_line(g, 100, 101); },
+       "snapshot: invalid PPU0 section (vcount 101 on line 100)"},
       {"PPU0 latched flag neither 0 nor 1", [](const Bytes& g) {
          return with(g, [](ContainerParts& p) { p.payload("PPU0")[kPpuLatchedAt] = 2; });
        }, "snapshot: invalid PPU0 section (latched flag 2)"},
