@@ -272,6 +272,20 @@ TEST(DebugRouter, AGuestFaultEndsTheServiceOnTheReplyThatMetIt) {
   EXPECT_EQ(steps, 1) << "a faulted guest is not stepped again";
 }
 
+TEST(DebugRouter, AFaultAfterAnEmptyObjectReplyStillGivesValidJson) {
+  Context ctx;
+  std::string fault;
+  ctx.command_hook = [&](const std::string&, std::string& reply) {
+    fault = "guest fault";
+    reply = "{}";
+    return true;
+  };
+  ctx.guest_fault = [&] { return fault; };
+  const Answer a = ask(ctx, R"({"cmd":"game_thing"})");
+  EXPECT_EQ(a.reply, R"({"guest_fault":"guest fault"})");
+  EXPECT_TRUE(a.quit);
+}
+
 TEST(DebugRouter, SymbolNamesAreWholeAndEscaped) {
   static const std::string long_name(300, 'f');
   static const GbaSymbolEntry kCart[] = {{0x08000100, 0x40, long_name.c_str()}};

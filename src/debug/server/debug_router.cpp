@@ -174,7 +174,8 @@ std::string guest_fault(const TcpDebugServer::Context& ctx) { return ctx.guest_f
 // again, so every later request could only fail.
 void end_on_guest_fault(std::string& reply, std::string_view fault, bool& quit) {
   if (reply.empty() || reply.back() != '}') emit_error(reply, kRunEndedByFault);
-  reply.back() = ',';  // the member goes in before the closing brace
+  reply.pop_back();  // the member goes in before the closing brace
+  if (reply.back() != '{') reply += ',';
   JsonWriter(reply).member("guest_fault", fault);
   reply += '}';
   quit = true;
