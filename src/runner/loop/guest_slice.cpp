@@ -2,7 +2,6 @@
 // interpreted instruction); a halted guest has no code to run, so device time is advanced
 // event by event instead, at most one frame per slice, stopping as soon as an interrupt wakes it.
 #include <algorithm>
-#include <limits>
 
 #include "gba/ppu/gba_ppu_timing.h"
 #include "overlay/loader/overlay_loader.h"
@@ -56,17 +55,9 @@ std::uint32_t next_halted_step(const gba::GbaBus& bus, const gba::GbaPpu& ppu) {
   }
 }
 
-// The clock restarts at 0 when a state is loaded; a load inside the slice leaves only what ran
-// after it. A slice is at most a frame or so, far below the 32-bit ceiling it is held to.
-std::uint32_t slice_cycles(std::uint64_t before, std::uint64_t after) {
-  const std::uint64_t ran = after >= before ? after - before : after;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(ran, std::numeric_limits<std::uint32_t>::max()));
-}
-
 }  // namespace
 
 void run_guest_slice(GameSession& s) {
-  const std::uint64_t cycles_before = g_runtime_cycles;
   overlay_drain_ready();
   if (s.bus->io.halted) {
     run_halted(s);
@@ -83,7 +74,6 @@ void run_guest_slice(GameSession& s) {
   }
   ++s.counters.steps;
   s.counters.frame = s.ppu->frame_count;
-  s.counters.last_step_cycles = slice_cycles(cycles_before, g_runtime_cycles);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "runner/services/tcp_worker.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "debug/server/json_writer.h"
 #include "runner/debug_modes/dev_records.h"
@@ -21,6 +23,13 @@ constexpr int kWordDigits = 8;  // "0x%08X"
 
 constexpr const char* kNotParked = "core not parked (running/wedged) \xE2\x80\x94 pause first";
 constexpr const char* kCommandNames[] = {"paused", "running", "stepping", "quit"};
+
+// The clock restarts at 0 when a state is loaded; a load inside the slice leaves only what ran
+// after it. A slice is at most a frame or so, far below the 32-bit ceiling it is held to.
+std::uint32_t slice_cycles(std::uint64_t before, std::uint64_t after) {
+  const std::uint64_t ran = after >= before ? after - before : after;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(ran, std::numeric_limits<std::uint32_t>::max()));
+}
 
 }  // namespace
 
@@ -88,13 +97,19 @@ void TcpGuestWorker::loop() {
 bool TcpGuestWorker::run_to_vblank() {
   const std::uint64_t vblank_starts = g_runtime_vblank_starts;
   for (std::uint64_t slice = 0; slice < kSliceLimit; ++slice) {
-    run_guest_slice(session_);
+    run_slice();
     if (slot_pending_.load(std::memory_order_acquire)) serve_slot();
     if (g_runtime_vblank_starts != vblank_starts) return true;
     // Once the guest faulted every slice yields at once: nothing would come of running on.
     if (runtime_guest_fault_pending()) return false;
   }
   return false;
+}
+
+void TcpGuestWorker::run_slice() {
+  const std::uint64_t cycles_before = g_runtime_cycles;
+  run_guest_slice(session_);
+  session_.counters.last_step_cycles = slice_cycles(cycles_before, g_runtime_cycles);
 }
 
 void TcpGuestWorker::serve_slot() {
@@ -152,7 +167,7 @@ bool TcpGuestWorker::step_inst() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!parked_locked() || faulted_) return false;
   }
-  run_guest_slice(session_);
+  run_slice();
   if (!runtime_guest_fault_pending()) return true;
   std::lock_guard<std::mutex> lock(mutex_);
   faulted_ = true;

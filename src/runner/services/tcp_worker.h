@@ -54,6 +54,8 @@ class TcpGuestWorker {
   void loop();
   // One run or step: slices until a VBlank starts or the slice limit; true on a VBlank.
   bool run_to_vblank();
+  // One guest slice, its cycles kept for the replies that report them.
+  void run_slice();
   void serve_slot();
   bool parked_locked() const { return command_ == kPause && parked_; }
   void park_locked(std::unique_lock<std::mutex>& lock);

@@ -27,7 +27,7 @@ struct WindowRun;
 struct RunCounters {
   std::uint64_t steps = 0;             // guest slices run
   std::uint64_t cycles = 0;            // cycles spent in halted fast-forward
-  std::uint32_t last_step_cycles = 0;  // guest cycles of the last slice, of whatever kind
+  std::uint32_t last_step_cycles = 0;  // guest cycles of the last slice the debug server ran
   std::uint64_t halted_slices = 0;
   std::uint64_t frame = 0;             // the picture processor's frame counter after the last slice
 };
