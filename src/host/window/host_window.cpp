@@ -149,9 +149,8 @@ HostWindow* g_haptic_window = nullptr;
 bool HostWindow::display_available() {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kVideoDrivers, SDL_HINT_DEFAULT);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return true;
+  // Kept up when it starts: the window that follows opens on this connection.
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 HostWindow::HostWindow() = default;

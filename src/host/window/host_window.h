@@ -30,7 +30,8 @@ class HostWindow {
   // The build has a window (always, here). Whether one can open now is display_available().
   static bool is_available() { return true; }
   // Whether SDL can open a display right now (a desktop, Xvfb, or the driver SDL_VIDEODRIVER
-  // names): the video subsystem is started and shut down again, so it costs one connection.
+  // names): the video subsystem is started and, when it starts, kept for open(), so a run that
+  // asks first still connects to the display once.
   static bool display_available();
 
   // True when the window is open (also when it already was). Prints its reason on failure.

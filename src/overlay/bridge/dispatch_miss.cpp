@@ -104,15 +104,12 @@ void announce_first_miss(std::uint32_t pc, bool thumb) {
     g_miss_notice_logged = true;
     // Only a run that compiles overlays heals anything; without them the interpreter runs the
     // missed code for the whole session.
-    if (overlay_enabled()) {
-      std::fprintf(stderr,
-                   "self_heal: missing static coverage detected; healing in the background and recording a TOML "
-                   "proposal. Set GBAVANTRO_SELFHEAL_VERBOSE=1 for per-PC diagnostics.\n");
-    } else {
-      std::fprintf(stderr,
-                   "self_heal: missing static coverage detected; the interpreter runs the missed code (run-time "
-                   "compiling is off). Set GBAVANTRO_SELFHEAL_VERBOSE=1 for per-PC diagnostics.\n");
-    }
+    const char* what = overlay_enabled() ? "healing in the background and recording a TOML proposal"
+                                         : "the interpreter runs the missed code (run-time compiling is off)";
+    std::fprintf(stderr,
+                 "self_heal: missing static coverage detected; %s. Set GBAVANTRO_SELFHEAL_VERBOSE=1 for per-PC "
+                 "diagnostics.\n",
+                 what);
   }
   if (trace_selected(pc)) {
     const std::uint32_t depth = trace_depth();

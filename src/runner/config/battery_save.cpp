@@ -71,7 +71,6 @@ bool BatterySave::load(const SaveConfiguration& config, const std::string& save_
     return false;
   }
   if (follow_chip_) size_eeprom_from_file(file_bytes);
-  const std::uint64_t chip_size = size_;
   if (!read_file(path_, &bytes, error)) return false;
 
   bool loaded = false;
@@ -88,7 +87,7 @@ bool BatterySave::load(const SaveConfiguration& config, const std::string& save_
   }
   if (!quiet_) {
     std::printf("save_loaded path=\"%s\" size=%zu/%zu\n", path_.c_str(), bytes.size(),
-                static_cast<std::size_t>(chip_size));
+                static_cast<std::size_t>(configured_size()));
     std::fflush(stdout);
   }
   return true;
@@ -101,10 +100,7 @@ void BatterySave::size_eeprom_from_file(std::uint64_t file_bytes) {
     chip_.configure_eeprom(gba::kEepromSmallSize);
   } else if (file_bytes > gba::kEepromSmallSize) {
     chip_.configure_eeprom(gba::kEepromMaxSize);
-  } else {
-    return;
   }
-  size_ = configured_size();
 }
 
 BatterySave::~BatterySave() {

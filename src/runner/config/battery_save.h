@@ -81,7 +81,9 @@ class BatterySave {
   bool quiet_;
   gba::SaveType type_ = gba::SaveType::none;
   std::uint64_t size_ = 0;  // the configured chip's image size: the only size ever written
-  bool follow_chip_ = false;  // an EEPROM of no configured size: the chip's settled size is written
+  // An EEPROM of no configured size: size_ (the largest chip's) only bounds the file it loads;
+  // the size written is the one the chip settled on (image_size()).
+  bool follow_chip_ = false;
   std::string path_;
   platform::LockFile lock_;
   std::vector<std::filesystem::path> made_folders_;  // for the lock file, deepest first

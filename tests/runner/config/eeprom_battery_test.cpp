@@ -47,6 +47,19 @@ std::uint32_t last_block(std::uint64_t chip_size) {
   return static_cast<std::uint32_t>(chip_size / gba::kEepromBlockBytes - 1);
 }
 
+// A chip and its battery save on game.sav in a fresh folder, where a save of file_bytes old
+// bytes is found first when given.
+struct SaveOnDisk {
+  explicit SaveOnDisk(std::optional<std::size_t> file_bytes) {
+    if (file_bytes) dir.write("game.sav", std::vector<std::uint8_t>(*file_bytes, kOldByte));
+  }
+
+  testing::TempDir dir;
+  const std::string path = dir.file("game.sav");
+  gba::GbaSave chip;
+  BatterySave save{chip, true};
+};
+
 TEST(EepromBatterySave, TheSizeTheChipSettledOnReachesTheDisk) {
   struct Case {
     const char* name;
@@ -66,23 +79,19 @@ TEST(EepromBatterySave, TheSizeTheChipSettledOnReachesTheDisk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir dir;
-    const std::string path = dir.file("game.sav");
-    if (c.file_bytes) dir.write("game.sav", std::vector<std::uint8_t>(*c.file_bytes, kOldByte));
-    gba::GbaSave chip;
-    BatterySave save(chip, true);
+    SaveOnDisk s(c.file_bytes);
     std::string error;
-    ASSERT_TRUE(save.load(eeprom_config(0), path, "", &error)) << error;
-    EXPECT_EQ(chip.eeprom_address_bits, c.file_decides ? c.game_address_bits : 0u);
+    ASSERT_TRUE(s.save.load(eeprom_config(0), s.path, "", &error)) << error;
+    EXPECT_EQ(s.chip.eeprom_address_bits, c.file_decides ? c.game_address_bits : 0u);
 
-    write_block(chip, c.game_address_bits, last_block(c.chip_size), kBlockData);
-    ASSERT_EQ(chip.eeprom_size, c.chip_size);
-    ASSERT_TRUE(save.flush()) << save.error();
-    const std::vector<std::uint8_t> written = testing::read_bytes(path);
+    write_block(s.chip, c.game_address_bits, last_block(c.chip_size), kBlockData);
+    ASSERT_EQ(s.chip.eeprom_size, c.chip_size);
+    ASSERT_TRUE(s.save.flush()) << s.save.error();
+    const std::vector<std::uint8_t> written = testing::read_bytes(s.path);
     ASSERT_EQ(written.size(), c.chip_size);
     EXPECT_EQ(written[c.chip_size - gba::kEepromBlockBytes], kBlockFirstByte);
     EXPECT_EQ(written[0], c.file_bytes ? kOldByte : gba::kErasedByte) << "the rest of the save is kept";
-    EXPECT_FALSE(chip.dirty);
+    EXPECT_FALSE(s.chip.dirty);
   }
 }
 
@@ -101,29 +110,22 @@ TEST(EepromBatterySave, AConfiguredSizeHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir dir;
-    const std::string path = dir.file("game.sav");
-    if (c.file_bytes) dir.write("game.sav", std::vector<std::uint8_t>(*c.file_bytes, kOldByte));
-    gba::GbaSave chip;
-    BatterySave save(chip, true);
+    SaveOnDisk s(c.file_bytes);
     std::string error;
-    ASSERT_TRUE(save.load(eeprom_config(c.configured), path, "", &error)) << error;
-    EXPECT_EQ(chip.eeprom_size, c.configured);
-    write_block(chip, c.game_address_bits, 0, kBlockData);
-    EXPECT_EQ(chip.eeprom_size, c.configured);
-    ASSERT_TRUE(save.flush()) << save.error();
-    EXPECT_EQ(testing::read_bytes(path).size(), c.configured);
+    ASSERT_TRUE(s.save.load(eeprom_config(c.configured), s.path, "", &error)) << error;
+    EXPECT_EQ(s.chip.eeprom_size, c.configured);
+    write_block(s.chip, c.game_address_bits, 0, kBlockData);
+    EXPECT_EQ(s.chip.eeprom_size, c.configured);
+    ASSERT_TRUE(s.save.flush()) << s.save.error();
+    EXPECT_EQ(testing::read_bytes(s.path).size(), c.configured);
   }
 
   // A save longer than the configured chip is refused, never cut down.
-  testing::TempDir dir;
-  const std::string path = dir.write("game.sav", std::vector<std::uint8_t>(8192, kOldByte));
-  gba::GbaSave chip;
-  BatterySave save(chip, true);
+  SaveOnDisk s(8192);
   std::string error;
-  EXPECT_FALSE(save.load(eeprom_config(512), path, "", &error));
-  EXPECT_EQ(error, "save file too large: " + path + " (8192 bytes, EEPROM is 512 bytes)");
-  EXPECT_EQ(testing::read_bytes(path), std::vector<std::uint8_t>(8192, kOldByte));
+  EXPECT_FALSE(s.save.load(eeprom_config(512), s.path, "", &error));
+  EXPECT_EQ(error, "save file too large: " + s.path + " (8192 bytes, EEPROM is 512 bytes)");
+  EXPECT_EQ(testing::read_bytes(s.path), std::vector<std::uint8_t>(8192, kOldByte));
 }
 
 }  // namespace
