@@ -156,21 +156,31 @@ TEST_F(WindowPresent, WideViewInALargeWindowIsBoxedInTheBackdrop) {
                                 x.run("xdotool windowmove " + std::to_string(id) + " 0 0");
                                 x.run("xdotool windowsize " + std::to_string(id) + " 1920 1080");
                                 testing::wait_for_text(dir.file("stderr.txt"), "drawable=1920x1080", 10000);
-                                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                                const Capture c = testing::capture_window(x, id, dir.path().string());
+                                // The backdrop rows above the view, captured until a frame drawn at
+                                // the new size shows (a loaded host may take a while to draw it).
+                                const auto off_backdrop = [](const Capture& c) {
+                                  int off = 0;
+                                  for (int y = 0; y < 156; ++y) {
+                                    for (int x0 = 0; x0 < 1920; ++x0) {
+                                      const std::uint8_t* p = c.at(x0, y);
+                                      off += p[0] != 7 || p[1] != 11 || p[2] != 20;
+                                    }
+                                  }
+                                  return off;
+                                };
+                                Capture c;
+                                int off = -1;
+                                for (int attempt = 0; attempt < 25 && off != 0; ++attempt) {
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                  c = testing::capture_window(x, id, dir.path().string());
+                                  if (c.ok && c.width == 1920 && c.height == 1080) off = off_backdrop(c);
+                                }
                                 x.focus(id);
                                 x.key("Escape");
                                 testing::end_within(pid, 15000);
                                 ASSERT_TRUE(c.ok);
                                 ASSERT_EQ(c.width, 1920);
                                 ASSERT_EQ(c.height, 1080);
-                                int off = 0;
-                                for (int y = 0; y < 156; ++y) {
-                                  for (int x0 = 0; x0 < 1920; ++x0) {
-                                    const std::uint8_t* p = c.at(x0, y);
-                                    off += p[0] != 7 || p[1] != 11 || p[2] != 20;
-                                  }
-                                }
                                 EXPECT_EQ(off, 0);
                               });
   EXPECT_EQ(r.exit_code, 0) << r.err;
