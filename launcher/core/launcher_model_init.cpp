@@ -58,6 +58,7 @@ void restore_game(LauncherModel* m, const char* initial) {
   launcher_model_set_rom(m, chosen);
 }
 
+// job_error stays: it holds why the remembered game was not taken (the notice the card shows).
 void reset_view_state(LauncherModel* m) {
   m->view = 0;
   m->result = 0;
@@ -73,7 +74,7 @@ void reset_view_state(LauncherModel* m) {
   m->toolchain_version[0] = m->toolchain_latest[0] = m->toolchain_zip_path[0] = '\0';
   m->bios_pending_path[0] = m->bios_previous_path[0] = '\0';
   m->bios_swap_active = false;
-  m->job_title[0] = m->job_status[0] = m->job_error[0] = '\0';
+  m->job_title[0] = m->job_status[0] = '\0';
 }
 
 void toolchain_state(LauncherModel* m, const VantroLauncherCConfig* c) {
@@ -143,12 +144,7 @@ extern "C" void launcher_model_init(LauncherModel* m, VantroLauncherCSettings* s
       launcher_model_set_memcard_path(m, slot, path);
     }
   }
-  // Why the remembered game was not taken survives the reset of the job texts (they share the
-  // notice field).
-  char restore_notice[sizeof m->job_error];
-  launcher_text::copy(restore_notice, m->job_error);
   reset_view_state(m);
-  launcher_text::copy(m->job_error, restore_notice);
   if (c == nullptr || !m->toolchain_step) {
     m->toolchain_step = false;
     m->toolchain_check_fn = nullptr;

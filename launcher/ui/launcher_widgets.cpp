@@ -130,6 +130,13 @@ std::string elide_right(const char* text, float width) {
   return kEllipsis;
 }
 
+std::string fill_in(const char* tmpl, const char* arg) {
+  std::string s = tmpl;
+  const size_t at = s.find("%s");
+  if (at != std::string::npos) s.replace(at, 2, arg);
+  return s;
+}
+
 void image_fit(const LauncherTexture& t, float box_width, float box_height) {
   if (t.id == 0 || t.width <= 0 || t.height <= 0) {
     ImGui::Dummy(ImVec2(box_width, box_height));

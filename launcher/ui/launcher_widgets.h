@@ -21,6 +21,8 @@ void elide_left(const char* text, float width, char* out, size_t out_size);
 // The text, or its start followed by "…", fitted to width with the current font (whole
 // characters only); "…" alone when not even one character fits. A width of 0 or less keeps it.
 std::string elide_right(const char* text, float width);
+// A translated template with its one "%s" filled in (translations are data, never a format).
+std::string fill_in(const char* tmpl, const char* arg);
 // The texture scaled to fit the box with its aspect kept; an absent texture reserves the box.
 void image_fit(const LauncherTexture& texture, float box_width, float box_height);
 // Text drawn as text (never as a format) in a colour; null draws nothing visible.

@@ -3,29 +3,13 @@
 
 #include <string>
 
-#include "launcher/window/launcher_backend_internal.h"
-#include "launcher/stores/launcher_binds.h"
 #include "launcher/core/launcher_capture.h"
-#include "model_fixture.h"
+#include "key_routing_fixture.h"
 
 namespace {
 
-class CaptureRouting : public launcher_test::ModelTest {
+class CaptureRouting : public launcher_test::KeyRoutingTest {
  protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    launcher_binds_load(m(), "config.ini", "keybinds.ini");
-    platform_.pixel_ratio = 1.0f;
-  }
-  // Without SDL's video subsystem there is no key map: events carry both codes, as SDL's do.
-  void key(SDL_Keycode sym, SDL_Scancode scancode, int repeat = 0) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = scancode;
-    e.key.repeat = static_cast<Uint8>(repeat);
-    vui_backend::route_event(e, &platform_, m());
-  }
   void pad_button(int button) {
     SDL_Event e{};
     e.type = SDL_CONTROLLERBUTTONDOWN;
@@ -43,8 +27,6 @@ class CaptureRouting : public launcher_test::ModelTest {
   }
   std::string config() { return launcher_test::slurp(cwd() / "config.ini"); }
   std::string keybinds() { return launcher_test::slurp(cwd() / "keybinds.ini"); }
-
-  LauncherPlatform platform_{};
 };
 
 TEST_F(CaptureRouting, HotkeyCaptureIgnoresModifiersCancelsOnEscapeBindsAKey) {

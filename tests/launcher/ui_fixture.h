@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "launcher/core/launcher_model.h"
+#include "launcher/core/launcher_profiles.h"
 #include "launcher/ui/launcher_imgui_compat.h"
 #include "launcher/ui/launcher_theme.h"
 #include "text_log.h"
@@ -17,6 +19,17 @@
 namespace launcher_ui_test {
 
 inline constexpr float kWindowW = 1100, kWindowH = 880;
+
+// The model as this program's boot glue gives it to the views: the Game Boy Advance profile, the
+// game's title, a BIOS in use and no discs.
+inline void this_programs_model(LauncherModel* m) {
+  m->profile = &kSystemProfileGba;
+  m->title = "Velocaria (USA)";
+  m->system_name = "GAME BOY ADVANCE";
+  m->media_noun = "ROM";
+  m->bios_used = true;
+  m->disc_selected = -1;
+}
 
 class UiTest : public ::testing::Test {
  protected:
@@ -71,6 +84,16 @@ class UiTest : public ::testing::Test {
     for (ImGuiWindow* w : GImGui->Windows)
       if (std::string(w->Name).find(needle) != std::string::npos && w->Active) return w;
     return nullptr;
+  }
+  // PLAY's rectangle, from the body child and the footer's layout.
+  static ImRect play_rect() {
+    ImGuiWindow* launcher = ImGui::FindWindowByName("##launcher");
+    ImGuiWindow* body = child("body");
+    EXPECT_NE(body, nullptr);
+    const float footer_y = body->Pos.y + body->Size.y + ImGui::GetStyle().ItemSpacing.y;
+    const float right = launcher->ContentRegionRect.Max.x;
+    const float top = footer_y + 1.5f + 22.25f;
+    return ImRect(right - 210, top, right, top + 46);
   }
 
   static constexpr int kBackspace = 42, kEscape = 41, kSpace = 44, kEnter = 40;

@@ -14,12 +14,7 @@ class ViewsTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    m_.profile = &kSystemProfileGba;
-    m_.title = "Velocaria (USA)";
-    m_.system_name = "GAME BOY ADVANCE";
-    m_.media_noun = "ROM";
-    m_.bios_used = true;
-    m_.disc_selected = -1;
+    this_programs_model(&m_);
     std::strcpy(m_.rom_size_label, "--");
   }
   void playable() {
@@ -31,16 +26,6 @@ class ViewsTest : public UiTest {
   void draw() { draw_ui(&m_, theme_, width_); }
   void ui_frame() {
     frame([&] { draw(); });
-  }
-  // PLAY's rectangle, from the body child and the footer's layout.
-  ImRect play_rect() {
-    ImGuiWindow* launcher = ImGui::FindWindowByName("##launcher");
-    ImGuiWindow* body = child("body");
-    EXPECT_NE(body, nullptr);
-    const float footer_y = body->Pos.y + body->Size.y + ImGui::GetStyle().ItemSpacing.y;
-    const float right = launcher->ContentRegionRect.Max.x;
-    const float top = footer_y + 1.5f + 22.25f;
-    return ImRect(right - 210, top, right, top + 46);
   }
   void click_play() {
     const ImVec2 c = play_rect().GetCenter();

@@ -38,14 +38,6 @@ const char* noun_of(const LauncherModel* m) {
   return (m->media_noun != nullptr && m->media_noun[0] != '\0') ? m->media_noun : "ROM";
 }
 
-// A translated template with its one "%s" filled in (translations are data, never a format).
-std::string fill(const char* tmpl, const char* arg) {
-  std::string s = tmpl;
-  const size_t at = s.find("%s");
-  if (at != std::string::npos) s.replace(at, 2, arg);
-  return s;
-}
-
 bool disc_mode(const LauncherModel* m) { return m->profile != nullptr && m->profile->disc_media == 1; }
 
 // The note above the built-in browser's button, or null when the desktop picker serves.
@@ -60,7 +52,7 @@ const char* picker_note() {
 std::string bios_reason(const LauncherModel* m) {
   if (!m->bios_used || m->bios_verified) return {};
   const char* path = m->settings.bios_path;
-  return path[0] != '\0' ? fill(T("BIOS %s did not verify: see Settings."), launcher_files::file_name_part(path))
+  return path[0] != '\0' ? fill_in(T("BIOS %s did not verify: see Settings."), launcher_files::file_name_part(path))
                          : std::string(T("No BIOS selected: see Settings."));
 }
 
@@ -69,25 +61,29 @@ float wrapped_height(const char* text, float width) {
   return ImGui::CalcTextSize(text, nullptr, false, width).y + ImGui::GetStyle().ItemSpacing.y;
 }
 
-// The rows under the art that come and go (picker fallback, notice, BIOS reason): the art gives
-// way to them, so they never push the save row out of the card.
-float optional_rows_height(const LauncherModel* m, float width) {
+// The rows under the art that come and go: the art gives way to them, so they never push the
+// save row out of the card. Worked out once a frame, for the art's height and for drawing.
+struct OptionalRows {
+  const char* picker_note;  // untranslated; null when the desktop picker serves
+  std::string bios_reason;  // empty when the BIOS holds nothing back
+};
+
+float optional_rows_height(const LauncherModel* m, const OptionalRows& rows, float width) {
   float h = 0;
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
-  if (const char* note = picker_note()) h += wrapped_height(T(note), width) + kBuiltinH + spacing;
+  if (rows.picker_note != nullptr) h += wrapped_height(T(rows.picker_note), width) + kBuiltinH + spacing;
   if (m->job_error[0] != '\0') h += wrapped_height(m->job_error, width);
-  const std::string reason = bios_reason(m);
-  if (!reason.empty()) h += wrapped_height(reason.c_str(), width);
+  if (!rows.bios_reason.empty()) h += wrapped_height(rows.bios_reason.c_str(), width);
   return h;
 }
 
-float art_height(const LauncherModel* m, const LauncherTheme& th, float width) {
+float art_height(const LauncherModel* m, const LauncherTheme& th, const OptionalRows& rows, float width) {
   float reserve = disc_mode(m) ? kReserveDisc : kReserveCart;
   if (launcher_model_disc_count(m) > 1) reserve += kReserveDiscs;
   if (m->has_save_path) reserve += kReserveSave;
   if (m->password_text_path != nullptr) reserve += kReservePassword;
   if (m->msu1_prompt_open) reserve += kReserveMsu1;
-  reserve += optional_rows_height(m, width) + save_row_extra_height(m, th, width);
+  reserve += optional_rows_height(m, rows, width) + save_row_extra_height(m, th, width);
   const float h = ImGui::GetContentRegionAvail().y - reserve;
   return h > kArtMax ? kArtMax : std::max(kArtMin, h);
 }
@@ -131,7 +127,7 @@ void draw_cartridge(const LauncherTheme& th, float width, float height) {
 // While a picked file is being read and hashed, the line says so instead of a verdict.
 void draw_checking_line(const LauncherTheme& th, float width, const char* noun) {
   char text[64];
-  std::snprintf(text, sizeof text, "%s", fill(T("Checking %s\u2026"), noun).c_str());  // cut to 64 bytes
+  std::snprintf(text, sizeof text, "%s", fill_in(T("Checking %s\u2026"), noun).c_str());  // cut to 64 bytes
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (width - ImGui::CalcTextSize(text).x) / 2));
   ImGui::PushStyleColor(ImGuiCol_Text, th.text_dim);
   ImGui::TextUnformatted(text);
@@ -146,7 +142,7 @@ void draw_verification_line(const LauncherModel* m, const LauncherTheme& th, flo
   const bool verified = launcher_model_rom_verified(m) != 0;
   char text[64];
   const char* tmpl = !m->rom_chosen ? T("No %s loaded") : verified ? T("%s verified") : T("%s not recognized");
-  std::snprintf(text, sizeof text, "%s", fill(tmpl, noun).c_str());  // cut to 64 bytes
+  std::snprintf(text, sizeof text, "%s", fill_in(tmpl, noun).c_str());  // cut to 64 bytes
   const bool ok = m->rom_chosen && verified;
   const float l = ImGui::GetTextLineHeight();
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (width - (l + 6 + ImGui::CalcTextSize(text).x)) / 2));
@@ -212,18 +208,9 @@ void draw_browse(LauncherModel* m, float width, const char* noun) {
   request_rom_picker(m, title, p.list, p.count, p.label, false);
 }
 
-void wrapped_text(const ImVec4& colour, const char* text) {
-  ImGui::PushTextWrapPos(0);
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::TextUnformatted(text);
-  ImGui::PopStyleColor();
-  ImGui::PopTextWrapPos();
-}
-
-void draw_builtin_fallback(LauncherModel* m, const LauncherTheme& th, float width, const char* noun) {
-  const char* note = picker_note();
+void draw_builtin_fallback(LauncherModel* m, const LauncherTheme& th, float width, const char* noun, const char* note) {
   if (note == nullptr) return;
-  wrapped_text(th.text_dim, T(note));
+  text_wrapped(th.text_dim, T(note));
   char label[64];
   std::snprintf(label, sizeof label, "%s %s", T("Browse For"), noun);
   std::strncat(label, " (built-in)", sizeof label - std::strlen(label) - 1);
@@ -269,7 +256,8 @@ void draw_contents(LauncherModel* m, const LauncherTheme& th) {
   const float width = ImGui::GetContentRegionAvail().x;
   const char* noun = T(noun_of(m));
   const bool disc = disc_mode(m);
-  const float art_h = art_height(m, th, width);
+  const OptionalRows rows{picker_note(), bios_reason(m)};
+  const float art_h = art_height(m, th, rows, width);
   if (g_boxart.id != 0 && g_boxart.width > 0 && g_boxart.height > 0)
     draw_box_art(th, width, art_h);
   else
@@ -283,11 +271,11 @@ void draw_contents(LauncherModel* m, const LauncherTheme& th) {
   draw_meta(m, th, disc);
   gap(12);
   draw_browse(m, width, noun);
-  draw_builtin_fallback(m, th, width, noun);
-  if (m->job_error[0] != '\0') wrapped_text(th.warn, m->job_error);
-  const std::string reason = bios_reason(m);
-  if (!reason.empty()) {
-    wrapped_text(th.warn, reason.c_str());
+  // Browse may have found the desktop picker failing just now: its note shows in this frame already.
+  draw_builtin_fallback(m, th, width, noun, g_native_picker_failed ? picker_note() : rows.picker_note);
+  if (m->job_error[0] != '\0') text_wrapped(th.warn, m->job_error);
+  if (!rows.bios_reason.empty()) {
+    text_wrapped(th.warn, rows.bios_reason.c_str());
     if (m->bios_message[0] != '\0') vui::tooltip_for_last_item(m->bios_message);
   }
   if (m->msu1_prompt_open) draw_msu1(m, th, width);

@@ -64,16 +64,10 @@ void psx_row(LauncherModel* m, const LauncherTheme& th) {
 void bios_message_line(const LauncherModel* m, const LauncherTheme& th) {
   if (m->bios_message[0] == '\0') return;
   std::string text = m->bios_message;
-  if (m->bios_refused && m->bios_refused_name[0] != '\0') {
-    std::string lead = tr("%s was not used:");
-    const size_t at = lead.find("%s");
-    if (at != std::string::npos) lead.replace(at, 2, m->bios_refused_name);
-    text = lead + " " + text;
-  }
+  if (m->bios_refused && m->bios_refused_name[0] != '\0')
+    text = fill_in(tr("%s was not used:"), m->bios_refused_name) + " " + text;
   const bool good = !m->bios_refused && m->bios_verified && !m->bios_needs_regen && !m->bios_notice;
-  ImGui::PushTextWrapPos(0.0f);
-  settings_ui::coloured_text(text.c_str(), good ? th.good : th.warn);
-  ImGui::PopTextWrapPos();
+  text_wrapped(good ? th.good : th.warn, text.c_str());
 }
 
 }  // namespace

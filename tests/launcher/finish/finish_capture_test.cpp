@@ -8,7 +8,7 @@
 
 #include "host/input/input_config.h"
 #include "launcher/core/launcher_capture.h"
-#include "launcher/model_fixture.h"
+#include "launcher/key_routing_fixture.h"
 #include "launcher/stores/launcher_binds.h"
 #include "launcher/ui/launcher_imgui_compat.h"
 #include "launcher/ui/launcher_theme.h"
@@ -20,28 +20,14 @@ constexpr int kGbaButtonA = 4;         // the launcher's Game Boy Advance order:
 constexpr int kGameBitA = 0;           // the game's KEYINPUT bit of A
 constexpr int kLauncherFullscreen = 0; // the launcher's hotkey index of Fullscreen
 
-class KeyRoundTrip : public launcher_test::ModelTest {
+class KeyRoundTrip : public launcher_test::KeyRoutingTest {
  protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    launcher_binds_load(m(), "config.ini", "keybinds.ini");
-    platform_.pixel_ratio = 1.0f;
-  }
-  void key(SDL_Keycode sym, SDL_Scancode scancode) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = scancode;
-    vui_backend::route_event(e, &platform_, m());
-  }
   // What the game reads from the same folder when it starts.
   gbavantro::InputBindings game_bindings() {
     gbavantro::InputBindings b = gbavantro::default_bindings();
     gbavantro::load_input_config(cwd().c_str(), true, 4, b);
     return b;
   }
-
-  LauncherPlatform platform_{};
 };
 
 struct KeyCase {

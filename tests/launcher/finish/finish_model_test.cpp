@@ -39,7 +39,7 @@ class FinishModelTest : public ModelTest {
   }
 };
 
-// Step 13: the online page opens and is marked entered whenever the host asks to return to it;
+// The online page opens and is marked entered whenever the host asks to return to it;
 // only a connected table is asked for the lobby's flag and seat count (below 2 becomes 6), and
 // only then is the LAN lobby address restored. The input delay is not the return's to choose.
 TEST_F(FinishModelTest, OnlineAutoJoinFollowsTheConnectionQuery) {

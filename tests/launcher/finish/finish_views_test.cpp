@@ -20,16 +20,7 @@ class FinishViewsTest : public LauncherStyleTest {
  protected:
   void SetUp() override {
     LauncherStyleTest::SetUp();
-    m_.profile = &kSystemProfileGba;
-    m_.title = "Velocaria (USA)";
-    m_.system_name = "GAME BOY ADVANCE";
-    m_.media_noun = "ROM";
-    m_.bios_used = true;
-    m_.disc_selected = -1;
-    m_.rom_chosen = true;
-    std::strcpy(m_.rom_path, "/games/velocaria.gba");
-    std::strcpy(m_.rom_label, "velocaria.gba");
-    std::strcpy(m_.rom_size_label, "16.00 MB (128 Mbit)");
+    with_game_chosen(&m_);
   }
   void TearDown() override {
     if (g_picker.open) builtin_picker_finish(nullptr);
@@ -43,14 +34,6 @@ class FinishViewsTest : public LauncherStyleTest {
     std::strcpy(m_.settings.bios_path, "/bios/zeros.bin");
     std::strcpy(m_.bios_message, "BIOS SHA-1 mismatch: got 8972 expected 695b");
     m_.bios_verified = false;
-  }
-  ImRect play_rect() {
-    ImGuiWindow* launcher = ImGui::FindWindowByName("##launcher");
-    ImGuiWindow* body = child("body");
-    EXPECT_NE(body, nullptr);
-    const float top = body->Pos.y + body->Size.y + ImGui::GetStyle().ItemSpacing.y + 1.5f + 22.25f;
-    const float right = launcher->ContentRegionRect.Max.x;
-    return ImRect(right - 210, top, right, top + 46);
   }
   // Position of the first frame text equal to `text`, or -1.
   static long text_index(const char* text) {

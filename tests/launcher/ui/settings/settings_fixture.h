@@ -19,13 +19,8 @@ class SettingsTest : public launcher_ui_test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    m_.profile = &kSystemProfileGba;
-    m_.title = "Velocaria (USA)";
-    m_.system_name = "GAME BOY ADVANCE";
-    m_.media_noun = "ROM";
-    m_.bios_used = true;
+    launcher_ui_test::this_programs_model(&m_);
     m_.screen_kind_offered = true;
-    m_.disc_selected = -1;
     m_.view = 1;
     m_.settings.scale = 3;
     m_.settings.volume = 100;
