@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!plan.developer) gbavantro::preset_player_switches();
-  gbavantro::configure_host_launch(plan);
+  gbavantro::configure_host_launch(plan.launcher, plan.developer);
 
   if (plan.launcher) {
     std::error_code ignored;

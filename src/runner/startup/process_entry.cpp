@@ -103,16 +103,15 @@ void preset_player_switches() {
   for (const Preset& preset : kPlayerPresets) ::setenv(preset.name, preset.value, /*overwrite=*/0);
 }
 
-void configure_host_launch(EntryPlan& plan) {
+void configure_host_launch(bool launcher, bool dev) {
   const fs::path exe = platform::executable_path();
   if (!exe.empty()) {
     const fs::path folder = exe.parent_path();
-    if (plan.launcher) {
+    if (launcher) {
       std::error_code ec;
       fs::current_path(folder, ec);  // a failure leaves the folder the user started in
-      if (!ec && !plan.args.empty()) plan.args[0] = exe.string();
     }
-    if (plan.developer && !env::value(kHealCompilerVar)) {  // plain value: presence decides
+    if (dev && !env::value(kHealCompilerVar)) {  // plain value: presence decides
       const std::string compiler = first_line(folder / kHostCompilerFile);
       std::error_code ec;
       if (!compiler.empty() && valid_utf8(compiler) && fs::exists(compiler, ec)) {
@@ -120,7 +119,7 @@ void configure_host_launch(EntryPlan& plan) {
       }
     }
   }
-  if (!plan.developer) ::unsetenv(kInputReplayVar);
+  if (!dev) ::unsetenv(kInputReplayVar);
 }
 
 }  // namespace gbavantro

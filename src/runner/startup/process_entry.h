@@ -25,9 +25,8 @@ EntryPlan plan_entry(int argc, char** argv);
 void preset_player_switches();
 
 // Launcher runs work in the executable's folder, so the launcher's files and "saves" live
-// beside it; the plan's program path then becomes the executable's absolute path, as a relative
-// one would name a folder below the new working folder. Developer runs take the overlay compiler
-// from "host-compiler.txt" there; other runs never replay recorded input.
-void configure_host_launch(EntryPlan& plan);
+// beside it. Developer runs take the overlay compiler from "host-compiler.txt" there; other runs
+// never replay recorded input.
+void configure_host_launch(bool launcher, bool dev);
 
 }  // namespace gbavantro

@@ -57,23 +57,15 @@ TEST(ProcessEntry, PresetsOnlyTheSwitchesTheUserLeftUnset) {
 
 TEST(ProcessEntry, PlayerRunsNeverReplayInputAndLauncherRunsMoveBesideTheExecutable) {
   setenv("GBAVANTRO_INPUT_REPLAY", "trace.bin", 1);
-  EntryPlan plan;
-  plan.launcher = true;
-  plan.args = {"build/VelocariaVantro"};  // started by a path relative to the folder it leaves
-  configure_host_launch(plan);
+  configure_host_launch(/*launcher=*/true, /*dev=*/false);
   EXPECT_EQ(getenv("GBAVANTRO_INPUT_REPLAY"), nullptr);
   EXPECT_EQ(std::filesystem::current_path(), platform::executable_dir());
-  EXPECT_EQ(plan.args[0], platform::executable_path().string()) << "the program path still names the program";
 }
 
 TEST(ProcessEntry, DeveloperRunsKeepReplayAndLeaveTheWorkingFolder) {
   const auto before = std::filesystem::current_path();
   setenv("GBAVANTRO_INPUT_REPLAY", "trace.bin", 1);
-  EntryPlan plan;
-  plan.developer = true;
-  plan.args = {"build/VelocariaVantro"};
-  configure_host_launch(plan);
-  EXPECT_EQ(plan.args[0], "build/VelocariaVantro");
+  configure_host_launch(/*launcher=*/false, /*dev=*/true);
   EXPECT_STREQ(getenv("GBAVANTRO_INPUT_REPLAY"), "trace.bin");
   EXPECT_EQ(std::filesystem::current_path(), before);
 }
