@@ -108,14 +108,17 @@ AssetResult load_and_validate(const std::string& path, const AssetSpec& spec) {
   return r;
 }
 
-// The folder of the program. A bare program name was found through the search path, so its
-// folder is the one the kernel reports for the running executable.
+// The folder of the program. A bare program name was found through the search path, and a
+// relative one names the program from the folder the run started in, which a launcher run has
+// left for the executable's own: for both, the folder is the one the kernel reports for the
+// running executable, as the launcher's files and the window's key bindings take it.
 fs::path executable_folder(const std::string& program_path) {
   if (program_path.empty()) return ".";
   const fs::path program(program_path);
-  if (!program.has_parent_path()) {
+  if (!program.is_absolute()) {
     const fs::path dir = platform::executable_dir();
-    return dir.empty() ? fs::path(".") : dir;
+    if (!dir.empty()) return dir;
+    if (!program.has_parent_path()) return ".";
   }
   std::error_code ec;
   const fs::path absolute = fs::absolute(program, ec);

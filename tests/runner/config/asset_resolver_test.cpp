@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "gba/digest/sha1.h"
+#include "platform/exe_path.h"
 #include "runner/config/asset_resolver.h"
 #include "runner/support/stand_in_zenity.h"
 #include "support/temp_dir.h"
@@ -174,6 +175,21 @@ TEST_F(AssetResolver, EmptyProgramPathUsesTheCurrentFolder) {
   fs::current_path(dir.path());
   const AssetSpec spec = bios_asset_spec(args);
   EXPECT_TRUE(resolve_asset("", spec, "", dialogs).ok);
+}
+
+// A launcher run moves into the executable's folder before the game starts, so a program path
+// relative to the folder it was started in no longer names the program from there.
+TEST_F(AssetResolver, ARelativeProgramPathRemembersBesideTheRunningExecutable) {
+  const std::string good = dir.write("good.bin", good_bios);
+  fs::current_path(dir.path());
+  AssetSpec spec = bios_asset_spec(args);
+  spec.cache_file = "asset_resolver_test_bios.cfg";
+  const fs::path beside = platform::executable_dir() / spec.cache_file;
+  remember_asset(spec, "build/VelocariaVantro", good);
+  EXPECT_EQ(read_text(beside), good + "\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "build")) << "nothing is made below the working folder";
+  EXPECT_TRUE(resolve_asset("", spec, "build/VelocariaVantro", dialogs).ok);
+  fs::remove(beside);
 }
 
 TEST_F(AssetResolver, NoDisplayCancelsAtOnce) {
