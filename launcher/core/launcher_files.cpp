@@ -43,15 +43,6 @@ std::string absolute_path(const char* path) {
 
 bool readable(const char* path) { return !launcher_text::empty(path) && gbavantro::platform::regular_file_opens(path); }
 
-std::FILE* open_regular_stream(const char* path) {
-  if (launcher_text::empty(path)) return nullptr;
-  const int fd = gbavantro::platform::open_regular_file(path, nullptr);
-  if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, "rb");
-  if (file == nullptr) ::close(fd);
-  return file;
-}
-
 long long size_or_none(const char* path) {
   if (launcher_text::empty(path)) return -1;
   std::uint64_t size = 0;
