@@ -23,7 +23,7 @@ fresh() {  # fresh <name>: a folder with the probe, assets, our BIOS remembered;
 }
 
 stand_in_zenity() {  # stand_in_zenity <folder> <answers...>
-  cp "$(dirname "$0")/stand_in_zenity.sh" "$1/bin/zenity"
+  cp "$(dirname "$0")/../../../support/stand_in_zenity.sh" "$1/bin/zenity"
   local d=$1; shift
   printf '%s\n' "$@" >"$d/bin/zenity.answers"
 }

@@ -24,7 +24,7 @@ fresh() {  # fresh <name> <executable>: a folder with it, the assets and our BIO
 }
 
 answering_zenity() {  # answering_zenity <folder> <answers...>: one answer per call, then cancel
-  cp "$(dirname "$0")/stand_in_zenity.sh" "$1/bin/zenity"
+  cp "$(dirname "$0")/../../../support/stand_in_zenity.sh" "$1/bin/zenity"
   local d=$1; shift
   printf '%s\n' "$@" >"$d/bin/zenity.answers"
 }
