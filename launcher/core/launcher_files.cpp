@@ -43,15 +43,6 @@ std::string absolute_path(const char* path) {
 
 bool readable(const char* path) { return !launcher_text::empty(path) && gbavantro::platform::regular_file_opens(path); }
 
-std::FILE* open_regular_stream(const char* path) {
-  if (launcher_text::empty(path)) return nullptr;
-  const int fd = gbavantro::platform::open_regular_file(path, nullptr);
-  if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, "rb");
-  if (file == nullptr) ::close(fd);
-  return file;
-}
-
 long long size_or_none(const char* path) {
   if (launcher_text::empty(path)) return -1;
   std::uint64_t size = 0;
@@ -89,13 +80,6 @@ namespace {
 constexpr std::size_t kSidecarPathChars = 1099;
 constexpr std::size_t kCopyBlock = 8192;
 constexpr std::size_t kStemChars = 127;
-
-struct FileHandle {
-  int fd;
-  ~FileHandle() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // First line of a remembered-path file without its trailing line ends; "" when unreadable,
 // larger than a remembered-path file may be, or when the line is longer than a remembered path
@@ -162,7 +146,8 @@ void lm_write_sidecar_in_dir(const char* folder, const char* name, const char* t
 int lm_read_whole_file(const char* path, std::uint8_t** out_buffer, std::size_t* out_size) {
   if (launcher_text::empty(path) || out_buffer == nullptr || out_size == nullptr) return 0;
   std::uint64_t size = 0;
-  const FileHandle file{gbavantro::platform::open_regular_file_within(path, kLauncherMaxWholeFile, &size, nullptr)};
+  const gbavantro::platform::FdCloser file{
+      gbavantro::platform::open_regular_file_within(path, kLauncherMaxWholeFile, &size, nullptr)};
   if (file.fd < 0) return 0;
   auto* buffer = static_cast<std::uint8_t*>(std::malloc(size == 0 ? 1 : size));
   if (buffer == nullptr || !gbavantro::platform::read_exactly(file.fd, buffer, size, nullptr)) {
@@ -176,7 +161,7 @@ int lm_read_whole_file(const char* path, std::uint8_t** out_buffer, std::size_t*
 
 void lm_copy_file(const char* source, const char* destination) {
   if (launcher_text::empty(source) || launcher_text::empty(destination)) return;
-  const FileHandle in{gbavantro::platform::open_regular_file(source, nullptr)};
+  const gbavantro::platform::FdCloser in{gbavantro::platform::open_regular_file(source, nullptr)};
   if (in.fd < 0) return;
   std::FILE* out = std::fopen(destination, "wb");
   if (out == nullptr) return;

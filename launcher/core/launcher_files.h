@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "launcher/core/launcher_records.h"
@@ -48,10 +47,6 @@ std::string absolute_path(const char* path);
 
 // A regular file (symbolic links followed) that opens for reading.
 bool readable(const char* path);
-
-// The regular file at path open for reading (through the non-blocking regular-file open), or
-// null; the caller closes it.
-std::FILE* open_regular_stream(const char* path);
 
 // The size of the regular file at path, or -1 when it cannot be opened: missing, unreadable, or
 // a folder, FIFO or device in its place (named once on stderr). Never blocks, so a view may ask

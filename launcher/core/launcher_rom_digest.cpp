@@ -1,11 +1,7 @@
 #include "launcher/core/launcher_rom_digest.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <vector>
 
 #include "gba/digest/crc32.h"
@@ -24,13 +20,6 @@ constexpr std::uint64_t kCopierGranule = 1024;
 constexpr std::uint64_t kInesHeader = 16;
 constexpr unsigned char kInesMagic[4] = {'N', 'E', 'S', 0x1A};
 
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // The header to leave out, from the file's size and its first bytes (the first piece holds at
 // least min(size, 512) of them).
 std::uint64_t header_skip(const std::uint8_t* first, std::uint64_t size) {
@@ -42,27 +31,13 @@ std::uint64_t header_skip(const std::uint8_t* first, std::uint64_t size) {
   return copier_size ? kCopierHeader : 0;
 }
 
-// Fills want bytes unless the file ends first; false on a read error.
-bool read_piece(int fd, std::uint8_t* out, std::size_t want, std::size_t* got) {
-  *got = 0;
-  while (*got < want) {
-    const ssize_t n = ::read(fd, out + *got, want - *got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    *got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<RomDigests> digest_file(const std::string& path, bool with_sha1, const Abandoned& abandoned) {
-  const Descriptor file{gbavantro::platform::open_regular_file(path, nullptr)};
-  struct stat st {};
-  if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || st.st_size <= 0) return std::nullopt;
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > kLauncherMaxWholeFile) return std::nullopt;
+  std::uint64_t size = 0;
+  const gbavantro::platform::FdCloser file{
+      gbavantro::platform::open_regular_file_within(path, kLauncherMaxWholeFile, &size, nullptr)};
+  if (file.fd < 0 || size == 0) return std::nullopt;
 
   std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(size, kPieceBytes)));
   RomDigests out;
@@ -73,8 +48,7 @@ std::optional<RomDigests> digest_file(const std::string& path, bool with_sha1, c
   for (std::uint64_t done = 0; done < size;) {
     if (abandoned && abandoned()) return std::nullopt;
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, piece.size()));
-    std::size_t got = 0;
-    if (!read_piece(file.fd, piece.data(), want, &got) || got != want) return std::nullopt;
+    if (!gbavantro::platform::read_exactly(file.fd, piece.data(), want, nullptr, done)) return std::nullopt;
     const std::size_t skip = done == 0 ? static_cast<std::size_t>(header_skip(piece.data(), size)) : 0;
     const std::uint8_t* body = piece.data() + skip;
     const std::size_t length = want - skip;

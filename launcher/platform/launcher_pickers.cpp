@@ -22,8 +22,8 @@ constexpr const char* kRefusal =
     "discs, select the .cue sheet).";
 constexpr std::size_t kSelftestPathChars = 4095;
 
-// The last try-pick refused a chosen path because it did not fit the caller's buffer; the path.
-bool g_last_path_too_long = false;
+// The path the last try-pick refused because it did not fit the caller's buffer; "" when it
+// refused none (a chosen path is never empty).
 std::string g_last_long_path;
 // Why the last try-pick found no desktop picker that could show its dialog.
 std::string g_last_failure;
@@ -68,7 +68,6 @@ bool extension_allowed(const std::string& path, const char* const* patterns, int
 // its dialog.
 int run(ZenityMode mode, const char* title, const char* const* patterns, int count, const char* description,
         char* out, int size, bool check_extension) {
-  g_last_path_too_long = false;
   g_last_failure.clear();
   g_last_long_path.clear();
   if (out == nullptr || size <= 0) {
@@ -89,7 +88,6 @@ int run(ZenityMode mode, const char* title, const char* const* patterns, int cou
     return 0;
   }
   if (outcome.path.size() >= static_cast<std::size_t>(size)) {
-    g_last_path_too_long = true;
     g_last_long_path = outcome.path;
     return 0;
   }
@@ -103,10 +101,10 @@ int plain(int result) { return result == 1 ? 1 : 0; }
 
 extern "C" {
 
-int launcher_pick_path_too_long(void) { return g_last_path_too_long ? 1 : 0; }
+int launcher_pick_path_too_long(void) { return g_last_long_path.empty() ? 0 : 1; }
 
 const char* launcher_pick_failure_reason(void) { return g_last_failure.c_str(); }
-const char* launcher_pick_long_path(void) { return g_last_path_too_long ? g_last_long_path.c_str() : ""; }
+const char* launcher_pick_long_path(void) { return g_last_long_path.c_str(); }
 
 int launcher_native_file_picker_available(void) { return ZenityFilePicker::available() ? 1 : 0; }
 

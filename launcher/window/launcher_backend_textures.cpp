@@ -1,7 +1,5 @@
 // Artwork the views draw, loaded once per run from assets beside the executable. A texture that
 // does not load stays absent (id 0) and its view slot stays empty.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -33,12 +31,11 @@ std::string img(const char* name) { return asset((std::string(kImg) + name).c_st
 void load(LauncherTexture& t, const std::string& path) { launcher_texture_load(&t, path.c_str()); }
 
 bool has_own_alpha(const std::string& path) {
-  const int fd = gbavantro::platform::open_regular_file(path, nullptr);
-  if (fd < 0) return false;
+  const gbavantro::platform::FdCloser file{gbavantro::platform::open_regular_file(path, nullptr)};
+  if (file.fd < 0) return false;
   unsigned char header[kTgaHeaderBytes];
-  const bool read = gbavantro::platform::read_exactly(fd, header, sizeof header, nullptr);
-  ::close(fd);
-  return read && header[kTgaDepthOffset] == kTgaDepthWithAlpha;
+  return gbavantro::platform::read_exactly(file.fd, header, sizeof header, nullptr) &&
+         header[kTgaDepthOffset] == kTgaDepthWithAlpha;
 }
 
 }  // namespace

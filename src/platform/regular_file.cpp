@@ -24,25 +24,10 @@ bool fail(ReadFailure* failure, ReadStatus status, std::string reason) {
   return false;
 }
 
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// The size of an open regular file.
-bool descriptor_size(int fd, std::uint64_t* size) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size < 0) return false;
-  *size = static_cast<std::uint64_t>(st.st_size);
-  return true;
-}
-
 template <typename Buffer>
 bool read_whole(const std::string& path, std::uint64_t max_size, Buffer* out, ReadFailure* failure) {
   std::uint64_t size = 0;
-  FdCloser file{open_regular_file_within(path, max_size, &size, failure)};
+  const FdCloser file{open_regular_file_within(path, max_size, &size, failure)};
   if (file.fd < 0) return false;
   try {
     out->assign(static_cast<std::size_t>(size), 0);
@@ -56,7 +41,11 @@ bool read_whole(const std::string& path, std::uint64_t max_size, Buffer* out, Re
 
 }  // namespace
 
-int open_regular_file(const std::string& path, ReadFailure* failure) {
+FdCloser::~FdCloser() {
+  if (fd >= 0) ::close(fd);
+}
+
+int open_regular_file(const std::string& path, ReadFailure* failure, std::uint64_t* size) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     const int saved = errno;
@@ -79,14 +68,13 @@ int open_regular_file(const std::string& path, ReadFailure* failure) {
   // Regular files never block; reads go on in the ordinary blocking mode.
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
   return fd;
 }
 
 bool regular_file_size(const std::string& path, std::uint64_t* size, ReadFailure* failure) {
-  FdCloser file{open_regular_file(path, failure)};
-  if (file.fd < 0) return false;
-  if (!descriptor_size(file.fd, size)) return fail(failure, ReadStatus::read_failed, std::strerror(errno));
-  return true;
+  const FdCloser file{open_regular_file(path, failure, size)};
+  return file.fd >= 0;
 }
 
 bool regular_file_opens(const std::string& path) {
@@ -96,14 +84,8 @@ bool regular_file_opens(const std::string& path) {
 
 int open_regular_file_within(const std::string& path, std::uint64_t max_size, std::uint64_t* size,
                              ReadFailure* failure) {
-  const int fd = open_regular_file(path, failure);
+  const int fd = open_regular_file(path, failure, size);
   if (fd < 0) return -1;
-  if (!descriptor_size(fd, size)) {
-    const int saved = errno;
-    ::close(fd);
-    fail(failure, ReadStatus::read_failed, std::strerror(saved));
-    return -1;
-  }
   if (*size > max_size) {
     ::close(fd);
     if (failure != nullptr) failure->size = *size;
@@ -113,11 +95,12 @@ int open_regular_file_within(const std::string& path, std::uint64_t max_size, st
   return fd;
 }
 
-bool read_exactly(int fd, void* out, std::uint64_t size, ReadFailure* failure) {
+bool read_exactly(int fd, void* out, std::uint64_t size, ReadFailure* failure, std::uint64_t offset) {
   auto* bytes = static_cast<char*>(out);
   std::uint64_t done = 0;
   while (done < size) {
-    const ssize_t got = ::pread(fd, bytes + done, static_cast<std::size_t>(size - done), static_cast<off_t>(done));
+    const ssize_t got =
+        ::pread(fd, bytes + done, static_cast<std::size_t>(size - done), static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return fail(failure, ReadStatus::read_failed, std::strerror(errno));
     if (got == 0) return fail(failure, ReadStatus::read_failed, "file shrank while being read");

@@ -45,9 +45,19 @@ bool is_misplaced(const ReadFailure& failure);
 // once). Anything else prints nothing. prefix is the component's log tag ("host_window:", "[gbavantro:launcher]").
 void report_misplaced(const char* prefix, const std::string& path, const ReadFailure& failure);
 
+// Owns a descriptor and closes it (nothing for -1).
+struct FdCloser {
+  explicit FdCloser(int descriptor) : fd(descriptor) {}
+  ~FdCloser();
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+  int fd;
+};
+
 // Opens path read-only, without blocking and close-on-exec, and keeps the descriptor only when
-// it names a regular file. Returns -1 with *failure set otherwise.
-int open_regular_file(const std::string& path, ReadFailure* failure);
+// it names a regular file (its size then in *size, when size is not null). Returns -1 with
+// *failure set otherwise.
+int open_regular_file(const std::string& path, ReadFailure* failure, std::uint64_t* size = nullptr);
 
 // The size of the regular file at path, without reading it.
 bool regular_file_size(const std::string& path, std::uint64_t* size, ReadFailure* failure);
@@ -58,8 +68,8 @@ bool regular_file_opens(const std::string& path);
 // open_regular_file that also refuses a file larger than max_size; *size is its size.
 int open_regular_file_within(const std::string& path, std::uint64_t max_size, std::uint64_t* size,
                              ReadFailure* failure);
-// Reads exactly size bytes from the start of an open regular file into out.
-bool read_exactly(int fd, void* out, std::uint64_t size, ReadFailure* failure);
+// Reads exactly size bytes of an open regular file, from offset on, into out.
+bool read_exactly(int fd, void* out, std::uint64_t size, ReadFailure* failure, std::uint64_t offset = 0);
 
 // A text file from outside, read whole by read_outside_text.
 enum class TextRead : std::uint8_t {

@@ -10,22 +10,10 @@
 
 namespace {
 
+using launcher_test::image;
 using launcher_test::ModelTest;
+using launcher_test::sha1_hex;
 using launcher_test::slurp;
-
-std::vector<std::uint8_t> image(std::size_t n, std::uint8_t seed = 1) {
-  std::vector<std::uint8_t> bytes(n);
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + seed + (i >> 12));
-  return bytes;
-}
-
-std::string sha1_hex(const std::uint8_t* data, std::size_t n) {
-  std::uint8_t d[20];
-  vantroui_sha1_compute(data, n, d);
-  char hex[41];
-  vantroui_sha1_hex(d, hex);
-  return hex;
-}
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -14,6 +14,7 @@
 #include "launcher/core/launcher_files.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_profiles.h"
+#include "launcher/media/vantroui_digest.h"
 #include "support/temp_dir.h"
 
 namespace launcher_test {
@@ -21,6 +22,21 @@ namespace launcher_test {
 inline std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// n bytes of a game image no list knows; a different seed gives a different image.
+inline std::vector<std::uint8_t> image(std::size_t n, std::uint8_t seed = 1) {
+  std::vector<std::uint8_t> bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + seed + (i >> 12));
+  return bytes;
+}
+
+inline std::string sha1_hex(const std::uint8_t* data, std::size_t n) {
+  std::uint8_t d[20];
+  vantroui_sha1_compute(data, n, d);
+  char hex[41];
+  vantroui_sha1_hex(d, hex);
+  return hex;
 }
 
 class ModelTest : public ::testing::Test {

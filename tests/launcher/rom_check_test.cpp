@@ -16,24 +16,12 @@
 
 namespace {
 
+using launcher_test::image;
 using launcher_test::ModelTest;
+using launcher_test::sha1_hex;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kMiB = 1u << 20;
-
-std::vector<std::uint8_t> image(std::size_t n, std::uint8_t seed) {
-  std::vector<std::uint8_t> bytes(n);
-  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + seed + (i >> 10));
-  return bytes;
-}
-
-std::string sha1_hex(const std::uint8_t* data, std::size_t n) {
-  std::uint8_t d[20];
-  vantroui_sha1_compute(data, n, d);
-  char hex[41];
-  vantroui_sha1_hex(d, hex);
-  return hex;
-}
 
 // Polls as the frame loop does, until the check is over (at most a minute).
 void poll_until_done(LauncherModel* m) {

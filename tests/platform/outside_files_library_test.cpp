@@ -128,9 +128,6 @@ const LibraryRow kRows[] = {
     {"touch_config", "config.ini", kTextLimit, touch_config},
 };
 
-const Planted kKinds[] = {Planted::fifo, Planted::device_link, Planted::folder, Planted::unreadable,
-                          Planted::oversized};
-
 // What each row finds beside the planted file.
 void prepare(const LibraryRow& row, const fs::path& dir) {
   const std::string name = row.name;
@@ -166,13 +163,9 @@ TEST_P(OutsideFilesLater, ReturnsAtOnceAndChangesNothing) {
   EXPECT_EQ(testing::file_identity(planted), before);
 }
 
-std::string case_name(const ::testing::TestParamInfo<std::tuple<LibraryRow, Planted>>& info) {
-  return std::string(std::get<0>(info.param).name) + "_" + testing::planted_name(std::get<1>(info.param));
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, OutsideFilesLater, ::testing::Combine(::testing::ValuesIn(kRows),
-                                                                      ::testing::ValuesIn(kKinds)),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(Table, OutsideFilesLater,
+                         ::testing::Combine(::testing::ValuesIn(kRows), ::testing::ValuesIn(testing::kPlantedKinds)),
+                         testing::planted_case_name<LibraryRow>);
 
 }  // namespace
 }  // namespace gbavantro

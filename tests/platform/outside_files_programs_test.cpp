@@ -69,9 +69,6 @@ const Row kRows[] = {
     {"launcher_bios_cfg", "bios.cfg", Program::launcher, "[gbavantro:launcher]", kTextLimit, ""},
 };
 
-const Planted kKinds[] = {Planted::fifo, Planted::device_link, Planted::folder, Planted::unreadable,
-                          Planted::oversized};
-
 class OutsideFilesAtStart : public ::testing::TestWithParam<std::tuple<Row, Planted>> {
  protected:
   void SetUp() override {
@@ -150,13 +147,9 @@ TEST_P(OutsideFilesAtStart, ProceedsNamesTheFileAndChangesNothing) {
   EXPECT_EQ(testing::file_identity(planted), before);
 }
 
-std::string case_name(const ::testing::TestParamInfo<std::tuple<Row, Planted>>& info) {
-  return std::string(std::get<0>(info.param).name) + "_" + testing::planted_name(std::get<1>(info.param));
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, OutsideFilesAtStart, ::testing::Combine(::testing::ValuesIn(kRows),
-                                                                        ::testing::ValuesIn(kKinds)),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(Table, OutsideFilesAtStart,
+                         ::testing::Combine(::testing::ValuesIn(kRows), ::testing::ValuesIn(testing::kPlantedKinds)),
+                         testing::planted_case_name<Row>);
 
 }  // namespace
 }  // namespace gbavantro

@@ -2,6 +2,7 @@
 // program or a call that must not block.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -10,14 +11,24 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 namespace gbavantro::testing {
 
 // Things in a file's place that a reader must not block on, read for ever or read at all.
 enum class Planted { fifo, device_link, folder, unreadable, oversized };
 
+inline constexpr Planted kPlantedKinds[] = {Planted::fifo, Planted::device_link, Planted::folder,
+                                            Planted::unreadable, Planted::oversized};
+
 const char* planted_name(Planted kind);
 void PrintTo(Planted kind, std::ostream* out);
+
+// "<row>_<kind>" for a table of named rows crossed with kPlantedKinds.
+template <typename Row>
+std::string planted_case_name(const ::testing::TestParamInfo<std::tuple<Row, Planted>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + planted_name(std::get<1>(info.param));
+}
 
 // Puts kind at path (parent folders made). An oversized file is sparse: limit + 1 bytes.
 void plant(const std::filesystem::path& path, Planted kind, std::uint64_t limit);

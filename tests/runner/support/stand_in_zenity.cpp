@@ -9,25 +9,15 @@
 namespace gbavantro::testing {
 namespace {
 
-constexpr const char* kScript = R"SH(#!/bin/sh
-here="$(dirname "$0")"
-for arg in "$@"; do printf '%s\n' "$arg" >> "$here/zenity.args"; done
-echo "--" >> "$here/zenity.args"
-n=$(cat "$here/zenity.count" 2>/dev/null || echo 0)
-n=$((n + 1))
-echo "$n" > "$here/zenity.count"
-answer=$(sed -n "${n}p" "$here/zenity.answers" 2>/dev/null)
-[ -z "$answer" ] && exit 1
-[ "$answer" = "HANG" ] && exec sleep 30
-printf '%s\n' "$answer"
-)SH";
+// The script the shell tests copy as well.
+constexpr const char* kScript = GBAVANTRO_SOURCE_DIR "/tests/support/stand_in_zenity.sh";
 
 }  // namespace
 
 StandInZenity::StandInZenity(const std::filesystem::path& folder) : bin_(folder / "bin") {
   std::filesystem::create_directories(bin_);
   const auto script = bin_ / "zenity";
-  std::ofstream(script) << kScript;
+  std::filesystem::copy_file(kScript, script, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   const char* old_path = std::getenv("PATH");
   const std::string path = bin_.string() + ":" + (old_path ? old_path : "/usr/bin:/bin");

@@ -23,19 +23,7 @@ fresh() {  # fresh <name>: a folder with the probe, assets, our BIOS remembered;
 }
 
 stand_in_zenity() {  # stand_in_zenity <folder> <answers...>
-  cat >"$1/bin/zenity" <<'SH'
-#!/bin/sh
-here="$(dirname "$0")"
-for arg in "$@"; do printf '%s\n' "$arg" >> "$here/zenity.args"; done
-echo "--" >> "$here/zenity.args"
-n=$(cat "$here/zenity.count" 2>/dev/null || echo 0)
-n=$((n + 1))
-echo "$n" > "$here/zenity.count"
-answer=$(sed -n "${n}p" "$here/zenity.answers" 2>/dev/null)
-[ -z "$answer" ] && exit 1
-printf '%s\n' "$answer"
-SH
-  chmod +x "$1/bin/zenity"
+  cp "$(dirname "$0")/../../../support/stand_in_zenity.sh" "$1/bin/zenity"
   local d=$1; shift
   printf '%s\n' "$@" >"$d/bin/zenity.answers"
 }
