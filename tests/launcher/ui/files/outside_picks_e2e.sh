@@ -56,10 +56,11 @@ browse=$(xy "$dir/look.txt" "Browse For")
 
 # 1. The 900 MB pick: "Checking ROM…" while every frame follows the last within 100 ms, then
 #    the verdict. After it the window stays open, idle, for as many frames again (at most 1200)
-#    and the run ends (SIGTERM). A machine too busy to give the window its time lags frames by
-#    100 ms with or without a check: when the idle frames lag that much too, 100 ms cannot be
-#    judged, and the frames while hashing must stay within a second (a check on the window's own
-#    thread stops it for many seconds).
+#    and the run ends (SIGTERM). A machine too busy to give the window its time lags frames with
+#    or without a check: the frames while hashing may lag three times the longest idle gap when
+#    that is above a third of 100 ms, and when the idle frames lag 100 ms themselves, 100 ms
+#    cannot be judged and they must stay within a second (a check on the window's own thread
+#    stops it for many seconds).
 rm -f "$dir/bin/zenity."*
 answering_zenity "$dir" "$dir/big.bin"
 probe_run "$dir" big.txt "wait:3;click:$browse;wait:100000"
@@ -94,6 +95,7 @@ else
   [ $((verdict - checking)) -ge 10 ] || fail "big: only $((verdict - checking)) frames while hashing"
   shows "$dir/big.txt" "File | big.bin" || fail "big: not the file shown"
   limit=100
+  [ $((3 * idle)) -le "$limit" ] || limit=$((3 * idle))
   [ "$idle" -lt 100 ] || limit=1000
   [ "$hashing" -lt "$limit" ] || fail "big: the window went ${hashing} ms without a frame while hashing (${idle} ms idle)"
 fi
