@@ -85,13 +85,7 @@ constexpr std::size_t kStemChars = 127;
 // larger than a remembered-path file may be, or when the line is longer than a remembered path
 // (a cut path would name some other file).
 std::string first_line(const char* path) {
-  std::string text;
-  if (gbavantro::platform::read_outside_text("[gbavantro:launcher]", path, gbavantro::platform::kMaxTextFileSize,
-                                             &text) != gbavantro::platform::TextRead::read) {
-    return {};
-  }
-  std::string line = text.substr(0, text.find('\n'));
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  std::string line = gbavantro::platform::read_outside_first_line("[gbavantro:launcher]", path);
   return line.size() > kRememberedPathChars ? std::string{} : line;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/regular_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -150,6 +151,14 @@ TextRead read_outside_text(const char* prefix, const std::string& path, std::uin
   if (is_missing(failure)) return TextRead::missing;
   report_misplaced(prefix, path, failure);
   return TextRead::refused;
+}
+
+std::string read_outside_first_line(const char* prefix, const std::string& path) {
+  std::string text;
+  if (read_outside_text(prefix, path, kMaxTextFileSize, &text) != TextRead::read) return {};
+  text.resize(std::min(text.size(), text.find('\n')));
+  while (!text.empty() && text.back() == '\r') text.pop_back();
+  return text;
 }
 
 }  // namespace gbavantro::platform

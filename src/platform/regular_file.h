@@ -80,6 +80,9 @@ enum class TextRead : std::uint8_t {
 };
 // read_regular_text, then report_misplaced(prefix, ...) on failure; *text is empty unless read.
 TextRead read_outside_text(const char* prefix, const std::string& path, std::uint64_t max_size, std::string* text);
+// The first line of a one-line file from outside (a remembered path), at most kMaxTextFileSize
+// read through read_outside_text, without its trailing carriage returns; "" unless read.
+std::string read_outside_first_line(const char* prefix, const std::string& path);
 
 // Reads the whole regular file at path, refusing one larger than max_size before reading it.
 bool read_regular_file(const std::string& path, std::uint64_t max_size, std::vector<std::uint8_t>* bytes,

@@ -125,17 +125,6 @@ fs::path executable_folder(const std::string& program_path) {
   return ec ? program.parent_path() : absolute.parent_path();
 }
 
-std::string read_remembered_path(const fs::path& cache_path) {
-  std::string text;
-  if (platform::read_outside_text("[gbavantro:runtime]", cache_path.string(), platform::kMaxTextFileSize, &text) !=
-      platform::TextRead::read) {
-    return {};
-  }
-  std::string line = text.substr(0, text.find('\n'));
-  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-  return line;
-}
-
 // Best effort: a remembered path that cannot be written only costs the next start a search.
 // An unchanged file is left alone, so an ordinary start writes nothing.
 void write_cache(const fs::path& cache_path, const std::string& path) {
@@ -165,7 +154,7 @@ AssetResult resolve_asset(const std::string& requested, const AssetSpec& spec, c
   }
 
   if (spec.remember) {
-    const std::string remembered = read_remembered_path(cache_path);
+    const std::string remembered = platform::read_outside_first_line("[gbavantro:runtime]", cache_path.string());
     if (something_exists(remembered)) {
       AssetResult r = load_and_validate(remembered, spec);
       if (r.ok) return r;

@@ -67,17 +67,6 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
-std::string first_line(const fs::path& path) {
-  std::string text;
-  if (platform::read_outside_text("[gbavantro:runtime]", path.string(), platform::kMaxTextFileSize, &text) !=
-      platform::TextRead::read) {
-    return {};
-  }
-  std::string line = text.substr(0, text.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
 }  // namespace
 
 EntryPlan plan_entry(int argc, char** argv) {
@@ -112,7 +101,8 @@ void configure_host_launch(bool launcher, bool dev) {
       fs::current_path(folder, ec);  // a failure leaves the folder the user started in
     }
     if (dev && !env::value(kHealCompilerVar)) {  // plain value: presence decides
-      const std::string compiler = first_line(folder / kHostCompilerFile);
+      const std::string compiler =
+          platform::read_outside_first_line("[gbavantro:runtime]", (folder / kHostCompilerFile).string());
       std::error_code ec;
       if (!compiler.empty() && valid_utf8(compiler) && fs::exists(compiler, ec)) {
         ::setenv(kHealCompilerVar, compiler.c_str(), /*overwrite=*/1);
