@@ -52,9 +52,6 @@ bool ended_within(pid_t pid, std::chrono::milliseconds limit);
 // process with a failure, since a thread blocked on a FIFO or reading a device cannot be stopped.
 void returns_within(std::chrono::milliseconds limit, const std::function<void()>& call);
 
-// A TCP port on 127.0.0.1 that nothing listened on a moment ago.
-int free_tcp_port();
-
 // True when running as root, where a file without permissions still opens.
 bool running_as_root();
 

@@ -15,6 +15,7 @@
 
 #include "host/support/x_session.h"
 #include "platform/outside_files_support.h"
+#include "support/free_port.h"
 #include "runner/e2e/support/run_program.h"
 #include "support/outside_tool.h"
 #include "support/temp_dir.h"
@@ -113,7 +114,7 @@ TEST_P(StopSignalPhases, EndsThroughTheNormalEnd) {
     case Phase::start_up:
     case Phase::window: args.push_back("--window"); break;
     case Phase::headless: args.push_back("--no-window"); break;
-    case Phase::debug_server: args.insert(args.end(), {"--tcp", std::to_string(testing::free_tcp_port())}); break;
+    case Phase::debug_server: args.insert(args.end(), {"--tcp", std::to_string(testing::free_loopback_port())}); break;
     case Phase::launcher:
       args.clear();  // no direct-run option: the launcher opens
       fs::copy(fs::path(GBAVANTRO_BUILD_DIR) / "assets", dir.path() / "assets", fs::copy_options::recursive);

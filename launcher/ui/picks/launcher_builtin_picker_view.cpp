@@ -31,14 +31,6 @@ void set_text(char (&out)[N], const std::string& text) {
   std::snprintf(out, N, "%s", text.c_str());
 }
 
-// A translated template with its one "%s" filled in (translations are data, never a format).
-std::string fill(const char* tmpl, const char* arg) {
-  std::string s = tmpl;
-  const size_t at = s.find("%s");
-  if (at != std::string::npos) s.replace(at, 2, arg);
-  return s;
-}
-
 void go_to(const std::string& folder) {
   set_text(g_picker.folder, folder);
   g_picker.name[0] = '\0';
@@ -52,7 +44,7 @@ void draw_header(const LauncherTheme& th) {
   ImGui::PushStyleColor(ImGuiCol_Text, th.text_dim);
   ImGui::TextUnformatted(launcher_i18n_text("Built-in browser (no desktop file-picker service required)"));
   if (!g_picker.filter_label.empty()) {
-    ImGui::TextUnformatted(fill(launcher_i18n_text("Showing: %s"), g_picker.filter_label.c_str()).c_str());
+    ImGui::TextUnformatted(fill_in(launcher_i18n_text("Showing: %s"), g_picker.filter_label.c_str()).c_str());
   }
   ImGui::PopStyleColor();
   ImGui::Dummy(ImVec2(0, kGap));

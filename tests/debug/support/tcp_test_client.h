@@ -10,11 +10,9 @@
 #include <thread>
 
 #include "debug/server/tcp_debug_server.h"
+#include "support/free_port.h"
 
 namespace gbavantro::testing {
-
-// A port nobody listens on right now: bound to port 0 once, then released.
-int free_loopback_port();
 
 class TestClient {
  public:

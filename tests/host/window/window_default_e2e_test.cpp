@@ -2,9 +2,6 @@
 // player quits, and without one it runs one headless frame. The options dump makes the same
 // decision as the run.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <set>
@@ -13,6 +10,7 @@
 #include "host/support/x_session.h"
 #include "runner/e2e/support/run_program.h"
 #include "runner/support/child_process.h"
+#include "support/free_port.h"
 #include "support/outside_tool.h"
 #include "support/temp_dir.h"
 
@@ -32,21 +30,6 @@ constexpr std::size_t kMinColours = 3;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A port nothing listens on right now, for the observe server.
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
 
 std::size_t colours_in(const testing::Capture& shot) {
   std::set<std::uint32_t> colours;
@@ -80,7 +63,7 @@ TEST_F(WindowDefault, ADirectRunShowsTheGameInAWindowUntilEscape) {
 
   // "--tcp-observe" needs the window; without "--window" it now has one.
   std::vector<std::string> args = direct_run();
-  args.insert(args.end(), {"--tcp-observe", std::to_string(free_port())});
+  args.insert(args.end(), {"--tcp-observe", std::to_string(testing::free_loopback_port())});
   testing::Capture shot;
   bool escaped = false;
   const ProgramResult r = testing::run_program(
