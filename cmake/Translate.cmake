@@ -143,3 +143,17 @@ function(gbavantro_translate)
   target_link_libraries(gbavantro_family_${T_NAME} INTERFACE
     "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>" ${T_RUNTIME} gbavantro_runtime_core)
 endfunction()
+
+# gbavantro_add_game(<target> FAMILY <name> DIR <folder> [OUTPUT_NAME <name>]): the game's
+# executable built with the translated family gbavantro_family_<name> into <folder>. The family
+# comes first on the link line: its whole archive calls into the machine-coupled runtime.
+function(gbavantro_add_game target)
+  cmake_parse_arguments(G "" "FAMILY;DIR;OUTPUT_NAME" "" ${ARGN})
+  add_executable(${target} ${PROJECT_SOURCE_DIR}/src/runner/main.cpp)
+  gbavantro_target_defaults(${target})
+  target_link_libraries(${target} PRIVATE gbavantro_family_${G_FAMILY} gbavantro_launcher_boot gbavantro_game_runner)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${G_DIR})
+  if(G_OUTPUT_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${G_OUTPUT_NAME})
+  endif()
+endfunction()
