@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "launcher/stores/binds_file.h"
+#include "platform/text_lines.h"
 
 namespace {
 
@@ -135,14 +136,9 @@ std::vector<std::string> player_lines(int player) {
 // rewrite must never split a line of the runner's own settings.
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
+  for (std::string_view line : gbavantro::platform::text_lines(text)) {
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.emplace_back(line);
-    start = end + 1;
   }
   return lines;
 }
