@@ -123,12 +123,15 @@ bool XServer::close_window(std::uint64_t window) const {
   return sent;
 }
 
+namespace {
+
 // XWD: a header of big-endian 32-bit fields, the window name, colour map entries, then pixels.
-Capture capture_window(const XServer& x, std::uint64_t window, const std::string& scratch_folder) {
+Capture capture_once(const XServer& x, std::uint64_t window, const std::string& scratch_folder) {
   enum : int { kHeaderSize = 0, kWidth = 4, kHeight = 5, kByteOrder = 7, kBitsPerPixel = 11, kBytesPerLine = 12,
                kRedMask = 14, kGreenMask = 15, kBlueMask = 16, kColours = 19, kFields = 25 };
   Capture c;
   const std::string path = scratch_folder + "/capture.xwd";
+  std::remove(path.c_str());  // a failed xwd must not leave an earlier capture to be read
   x.run("xwd -silent -id " + std::to_string(window) + " -out " + path);
   std::ifstream in(path, std::ios::binary);
   const std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -155,6 +158,21 @@ Capture capture_window(const XServer& x, std::uint64_t window, const std::string
     }
   }
   c.ok = true;
+  return c;
+}
+
+}  // namespace
+
+// A window that is found by its title may not be viewable yet on a loaded host, and xwd then
+// writes nothing: the capture is tried again for a few seconds.
+Capture capture_window(const XServer& x, std::uint64_t window, const std::string& scratch_folder) {
+  constexpr int kAttempts = 15;
+  constexpr auto kRetryDelay = std::chrono::milliseconds(200);
+  Capture c = capture_once(x, window, scratch_folder);
+  for (int attempt = 1; attempt < kAttempts && !c.ok; ++attempt) {
+    std::this_thread::sleep_for(kRetryDelay);
+    c = capture_once(x, window, scratch_folder);
+  }
   return c;
 }
 
