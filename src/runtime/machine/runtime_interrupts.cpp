@@ -1,9 +1,15 @@
-// Software-interrupt and interrupt entry.
+// Software-interrupt, undefined-instruction and interrupt entry.
 //
 // An SWI is offered to the high-level BIOS first, else it enters Supervisor mode and the BIOS
 // vector at 0x08. An IRQ enters IRQ mode and runs the guest handler from the BIOS vector at 0x18
 // nested on the host stack, until the handler's exception return out of IRQ mode marks this
 // level as returned; the interrupted translated function then simply continues.
+//
+// SWI and undefined-instruction handlers also run nested on the host stack, and only their
+// return (or an unwind to the run loop) takes that level off again. A handler that raises its
+// own exception again before returning (an undefined instruction at the undefined vector, a BIOS
+// of garbage whose code keeps hitting undefined words or SWIs) would nest without end; past a
+// ceiling of unreturned entries the run ends as a guest fault instead of the host stack.
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,6 +50,36 @@ constexpr uint32_t kMaxHandlerDispatches = 4'000'000;
 // without a word; this ceiling ends the run (not the process) with the same report the switch
 // gives.
 constexpr int kBuiltInIrqDepthCeiling = 64;
+// Unreturned SWI and undefined-instruction entries on the host stack. Real nesting stays far
+// below: an SWI inside an interrupt handler inside another SWI, or a soft reset whose handler
+// never returns, once per reset. A level costs at most a few KiB of host stack (the bridge's
+// copy of the call-return stack), so the ceiling stays well inside even an 8 MiB stack.
+constexpr uint32_t kExceptionNestCeiling = 1024;
+
+uint32_t g_exception_nest_depth = 0;
+
+// Counts one entry for as long as its handler runs; an unwind by exception still uncounts it.
+class ExceptionNest {
+ public:
+  ExceptionNest() { ++g_exception_nest_depth; }
+  ~ExceptionNest() { --g_exception_nest_depth; }
+  ExceptionNest(const ExceptionNest&) = delete;
+  ExceptionNest& operator=(const ExceptionNest&) = delete;
+};
+
+// The run ends here as a guest fault and the exception is not taken: R15 and the mode stay as
+// the guest left them when it raised it.
+[[gnu::cold]] void stop_on_exception_nest(const char* exception, uint32_t pc) {
+  char line[192];
+  std::snprintf(line, sizeof line,
+                "runtime_arm: %s at pc=0x%08X raised with %u exception entries unreturned (its handler keeps "
+                "raising exceptions); ending the run",
+                exception, pc, g_exception_nest_depth);
+  runtime_end_run_on_guest_fault(line);
+}
+
+// Whether one more entry would pass the ceiling.
+inline bool exception_nest_full() { return g_exception_nest_depth >= kExceptionNestCeiling; }
 
 int g_irq_depth_gate = -1;
 
@@ -138,6 +174,12 @@ void runtime_swi(uint32_t comment) {
     // The high-level call charges its own cycles and leaves the mode alone.
     if (g_bios_hle_hook(number) != 0) return;
   }
+  if (exception_nest_full()) [[unlikely]] {
+    const uint32_t size = (cpsr & CPSR_T_BIT) ? kThumbSize : kArmSize;
+    stop_on_exception_nest("software interrupt", pc - size);
+    return;
+  }
+  const ExceptionNest nest;
   enter_exception_mode(kCpsrEntrySupervisor, ARM_BANK_SUPERVISOR, pc);
   g_cpu.R[15] = kVectorSwi;
   runtime_tick(kSwiEntryCycles);
@@ -145,6 +187,11 @@ void runtime_swi(uint32_t comment) {
 }
 
 void runtime_undefined_instruction(uint32_t pc) {
+  if (exception_nest_full()) [[unlikely]] {
+    stop_on_exception_nest("undefined instruction", pc);
+    return;
+  }
+  const ExceptionNest nest;
   const uint32_t link = pc + ((g_cpu.cpsr & CPSR_T_BIT) ? kThumbSize : kArmSize);
   enter_exception_mode(kCpsrEntryUndefined, ARM_BANK_UNDEFINED, link);
   g_cpu.R[15] = kVectorUndefined;

@@ -171,6 +171,45 @@ TEST_F(ExceptionEntryTest, RunawayNestingEndsTheRunAtTheBuiltInCeiling) {
   g_frame_present_quit = false;
 }
 
+int g_swi_entries_seen = 0;
+// Standing in for a BIOS of garbage: the SWI handler raises a software interrupt again at the
+// vector before it ever returns.
+void raise_swi_again() {
+  ++g_swi_entries_seen;
+  g_cpu.R[15] = 0x0C;  // after the SWI at 0x08
+  runtime_swi(0x00);
+}
+
+// Such a guest nests its handlers without end: the run ends at the ceiling of unreturned entries
+// with one line naming the exception and its address, every level comes off the host stack,
+// and a later SWI is entered as before.
+TEST_F(ExceptionEntryTest, HandlerRaisingItsOwnExceptionAgainEndsTheRunAtTheCeiling) {
+  runtime_clear_guest_fault();
+  g_bios_hle_hook = &decline_swi;
+  g_swi_vector_body = &raise_swi_again;
+  g_cpu.cpsr = ARM_MODE_SYSTEM;
+  g_cpu.R[15] = 0x08000104;
+  ::testing::internal::CaptureStderr();
+  runtime_swi(0x05);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "runtime_arm: software interrupt at pc=0x00000008 raised with 1024 exception entries unreturned (its "
+            "handler keeps raising exceptions); ending the run\n");
+  EXPECT_EQ(g_swi_entries_seen, 1024);
+  EXPECT_TRUE(runtime_guest_fault_pending());
+  EXPECT_TRUE(g_frame_present_quit);
+  EXPECT_EQ(g_cpu.R[15], 0x0Cu);  // the last one not taken
+
+  runtime_clear_guest_fault();
+  g_frame_present_quit = false;
+  g_swi_vector_body = [] { ++g_swi_entries_seen; };
+  runtime_swi(0x05);
+  EXPECT_EQ(g_swi_entries_seen, 1025);
+  EXPECT_FALSE(runtime_guest_fault_pending());
+  g_bios_hle_hook = nullptr;
+  g_swi_vector_body = nullptr;
+}
+
 TEST_F(ExceptionEntryTest, DepthSwitchAbortsAtItsValue) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
