@@ -14,6 +14,7 @@
 #include "runner/debug_modes/dev_records.h"
 #include "runner/startup/game_session.h"
 #include "runner/debug_modes/input_trace.h"
+#include "runner/startup/remembered_images.h"
 #include "runner/startup/run_end.h"
 #include "runner/services/slot_states.h"
 #include "runner/startup/stop_signals.h"
@@ -29,6 +30,7 @@ namespace {
 // Reaching the limit sets the quit flag: the hook decides where the run ends, not the loop.
 bool stop_at_frame_limit(GameSession& s) {
   flush_battery_save_if_due(s);
+  remember_images_if_due(s);
   wram_trace_pass_if_new_frame(s);
   const std::uint64_t ran = s.ppu->frame_count - s.start_frame;  // unsigned on purpose
   if (frame_limit_reached(s.args.frames, ran)) s.quit = true;
@@ -85,6 +87,7 @@ void main_loop(GameSession& s, bool present_hook) {
     sidecar_pass(s);
     if (s.window_run != nullptr) window_after_slice(s);
     flush_battery_save_if_due(s);
+    remember_images_if_due(s);
     if (!s.args.window && at_limit_point(s, before, present_hook) &&
         frame_limit_reached(s.args.frames, s.counters.frame - s.start_frame)) {
       return;

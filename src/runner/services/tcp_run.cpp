@@ -15,6 +15,7 @@
 #include "runner/debug_modes/dev_records.h"
 #include "runner/startup/exit_reports.h"
 #include "runner/startup/game_session.h"
+#include "runner/startup/remembered_images.h"
 #include "runner/startup/stop_signals.h"
 #include "runner/services/tcp_worker.h"
 #include "runtime/core/runtime_arm.h"
@@ -113,6 +114,7 @@ int run_debug_server_mode(GameSession& s) {
     worker.quit_and_join();
   }
   const bool flushed = s.battery->flush();
+  remember_images_if_due(s);
   write_session_diagnostics(s, "exit", s.ppu->frame_count);
   overlay_loader_shutdown();
   write_exit_reports(s);

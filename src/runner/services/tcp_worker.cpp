@@ -7,6 +7,7 @@
 #include "debug/server/json_writer.h"
 #include "runner/debug_modes/dev_records.h"
 #include "runner/startup/game_session.h"
+#include "runner/startup/remembered_images.h"
 #include "runner/loop/guest_stack.h"
 #include "runtime/core/runtime_arm.h"
 
@@ -76,7 +77,10 @@ void TcpGuestWorker::loop() {
     if (command == kPause) continue;
 
     const bool reached_vblank = run_to_vblank();
-    if (reached_vblank) wram_trace_pass_if_new_frame(session_);
+    if (reached_vblank) {
+      wram_trace_pass_if_new_frame(session_);
+      remember_images_if_due(session_);
+    }
     lock.lock();
     // The run is over: the worker parks below, nothing runs again, and the server ends the
     // session at its next reply.

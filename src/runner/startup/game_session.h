@@ -60,6 +60,8 @@ struct GameSession {
   std::uint64_t last_presented_frame = 0;
   std::uint64_t step_limit = kNoStepLimit;
   std::uint64_t sidecar_frame = 0;  // frame of the last widescreen sidecar pass
+  bool images_pending_remember = false;  // see remembered_images.h
+  std::uint64_t images_vblank_mark = 0;  // VBlank starts when start-up ended
   FrameDumpSeries dump_series;
   RunServices services;
 };

@@ -20,6 +20,7 @@
 #include "runner/config/expected_digests.h"
 #include "runner/config/file_read.h"
 #include "runner/startup/game_session.h"
+#include "runner/startup/remembered_images.h"
 #include "runner/config/save_config.h"
 #include "runner/window/solar_light.h"
 #include "runner/config/text_parse.h"
@@ -138,9 +139,9 @@ bool locate_and_load_images(GameSession& s) {
     fail("invalid ROM header: " + s.header.error);
     return false;
   }
-  // Only files that passed every check above come back on the next start.
-  remember_asset(bios_asset_spec(args), s.program_path, args.bios_path);
-  remember_asset(rom_asset_spec(args), s.program_path, args.rom_path);
+  // Only files that passed every check above, and then ran a first frame, come back on the
+  // next start.
+  await_first_frame_before_remembering(s);
   // The netplay hand-off never applies: this program's launch description carries no session.
   status(s, "bios_loaded sha1=%s size=%zu", s.bios.sha1_hex.c_str(), std::size_t{kBiosReportSize});
   status(s, "rom_loaded sha1=%s size=%zu title=\"%s\" code=%s entry=0x%08x save=%s signature=%s", s.rom_sha1.c_str(),

@@ -17,6 +17,7 @@
 #include "runner/startup/exit_reports.h"
 #include "runner/debug_modes/frame_dump.h"
 #include "runner/startup/game_session.h"
+#include "runner/startup/remembered_images.h"
 #include "runner/debug_modes/input_trace.h"
 #include "runner/services/slot_states.h"
 #include "runner/window/window_run.h"
@@ -136,6 +137,7 @@ int shut_down(GameSession& s) {
   close_window_run(s);
 
   const bool flushed = s.battery->flush();
+  remember_images_if_due(s);
   // A terminate event whose suspend state was written leaves its marker for the next launch.
   if (!s.services.suspend_on_terminate) clear_suspend_pending(state_save_path(s));
   write_session_diagnostics(s, "exit", s.ppu->frame_count);

@@ -16,6 +16,7 @@
 #include "runner/debug_modes/dev_records.h"
 #include "runner/debug_modes/frame_dump.h"
 #include "runner/startup/game_session.h"
+#include "runner/startup/remembered_images.h"
 #include "runner/debug_modes/input_trace.h"
 #include "runner/window/resize_view.h"
 #include "runner/startup/stop_signals.h"
@@ -112,6 +113,7 @@ bool present_in_place(GameSession& s) {
   s.services.in_present_hook = false;
   wram_trace_pass_if_new_frame(s);
   flush_battery_save_if_due(s);  // a game that never returns to the loop still reaches the disk
+  remember_images_if_due(s);
   if (w.paused && !g_runtime_unwind_request) request_unwind();
   w.presenting_in_place = false;
   return ending(s);
