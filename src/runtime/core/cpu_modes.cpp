@@ -164,6 +164,10 @@ void runtime_exception_return(uint32_t pc) {
 
 void runtime_note_interpreted_exception_return(uint32_t old_mode) {
   if (old_mode == ARM_MODE_IRQ) g_irq_iret_depth = g_irq_nest_depth;
+  // A fully interpreted run takes SWI and undefined handlers without nesting on the host stack;
+  // their return is what uncounts the entry. Elsewhere the nested entry uncounts itself.
+  const bool handler_mode = old_mode == ARM_MODE_SUPERVISOR || old_mode == ARM_MODE_UNDEFINED;
+  if (g_force_interp != 0 && handler_mode && g_exception_nest_depth != 0) --g_exception_nest_depth;
 }
 
 uint32_t runtime_current_pc(void) { return g_cpu.R[15]; }

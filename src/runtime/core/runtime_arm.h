@@ -231,6 +231,7 @@ typedef struct SwiLogEntry {
 
 extern uint32_t g_irq_nest_depth;
 extern uint32_t g_irq_iret_depth;
+extern uint32_t g_exception_nest_depth; /* SWI and undefined-instruction entries not yet returned */
 extern uint64_t g_runtime_irq_entries;
 extern uint64_t g_runtime_swi_entries;        /* SWI instructions executed, high-level calls included */
 extern uint64_t g_runtime_vblank_irqs_raised; /* VBlank starts that requested the VBlank interrupt */

@@ -10,6 +10,7 @@ uint64_t g_runtime_vblank_starts = 0;
 
 uint32_t g_irq_nest_depth = 0;
 uint32_t g_irq_iret_depth = 0;
+uint32_t g_exception_nest_depth = 0;
 uint64_t g_runtime_irq_entries = 0;
 uint64_t g_runtime_swi_entries = 0;
 uint64_t g_runtime_vblank_irqs_raised = 0;

@@ -50,13 +50,12 @@ constexpr uint32_t kMaxHandlerDispatches = 4'000'000;
 // without a word; this ceiling ends the run (not the process) with the same report the switch
 // gives.
 constexpr int kBuiltInIrqDepthCeiling = 64;
-// Unreturned SWI and undefined-instruction entries on the host stack. Real nesting stays far
+// Unreturned SWI and undefined-instruction entries (on the host stack, or in a fully interpreted
+// run counted until the handler's exception return). Real nesting stays far
 // below: an SWI inside an interrupt handler inside another SWI, or a soft reset whose handler
 // never returns, once per reset. A level costs at most a few KiB of host stack (the bridge's
 // copy of the call-return stack), so the ceiling stays well inside even an 8 MiB stack.
 constexpr uint32_t kExceptionNestCeiling = 1024;
-
-uint32_t g_exception_nest_depth = 0;
 
 // Counts one entry for as long as its handler runs; an unwind by exception still uncounts it.
 class ExceptionNest {
@@ -141,6 +140,24 @@ void run_handler_once() {
   runtime_dispatch(pc);
 }
 
+// Takes an SWI or undefined-instruction exception into its vector. Translated code runs the
+// handler nested here until it returns. A fully interpreted run steps the handler from the
+// vector as its next instructions instead: dispatching there would enter the translated BIOS,
+// which belongs to the image the build translated, not necessarily the one running. Its entry
+// stays counted until the interpreter sees the handler's exception return.
+void take_exception(uint32_t entry_cpsr_low, uint32_t bank, uint32_t link, uint32_t vector, uint32_t cycles) {
+  enter_exception_mode(entry_cpsr_low, bank, link);
+  g_cpu.R[15] = vector;
+  if (g_force_interp != 0) {
+    ++g_exception_nest_depth;
+    runtime_tick(cycles);
+    return;
+  }
+  const ExceptionNest nest;
+  runtime_tick(cycles);
+  runtime_dispatch(vector);
+}
+
 [[gnu::noinline]] void suspend_into_continuation(const uint32_t (&r0_r3)[4], uint32_t r12, uint32_t saved_floor,
                                                  uint32_t saved_iret) {
   IrqContinuation c;
@@ -179,11 +196,7 @@ void runtime_swi(uint32_t comment) {
     stop_on_exception_nest("software interrupt", pc - size);
     return;
   }
-  const ExceptionNest nest;
-  enter_exception_mode(kCpsrEntrySupervisor, ARM_BANK_SUPERVISOR, pc);
-  g_cpu.R[15] = kVectorSwi;
-  runtime_tick(kSwiEntryCycles);
-  runtime_dispatch(kVectorSwi);
+  take_exception(kCpsrEntrySupervisor, ARM_BANK_SUPERVISOR, pc, kVectorSwi, kSwiEntryCycles);
 }
 
 void runtime_undefined_instruction(uint32_t pc) {
@@ -191,12 +204,8 @@ void runtime_undefined_instruction(uint32_t pc) {
     stop_on_exception_nest("undefined instruction", pc);
     return;
   }
-  const ExceptionNest nest;
   const uint32_t link = pc + ((g_cpu.cpsr & CPSR_T_BIT) ? kThumbSize : kArmSize);
-  enter_exception_mode(kCpsrEntryUndefined, ARM_BANK_UNDEFINED, link);
-  g_cpu.R[15] = kVectorUndefined;
-  runtime_tick(kUndefinedEntryCycles);
-  runtime_dispatch(kVectorUndefined);
+  take_exception(kCpsrEntryUndefined, ARM_BANK_UNDEFINED, link, kVectorUndefined, kUndefinedEntryCycles);
 }
 
 void runtime_irq(uint32_t ret) {

@@ -34,6 +34,9 @@ constexpr std::uint32_t kBranchTo0x100From4 = 0xEA00003D;  // b 0x100, at 0x04
 constexpr std::size_t kBiosWord0x100 = 0x100 / 4;
 constexpr int kFrames = 30;
 constexpr const char* kUndefinedLoop = "runtime_arm: undefined instruction at pc=0x00000004 raised with 1024 exception";
+// A fully interpreted run takes the SWI into the running BIOS's own vector, never the translated
+// one of the BIOS the build came from.
+constexpr const char* kSwiLoop = "runtime_arm: software interrupt at pc=0x00000008 raised with 1024 exception";
 constexpr const char* kUndefinedLoopAt0x100 =
     "runtime_arm: undefined instruction at pc=0x00000100 raised with 1024 exception";
 constexpr const char* kListening = "native: tcp_debug_server listening on 127.0.0.1:";
@@ -83,13 +86,13 @@ struct Image {
 
 const Image kImages[] = {
     {"undefined vector raising it again", [] { return uniform_bios(kArmUndefined); }, nullptr, false, kUndefinedLoop},
-    {"swi into a BIOS of swi words", [] { return uniform_bios(kArmSwi); }, nullptr, false, nullptr},
+    {"swi into a BIOS of swi words", [] { return uniform_bios(kArmSwi); }, nullptr, false, kSwiLoop},
     {"undefined vector branching back into its fault", bios_branching_back_into_its_fault, nullptr, false,
      kUndefinedLoopAt0x100},
     {"cartridge undefined into a garbage vector", [] { return uniform_bios(kArmUndefined); },
      [] { return cart_with_code({kArmUndefined}); }, true, kUndefinedLoop},
     {"cartridge swi into a BIOS of swi words", [] { return uniform_bios(kArmSwi); },
-     [] { return cart_with_code({kArmSwi}); }, true, nullptr},
+     [] { return cart_with_code({kArmSwi}); }, true, kSwiLoop},
     {"random BIOS seed 1", [] { return random_bios(1); }, nullptr, false, nullptr},
     {"random BIOS seed 9", [] { return random_bios(9); }, nullptr, false, nullptr},
     {"random BIOS seed 10", [] { return random_bios(10); }, nullptr, false, nullptr},
