@@ -2,7 +2,7 @@
 // them: mod slot files, patch files, the shader preset folder and the touch configuration. Each
 // is replaced by a FIFO, a link to /dev/zero, a folder, an unreadable file and an oversized file;
 // the call returns at once with what it documents for a file it cannot use, and the file stays
-// as it was.
+// as it was. The unreadable file is read as the unprivileged user when the suite runs as root.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "launcher/ui/settings/shader_presets.h"
 #include "platform/outside_files_support.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace gbavantro {
 namespace {
@@ -153,13 +154,17 @@ class OutsideFilesLater : public ::testing::TestWithParam<std::tuple<LibraryRow,
 
 TEST_P(OutsideFilesLater, ReturnsAtOnceAndChangesNothing) {
   const auto& [row, kind] = GetParam();
-  if (kind == Planted::unreadable && testing::running_as_root()) GTEST_SKIP() << "root opens any file";
   testing::TempDir dir;
   prepare(row, dir.path());
   const fs::path planted = dir.path() / row.file;
   testing::plant(planted, kind, row.limit);
+  if (kind == Planted::unreadable) GBAVANTRO_HAND_TO_UNPRIVILEGED_USER(dir.path());
   const std::string before = testing::file_identity(planted);
-  row.check(dir.path(), planted, kind);
+  if (kind == Planted::unreadable) {
+    testing::run_without_root([&] { row.check(dir.path(), planted, kind); });
+  } else {
+    row.check(dir.path(), planted, kind);
+  }
   EXPECT_EQ(testing::file_identity(planted), before);
 }
 

@@ -2,7 +2,8 @@
 // link to /dev/zero, a folder, an unreadable file and an oversized file, through the real
 // executable under a private X server: the program proceeds (the game window opens and ends on
 // SIGTERM; the launcher draws its frames and closes; a direct run ends with its own line), names
-// the file in one line where it is not a regular file or too large, and leaves it as it was.
+// the file in one line where it is not a regular file or too large, and leaves it as it was. The
+// unreadable file is the test's own user's, or the unprivileged user's when the suite runs as root.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,6 +17,7 @@
 #include "runner/e2e/support/run_program.h"
 #include "support/outside_tool.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace gbavantro {
 namespace {
@@ -74,7 +76,6 @@ class OutsideFilesAtStart : public ::testing::TestWithParam<std::tuple<Row, Plan
   void SetUp() override {
     GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
     GBAVANTRO_NEED_TOOL("xdotool", "xdotool");
-    if (kind() == Planted::unreadable && testing::running_as_root()) GTEST_SKIP() << "root opens any file";
     ASSERT_TRUE(x_.ok()) << "Xvfb did not start";
   }
   const Row& row() const { return std::get<0>(GetParam()); }
@@ -92,12 +93,9 @@ class OutsideFilesAtStart : public ::testing::TestWithParam<std::tuple<Row, Plan
                                  std::string(r.file) == "rom.cfg" ? kBios : kRom});
         env.clear();  // no desktop to ask
         break;
-      case Program::launcher:
-        fs::copy(kAssets, dir_.path() / "assets", fs::copy_options::recursive);
-        env.emplace_back("LNG_SMOKE_FRAMES", "3");
-        break;
+      case Program::launcher: env.emplace_back("LNG_SMOKE_FRAMES", "3"); break;
     }
-    return testing::run_program(testing::ProgramRun{exe_, args, dir_.path(), env, [&](pid_t pid, const fs::path&) {
+    testing::ProgramRun program{exe_, args, dir_.path(), env, [&](pid_t pid, const fs::path&) {
       if (r.program != Program::game_window) {
         ended_ = testing::ended_within(pid, kRunEnds);
         return;
@@ -105,7 +103,9 @@ class OutsideFilesAtStart : public ::testing::TestWithParam<std::tuple<Row, Plan
       window_up_ = x_.find_window("Velocaria", static_cast<int>(std::chrono::milliseconds(kWindowUp).count())) != 0;
       ::kill(pid, SIGTERM);
       ended_ = testing::ended_within(pid, kEndAfterSignal);
-    }});
+    }};
+    program.without_root = kind() == Planted::unreadable;
+    return testing::run_program(program);
   }
 
   testing::XServer x_;
@@ -119,6 +119,8 @@ TEST_P(OutsideFilesAtStart, ProceedsNamesTheFileAndChangesNothing) {
   const Row& r = row();
   const fs::path planted = dir_.path() / r.file;
   testing::plant(planted, kind(), r.limit != kNoLimit ? r.limit : kTextLimit);
+  if (r.program == Program::launcher) fs::copy(kAssets, dir_.path() / "assets", fs::copy_options::recursive);
+  if (kind() == Planted::unreadable) GBAVANTRO_HAND_TO_UNPRIVILEGED_USER(dir_.path());
   const std::string before = testing::file_identity(planted);
 
   const testing::ProgramResult result = run();

@@ -120,7 +120,4 @@ void returns_within(std::chrono::milliseconds limit, const std::function<void()>
   std::_Exit(1);
 }
 
-
-bool running_as_root() { return ::geteuid() == 0; }
-
 }  // namespace gbavantro::testing

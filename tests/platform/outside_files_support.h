@@ -52,7 +52,4 @@ bool ended_within(pid_t pid, std::chrono::milliseconds limit);
 // process with a failure, since a thread blocked on a FIFO or reading a device cannot be stopped.
 void returns_within(std::chrono::milliseconds limit, const std::function<void()>& call);
 
-// True when running as root, where a file without permissions still opens.
-bool running_as_root();
-
 }  // namespace gbavantro::testing

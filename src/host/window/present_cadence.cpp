@@ -46,6 +46,12 @@ void PresentCadenceRecorder::record(std::uint64_t before, std::uint64_t after, b
   r.fullscreen = fullscreen ? 1 : 0;
   previous_start_ = before;
   ++count_;
+  if (count_ == 1) {
+    // The dump's times count from this present; the line lets a watcher of the run place it
+    // against what it measures itself, such as the audio device's output so far.
+    std::fprintf(stderr, "[present-cadence] first present\n");
+    std::fflush(stderr);
+  }
   if (count_ % kCadenceSummaryEvery == 0) {
     char line[256];
     summary(line, sizeof line);

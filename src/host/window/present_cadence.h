@@ -1,6 +1,7 @@
-// The present-cadence recorder: one record per present in a fixed ring, a summary line every
-// 360 presents and a CSV dump at close. There is no compositor timing on this platform, so every
-// record's refresh counter is 0: the summary counts them all under "na" and reads dwm_hz 0.00.
+// The present-cadence recorder: one record per present in a fixed ring, a line at the first
+// present, a summary line every 360 presents and a CSV dump at close. There is no compositor
+// timing on this platform, so every record's refresh counter is 0: the summary counts them all
+// under "na" and reads dwm_hz 0.00.
 #pragma once
 
 #include <array>
@@ -26,8 +27,9 @@ class PresentCadenceRecorder {
  public:
   PresentCadenceRecorder(std::uint64_t frequency, std::string dump_path);
 
-  // One present measured by the caller (counter values before and after it). Prints the
-  // summary line when the count reaches a multiple of 360. Allocates nothing.
+  // One present measured by the caller (counter values before and after it). Prints
+  // "[present-cadence] first present" after the first, and the summary line when the count
+  // reaches a multiple of 360. Allocates nothing.
   void record(std::uint64_t before, std::uint64_t after, bool fullscreen);
 
   // The summary text of the last min(count, 360) records (no newline).

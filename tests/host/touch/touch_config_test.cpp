@@ -14,6 +14,7 @@
 #include "host/touch/touch_config.h"
 #include "host/support/read_only_folder.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace gbavantro {
 namespace {
@@ -130,10 +131,12 @@ TEST(TouchConfig, AnUnreadableFileIsNotReplaced) {
   ::chmod(path.c_str(), 0);
   TouchPadState state;
   state.config_dir = dir.path().string();
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(save_touch_config(state));
-  ::testing::internal::GetCapturedStderr();
+  GBAVANTRO_HAND_TO_UNPRIVILEGED_USER(dir.path());
+  testing::run_without_root([&] {
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_touch_config(state));
+    ::testing::internal::GetCapturedStderr();
+  });
   ::chmod(path.c_str(), 0644);
   EXPECT_EQ(read_text(path), "[Launcher]\nassist_tools = 1\n");
 }

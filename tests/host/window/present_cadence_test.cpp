@@ -16,10 +16,12 @@ constexpr std::uint64_t kMicrosecondTicks = 1000000;  // a counter in microsecon
 TEST(PresentCadence, SummaryFiguresWithoutCompositorTiming) {
   PresentCadenceRecorder rec(kMicrosecondTicks, "unused.csv");
   std::uint64_t t = 5000;
+  ::testing::internal::CaptureStderr();
   for (int i = 0; i < 10; ++i) {
     rec.record(t, t + 100 * (i + 1), i % 2 == 0);
     t += 20000;
   }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[present-cadence] first present\n");
   char line[256];
   rec.summary(line, sizeof line);
   // blocks 100..1000: p50 index 4 -> 500, p95 index 8 -> 900; nine gaps of 20 ms -> 50 fps

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/unprivileged.h"
+
 namespace gbavantro::testing {
 namespace {
 
@@ -36,6 +38,7 @@ ProgramResult run_program(const ProgramRun& run) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     for (const auto& [name, value] : run.env) setenv(name.c_str(), value.c_str(), 1);
+    if (run.without_root && running_as_root() && !become_unprivileged_user()) _exit(125);
     execv(argv[0], argv.data());
     _exit(127);
   }

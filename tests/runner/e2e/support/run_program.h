@@ -23,6 +23,9 @@ struct ProgramRun {
   std::filesystem::path folder;   // working folder; stdout.txt and stderr.txt land here
   std::vector<std::pair<std::string, std::string>> env;  // added to the test's environment
   std::function<void(pid_t pid, const std::filesystem::path& stdout_path)> while_running;
+  // As root, the program runs as the unprivileged user (support/unprivileged.h), in a folder
+  // handed to it; otherwise as the test's own user.
+  bool without_root = false;
 };
 
 ProgramResult run_program(const ProgramRun& run);
