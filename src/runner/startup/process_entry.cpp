@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/env_switch.h"
 #include "platform/exe_path.h"
@@ -67,10 +68,14 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+bool is_launcher_switch(std::string_view arg) { return arg == "--launcher" || arg == "--no-launcher"; }
+
 }  // namespace
 
 EntryPlan plan_entry(int argc, char** argv) {
   EntryPlan plan;
+  bool forced = false;
+  std::size_t launcher_switches = 0;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
     if (arg == "--help" || arg == "-h") {
@@ -81,10 +86,14 @@ EntryPlan plan_entry(int argc, char** argv) {
       plan.developer = true;
       continue;
     }
-    if (arg == "--launcher") plan.launcher = true;
+    if (arg == "--launcher") forced = true;
+    if (is_launcher_switch(arg)) ++launcher_switches;
     plan.args.emplace_back(arg);
   }
-  if (plan.args.size() <= 1) plan.launcher = true;
+  // Nothing but the launcher's own switches asks for the launcher road; the boot glue reads and
+  // drops them there. A direct run drops them here, so the game runner never sees them.
+  plan.launcher = forced || plan.args.size() <= 1 + launcher_switches;
+  if (!plan.launcher) std::erase_if(plan.args, [](const std::string& arg) { return is_launcher_switch(arg); });
   return plan;
 }
 
