@@ -1,5 +1,6 @@
 #include "runner/startup/process_entry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -86,14 +87,19 @@ EntryPlan plan_entry(int argc, char** argv) {
       plan.developer = true;
       continue;
     }
-    if (arg == "--launcher") forced = true;
-    if (is_launcher_switch(arg)) ++launcher_switches;
+    const bool after_program = !plan.args.empty();
+    if (after_program && arg == "--launcher") forced = true;
+    if (after_program && is_launcher_switch(arg)) ++launcher_switches;
     plan.args.emplace_back(arg);
   }
   // Nothing but the launcher's own switches asks for the launcher road; the boot glue reads and
   // drops them there. A direct run drops them here, so the game runner never sees them.
   plan.launcher = forced || plan.args.size() <= 1 + launcher_switches;
-  if (!plan.launcher) std::erase_if(plan.args, [](const std::string& arg) { return is_launcher_switch(arg); });
+  if (!plan.launcher) {
+    plan.args.erase(std::remove_if(plan.args.begin() + 1, plan.args.end(),
+                                   [](const std::string& arg) { return is_launcher_switch(arg); }),
+                    plan.args.end());
+  }
   return plan;
 }
 
