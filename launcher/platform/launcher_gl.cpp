@@ -16,14 +16,22 @@ namespace {
 constexpr int kRgba = 4;
 
 // A 4096 x 4096 RGBA picture is 64 MiB; no picture the launcher shows comes near it.
-constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{64} << 20;
+constexpr int kMaxImageSide = 4096;
+constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{kMaxImageSide} * kMaxImageSide * kRgba;
 
+// A damaged file decodes to nothing, like a missing one. Its header is read first: a few bytes
+// claiming a huge picture would otherwise have the decoder fill gigabytes from a short file.
 unsigned char* decode(const char* path, int* w, int* h) {
   if (path == nullptr || *path == '\0') return nullptr;
   std::vector<std::uint8_t> file;
   if (!gbavantro::platform::read_regular_file(path, kMaxImageFileBytes, &file, nullptr) || file.empty()) return nullptr;
+  const int size = static_cast<int>(file.size());
   int channels = 0;
-  return stbi_load_from_memory(file.data(), static_cast<int>(file.size()), w, h, &channels, kRgba);
+  if (stbi_info_from_memory(file.data(), size, w, h, &channels) == 0 || *w < 1 || *h < 1 || *w > kMaxImageSide ||
+      *h > kMaxImageSide) {
+    return nullptr;
+  }
+  return stbi_load_from_memory(file.data(), size, w, h, &channels, kRgba);
 }
 
 int channel_distance(const unsigned char* a, const unsigned char* b) {

@@ -10,6 +10,7 @@
 #include "launcher/core/launcher_geometry.h"
 #include "launcher/platform/launcher_platform.h"
 #include "platform/env_switch.h"
+#include "platform/video_drivers.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ int launcher_platform_open(LauncherPlatform* p, const char* title, int width, in
   set_hints();
   // Real displays only: without one SDL would fall back to an invisible offscreen window and
   // the launcher would wait for a PLAY nobody can press. SDL_VIDEODRIVER still overrides.
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, gbavantro::platform::real_video_drivers().c_str(), SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) != 0) {
     std::fprintf(stderr, "[launcher] SDL_Init failed: %s\n", SDL_GetError());
     return 0;

@@ -123,7 +123,7 @@ int map_result(LauncherPlatform* platform, LauncherModel* model) {
 
 int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const LauncherTheme* theme) {
   start_up(platform, model, theme);
-  const FontPaths fonts = resolve_fonts();
+  const FontFiles fonts = load_fonts();
   launcher_debug_init();
   vantro_moderation_load(asset("").c_str());
   // LNG_SMOKE_FRAMES: plain value, read as SDL_atoi does.

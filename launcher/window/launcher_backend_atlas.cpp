@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <imgui.h>
 
 #include "launcher/window/launcher_backend_internal.h"
 #include "launcher/ui/launcher_imgui_compat.h"
 #include "launcher/ui/launcher_widgets.h"
 #include "launcher/emoji/vantro_emoji.h"
-#include "platform/regular_file.h"
+#include "launcher/window/launcher_font_file.h"
 
 namespace vui_backend {
 namespace {
@@ -55,8 +56,15 @@ void paint_ellipsis_glyph(ImFontAtlas* atlas, int rect_id) {
     }
 }
 
-// Dear ImGui opens the font itself: only a regular file is handed to it.
-bool opens(const std::string& path) { return !path.empty() && gbavantro::platform::regular_file_opens(path); }
+// The atlas frees the fonts it is given when it is cleared: each build gets its own copy of the
+// checked bytes. Null for a font that was not usable (nothing is added for it).
+ImFont* add_font(ImFontAtlas* atlas, const std::vector<unsigned char>& bytes, float size, ImFontConfig* c,
+                 const ImWchar* ranges) {
+  if (bytes.empty()) return nullptr;
+  void* copy = IM_ALLOC(bytes.size());
+  std::memcpy(copy, bytes.data(), bytes.size());
+  return atlas->AddFontFromMemoryTTF(copy, static_cast<int>(bytes.size()), size, c, ranges);
+}
 
 ImFontConfig font_config(bool merge, bool snap) {
   ImFontConfig c;
@@ -107,26 +115,25 @@ void copy_sprites_into_atlas(ImFontAtlas* atlas) {
 
 }  // namespace
 
-FontPaths resolve_fonts() {
-  return FontPaths{asset("assets/fonts/LatoLatin-Regular.ttf"), asset("assets/fonts/NotoSansJP-Subset.ttf"),
-                   asset("assets/fonts/NotoSansSymbols2-Regular.ttf"), asset("assets/fonts/OpenMoji-black-glyf.ttf")};
+// The build ships the Latin and symbol fonts; a Japanese font is used when someone adds one.
+FontFiles load_fonts() {
+  return FontFiles{read_font_file(asset("assets/fonts/LatoLatin-Regular.ttf"), FontPresence::kShipped),
+                   read_font_file(asset("assets/fonts/NotoSansJP-Subset.ttf"), FontPresence::kOptional),
+                   read_font_file(asset("assets/fonts/NotoSansSymbols2-Regular.ttf"), FontPresence::kShipped)};
 }
 
 bool atlas_needs_rebuild(float content_scale, float built_scale) {
   return content_scale != built_scale || g_emoji_atlas_dirty;
 }
 
-void apply_scale(const LauncherTheme& theme, const FontPaths& fonts, float content_scale) {
+void apply_scale(const LauncherTheme& theme, const FontFiles& fonts, float content_scale) {
   ImGuiIO& io = ImGui::GetIO();
   ImFontAtlas* atlas = io.Fonts;
   atlas->Clear();
   const float density = content_scale > 0.0f ? content_scale : 1.0f;
   const float size = vui::font_raster_size(theme.text_body, density);
-  ImFont* latin = nullptr;
-  if (!fonts.latin.empty() && opens(fonts.latin)) {
-    ImFontConfig c = font_config(false, false);
-    latin = atlas->AddFontFromFileTTF(fonts.latin.c_str(), size, &c, kRanges);
-  }
+  ImFontConfig latin_config = font_config(false, false);
+  ImFont* latin = add_font(atlas, fonts.latin, size, &latin_config, kRanges);
   int ellipsis_rect = -1;
   if (latin == nullptr) {
     ImFontConfig c = font_config(false, false);
@@ -134,14 +141,10 @@ void apply_scale(const LauncherTheme& theme, const FontPaths& fonts, float conte
     latin = atlas->AddFontDefault(&c);
     if (latin != nullptr) ellipsis_rect = add_ellipsis_glyph(atlas, latin, size);
   }
-  if (opens(fonts.japanese)) {
-    ImFontConfig c = font_config(true, false);
-    atlas->AddFontFromFileTTF(fonts.japanese.c_str(), size, &c, atlas->GetGlyphRangesJapanese());
-  }
-  if (opens(fonts.symbols)) {
-    ImFontConfig c = font_config(true, true);
-    atlas->AddFontFromFileTTF(fonts.symbols.c_str(), size, &c, kSymbolRanges);
-  }
+  ImFontConfig japanese_config = font_config(true, false);
+  add_font(atlas, fonts.japanese, size, &japanese_config, atlas->GetGlyphRangesJapanese());
+  ImFontConfig symbols_config = font_config(true, true);
+  add_font(atlas, fonts.symbols, size, &symbols_config, kSymbolRanges);
   vui::apply_font_density(density);
 
   render_sprites(static_cast<int>(theme.text_body + 0.5f));

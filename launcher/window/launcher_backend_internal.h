@@ -26,14 +26,15 @@ extern bool s_pad_nav_armed;
 void load_textures(const LauncherModel* model);
 void free_textures();
 
-// The four font files, resolved once per run.
-struct FontPaths {
-  std::string latin, japanese, symbols, emoji;
+// The text fonts' bytes, read and checked once per run (launcher_font_file.h); an empty one was
+// missing or unusable and the built-in font stands in for it.
+struct FontFiles {
+  std::vector<unsigned char> latin, japanese, symbols;
 };
-FontPaths resolve_fonts();
+FontFiles load_fonts();
 // Rebuilds the atlas and the style for a content scale; true when the renderer's font texture
 // must be recreated.
-void apply_scale(const LauncherTheme& theme, const FontPaths& fonts, float content_scale);
+void apply_scale(const LauncherTheme& theme, const FontFiles& fonts, float content_scale);
 bool atlas_needs_rebuild(float content_scale, float built_scale);
 void apply_style(const LauncherTheme& theme);
 

@@ -10,6 +10,7 @@
 
 #include "host/window/window_backend.h"
 #include "platform/env_switch.h"
+#include "platform/video_drivers.h"
 
 namespace gbavantro {
 namespace {
@@ -28,9 +29,6 @@ constexpr const char* kDefaultTitle = "gbavantro";
 constexpr const char* kDefaultCadenceDump = "_present_cadence.csv";
 // SDL's Direct3D 11 request on the desktop it was written for; OpenGL (Mesa) here.
 constexpr const char* kRenderDriver = "opengl";
-// Real displays only: without one SDL would fall back to its invisible offscreen driver and the
-// run would go on with no window anyone can see or close. SDL_VIDEODRIVER still overrides it.
-constexpr const char* kVideoDrivers = "x11,wayland,KMSDRM";
 
 // One decimal integer with optional leading blanks and sign, as "%d" reads it but without
 // wrapping: the end of its digits, or null when there are none or the value exceeds 64 bits.
@@ -142,13 +140,19 @@ void destroy_backend(HostWindow::Backend& b) {
   b.window = nullptr;
 }
 
+// Real displays only: without one SDL would fall back to its invisible offscreen driver and the
+// run would go on with no window anyone can see or close. SDL_VIDEODRIVER still overrides it.
+void prefer_real_video_drivers() {
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, platform::real_video_drivers().c_str(), SDL_HINT_DEFAULT);
+}
+
 }  // namespace
 
 HostWindow* g_haptic_window = nullptr;
 
 bool HostWindow::display_available() {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kVideoDrivers, SDL_HINT_DEFAULT);
+  prefer_real_video_drivers();
   // Kept up when it starts: the window that follows opens on this connection.
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
@@ -166,7 +170,7 @@ bool HostWindow::open(int scale, int width, int height, const char* title, const
   // A scale beyond the largest step would overflow the window size; the same bounds as the
   // window-size hotkeys.
   scale = std::clamp(scale, kMinWindowScale, kMaxWindowScale);
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kVideoDrivers, SDL_HINT_DEFAULT);
+  prefer_real_video_drivers();
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "host_window: SDL_InitSubSystem(VIDEO) failed: %s\n", SDL_GetError());
     return false;

@@ -1,10 +1,12 @@
 #include "runner/startup/process_entry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/env_switch.h"
 #include "platform/exe_path.h"
@@ -67,10 +69,14 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+bool is_launcher_switch(std::string_view arg) { return arg == "--launcher" || arg == "--no-launcher"; }
+
 }  // namespace
 
 EntryPlan plan_entry(int argc, char** argv) {
   EntryPlan plan;
+  bool forced = false;
+  std::size_t launcher_switches = 0;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
     if (arg == "--help" || arg == "-h") {
@@ -81,10 +87,19 @@ EntryPlan plan_entry(int argc, char** argv) {
       plan.developer = true;
       continue;
     }
-    if (arg == "--launcher") plan.launcher = true;
+    const bool after_program = !plan.args.empty();
+    if (after_program && arg == "--launcher") forced = true;
+    if (after_program && is_launcher_switch(arg)) ++launcher_switches;
     plan.args.emplace_back(arg);
   }
-  if (plan.args.size() <= 1) plan.launcher = true;
+  // Nothing but the launcher's own switches asks for the launcher road; the boot glue reads and
+  // drops them there. A direct run drops them here, so the game runner never sees them.
+  plan.launcher = forced || plan.args.size() <= 1 + launcher_switches;
+  if (!plan.launcher) {
+    plan.args.erase(std::remove_if(plan.args.begin() + 1, plan.args.end(),
+                                   [](const std::string& arg) { return is_launcher_switch(arg); }),
+                    plan.args.end());
+  }
   return plan;
 }
 

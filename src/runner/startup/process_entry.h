@@ -13,8 +13,12 @@ inline constexpr const char* kUsageLine = "VelocariaVantro [--bios <path>] [--ro
 struct EntryPlan {
   bool help = false;      // "--help" or exactly "-h" anywhere: print the usage, exit 0
   bool developer = false; // "--dev" anywhere (dropped from the list)
-  bool launcher = false;  // "--launcher" given (kept), or nothing but the program path left
-  std::vector<std::string> args;  // program path first, every "--dev" removed
+  // The launcher road: "--launcher" given, or nothing left but the program path and
+  // "--no-launcher" (the boot glue decides whether the launcher shows and drops both switches).
+  bool launcher = false;
+  // Program path first, every "--dev" removed; off the launcher road "--launcher" and
+  // "--no-launcher" are removed too.
+  std::vector<std::string> args;
 };
 
 EntryPlan plan_entry(int argc, char** argv);

@@ -109,7 +109,7 @@ TEST(BuiltinFont, HasAnEllipsisGlyphWithInk) {
   vui::create_context();
   const LauncherTheme theme = launcher_theme_build("gba");
   g_th = &theme;
-  vui_backend::apply_scale(theme, vui_backend::FontPaths{"/nonexistent/latin.ttf", "", "", ""}, 1.0f);
+  vui_backend::apply_scale(theme, vui_backend::FontFiles{}, 1.0f);  // no font was usable
   ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
   const ImFontGlyph* glyph = font->FindGlyphNoFallback(0x2026);
   ASSERT_NE(glyph, nullptr);

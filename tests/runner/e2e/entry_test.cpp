@@ -27,6 +27,14 @@ TEST(ProcessEntry, DecidesHelpDeveloperAndLauncherPath) {
       {{"--dev"}, false, true, true, {"prog"}},
       {{"--launcher", "--rom", "x.gba"}, false, false, true, {"prog", "--launcher", "--rom", "x.gba"}},
       {{"--rom", "x.gba", "--dev"}, false, true, false, {"prog", "--rom", "x.gba"}},
+      // "--no-launcher" alone takes the launcher road (the glue skips the window); beside a
+      // direct run's options it is dropped here, wherever it stands.
+      {{"--no-launcher"}, false, false, true, {"prog", "--no-launcher"}},
+      {{"--dev", "--no-launcher"}, false, true, true, {"prog", "--no-launcher"}},
+      {{"--no-launcher", "--rom", "x.gba", "--frames", "5"}, false, false, false, {"prog", "--rom", "x.gba", "--frames", "5"}},
+      {{"--rom", "x.gba", "--no-launcher", "--no-launcher"}, false, false, false, {"prog", "--rom", "x.gba"}},
+      {{"--no-launcher", "--launcher", "--rom", "x.gba"}, false, false, true, {"prog", "--no-launcher", "--launcher", "--rom", "x.gba"}},
+      {{"--No-launcher"}, false, false, false, {"prog", "--No-launcher"}},
       {{"--rom", "x.gba", "--help"}, true, false, false, {}},
       {{"x", "-h"}, true, false, false, {}},
       {{"-hx"}, false, false, false, {"prog", "-hx"}},

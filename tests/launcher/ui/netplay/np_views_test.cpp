@@ -107,7 +107,7 @@ TEST_F(NetplayTest, EmojiDisplayAndRestore) {
 
 TEST_F(NetplayTest, SpriteGlyphHasPixelsInTheAtlas) {
   load_flag_sheet(cwd());
-  const vui_backend::FontPaths fonts = vui_backend::resolve_fonts();
+  const vui_backend::FontFiles fonts = vui_backend::load_fonts();
   vui_backend::apply_scale(theme_, fonts, 1.0f);  // first build: sets the sprite size
   char shown[32];
   emoji_display(kFlagUs, shown, sizeof shown);

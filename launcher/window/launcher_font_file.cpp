@@ -1,0 +1,111 @@
+#include "launcher/window/launcher_font_file.h"
+
+#include <cstdio>
+
+#include "platform/regular_file.h"
+
+// The same TrueType reader the atlas builds with, compiled privately here: what it accepts is
+// what the atlas will accept.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wcast-align"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <imstb_truetype.h>
+#pragma GCC diagnostic pop
+
+namespace vui_backend {
+namespace {
+
+// The sfnt layout: an offset table (version, table count, three search fields) followed by one
+// record per table (tag, checksum, offset, length); all numbers big-endian.
+constexpr std::size_t kOffsetTableBytes = 12;
+constexpr std::size_t kTableCountAt = 4;
+constexpr std::size_t kTableRecordBytes = 16;
+constexpr std::size_t kRecordOffsetAt = 8;
+constexpr std::size_t kRecordLengthAt = 12;
+// A collection header: "ttcf", version, font count, then the offset of each font.
+constexpr std::size_t kCollectionFirstFontAt = 12;
+constexpr std::size_t kCollectionHeaderBytes = 16;
+// The character map: version, subtable count, then one 8-byte encoding record per subtable.
+constexpr std::size_t kCmapHeaderBytes = 4;
+constexpr std::size_t kCmapCountAt = 2;
+constexpr std::size_t kCmapRecordBytes = 8;
+
+// Tables the reader reads at fixed places, with the bytes it reads of each.
+struct FixedTable {
+  const char* tag;
+  std::uint32_t least_bytes;
+};
+constexpr FixedTable kFixedTables[] = {
+    {"head", 54},  // indexToLocFormat at 50
+    {"hhea", 36},  // numberOfHMetrics at 34
+    {"maxp", 6},   // numGlyphs at 4
+};
+
+std::uint32_t be32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+std::uint32_t be16(const unsigned char* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
+
+bool tag_is(const unsigned char* p, const char* tag) {
+  return p[0] == tag[0] && p[1] == tag[1] && p[2] == tag[2] && p[3] == tag[3];
+}
+
+// The problem with the table directory of the font at font_at, or empty when every table lies
+// inside the bytes with at least the bytes the reader takes from it.
+std::string table_problem(const unsigned char* data, std::size_t size, std::size_t font_at) {
+  const std::uint64_t tables = be16(data + font_at + kTableCountAt);
+  if (font_at + kOffsetTableBytes + tables * kTableRecordBytes > size) return "its table directory is cut short";
+  for (std::uint64_t i = 0; i < tables; ++i) {
+    const unsigned char* record = data + font_at + kOffsetTableBytes + i * kTableRecordBytes;
+    const std::uint64_t at = be32(record + kRecordOffsetAt);
+    const std::uint64_t length = be32(record + kRecordLengthAt);
+    if (at + length > size) return "a table lies outside the file";
+    for (const FixedTable& fixed : kFixedTables) {
+      if (tag_is(record, fixed.tag) && length < fixed.least_bytes) return "a table is too short";
+    }
+    if (tag_is(record, "cmap") &&
+        (length < kCmapHeaderBytes || kCmapHeaderBytes + be16(data + at + kCmapCountAt) * kCmapRecordBytes > length)) {
+      return "its character map is cut short";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string font_bytes_problem(const unsigned char* data, std::size_t size) {
+  if (size == 0) return "empty file";
+  if (size < kOffsetTableBytes) return "too short for a font";
+  std::size_t font_at = 0;
+  if (tag_is(data, "ttcf")) {
+    if (size < kCollectionHeaderBytes) return "too short for a font";
+    font_at = be32(data + kCollectionFirstFontAt);
+    if (font_at > size - kOffsetTableBytes) return "its first font lies outside the file";
+  }
+  if (stbtt_GetFontOffsetForIndex(data, 0) != static_cast<int>(font_at)) return "not a TrueType or OpenType font";
+  if (std::string problem = table_problem(data, size, font_at); !problem.empty()) return problem;
+  stbtt_fontinfo info{};
+  if (stbtt_InitFont(&info, data, static_cast<int>(font_at)) == 0) return "a table the text needs is missing";
+  return {};
+}
+
+std::vector<unsigned char> read_font_file(const std::string& path, FontPresence presence) {
+  std::vector<unsigned char> bytes;
+  gbavantro::platform::ReadFailure failure;
+  std::string problem;
+  if (!gbavantro::platform::read_regular_file(path, kMaxFontFileBytes, &bytes, &failure)) {
+    if (presence == FontPresence::kOptional && gbavantro::platform::is_missing(failure)) return {};
+    problem = failure.reason.empty() ? "not readable" : failure.reason;
+  } else {
+    problem = font_bytes_problem(bytes.data(), bytes.size());
+  }
+  if (problem.empty()) return bytes;
+  std::fprintf(stderr, "[vui] font %s not used (%s); the built-in font stands in\n", path.c_str(), problem.c_str());
+  return {};
+}
+
+}  // namespace vui_backend
