@@ -98,7 +98,9 @@ bool check_file_stems(const GenConfig& config, std::string* error) {
 
 // The 32-bit little-endian word at addr, when all of it lies in the image.
 std::optional<std::uint32_t> image_word(const GuestImage& image, std::uint32_t addr) {
-  if (addr < image.base || addr - image.base > image.bytes.size() || image.bytes.size() - (addr - image.base) < 4) {
+  constexpr std::size_t kWordBytes = 4;
+  if (addr < image.base || addr - image.base > image.bytes.size() ||
+      image.bytes.size() - (addr - image.base) < kWordBytes) {
     return std::nullopt;
   }
   const std::uint8_t* p = image.bytes.data() + (addr - image.base);
