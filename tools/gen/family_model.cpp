@@ -190,8 +190,8 @@ bool build_family(GuestImage rom, GuestImage bios, bool has_bios, const GenConfi
   std::unordered_map<std::uint32_t, std::string> configured_files;
   for (const NamedFunction& nf : config.functions) configured_files[nf.addr] = nf.file;
 
-  for (Function& fn : discover(family->rom, finder_input(config, table_seeds, false), config.omits, config.max_functions,
-                               *family, false)) {
+  const FinderInput rom_input = finder_input(config, table_seeds, false);
+  for (Function& fn : discover(family->rom, rom_input, config.omits, config.max_functions, *family, false)) {
     FamilyFunction f;
     f.host_name = "gf_" + fn.name;
     const auto configured = configured_files.find(fn.start);
@@ -203,8 +203,8 @@ bool build_family(GuestImage rom, GuestImage bios, bool has_bios, const GenConfi
     family->cart.push_back(std::move(f));
   }
   if (has_bios) {
-    for (Function& fn : discover(family->bios, finder_input(config, table_seeds, true), config.omits, config.max_functions,
-                                 *family, true)) {
+    const FinderInput bios_input = finder_input(config, table_seeds, true);
+    for (Function& fn : discover(family->bios, bios_input, config.omits, config.max_functions, *family, true)) {
       FamilyFunction f;
       f.host_name = fn.name;
       f.file = "bios_recompiled";

@@ -183,7 +183,9 @@ bool choose_cpu_backend(GameSession& s) {
   }
   status(s, "force_interp=%s", forced ? "ENABLED" : "DISABLED");
   if (forced) status(s, "force-interp: main-thread instructions interpreted (vantro backend disabled)");
-  if (images_differ) fail("ROM or BIOS differs from the images this build was translated from; running fully interpreted");
+  if (images_differ) {
+    fail("ROM or BIOS differs from the images this build was translated from; running fully interpreted");
+  }
   g_force_interp = forced || images_differ ? 1 : 0;
   self_heal_set_interpreted_run(forced          ? InterpretedRun::forced
                                 : images_differ ? InterpretedRun::images_differ

@@ -204,7 +204,8 @@ TEST_F(ReportTest, AWholeInterpretedRunReportsItsReasonInsteadOfACoverage) {
     const std::string path = dir.file(std::string(reason) + ".toml");
     ::testing::internal::CaptureStdout();
     gbavantro::self_heal_write_report(path.c_str());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string("self_heal_coverage=INTERPRETED reason=") + reason + "\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              std::string("self_heal_coverage=INTERPRETED reason=") + reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_NE(gbavantro::self_heal_misses_json().find("\"coverage\":\"INTERPRETED\""), std::string::npos);
   }

@@ -84,13 +84,15 @@ has "$work/interpreted.err" "cpu_backend=interpreter (GBAVANTRO_FORCE_INTERP)" |
   fail "the interpreted run was not interpreted"
 run first first.game GBAVANTRO_MISS_FRAG=proposal.toml
 f=$work/first
-has "$f.err" "cpu_backend=static-recompiled" || { cat "$f.err" >&2; fail "first: the game did not run its translation"; }
+has "$f.err" "cpu_backend=static-recompiled" ||
+  { cat "$f.err" >&2; fail "first: the game did not run its translation"; }
 same_end first
 # The last lines: the final state, then the coverage report naming every missed address.
 report=$(sed -n '/^final_pc=/,$p' "$f.out")
 grep -q '^self_heal_coverage=NOT_STATIC ' <<<"$report" ||
   { cat "$f.out" >&2; fail "first: no code reached only through a pointer was missed, or none was reported"; }
-grep -qE '^    bridged 0x0[2-9A-F][0-9A-F]{6} ' <<<"$report" || { cat "$f.out" >&2; fail "first: no missed address named"; }
+grep -qE '^    bridged 0x0[2-9A-F][0-9A-F]{6} ' <<<"$report" ||
+  { cat "$f.out" >&2; fail "first: no missed address named"; }
 if grep -E '^    bridged 0x0000' <<<"$report"; then
   fail "first: our BIOS, named with GBAVANTRO_BIOS, was not translated whole"
 fi
@@ -103,7 +105,8 @@ cmp -s "$work/proposal.toml" "$tree/proposal.toml" || cp "$work/proposal.toml" "
 build second -DGBAVANTRO_GEN_CONFIG="$tree/proposal.toml"
 run second second.game GBAVANTRO_STRICT_STATIC=1
 s=$work/second
-has "$s.err" "cpu_backend=static-recompiled" || { cat "$s.err" >&2; fail "second: the game did not run its translation"; }
+has "$s.err" "cpu_backend=static-recompiled" ||
+  { cat "$s.err" >&2; fail "second: the game did not run its translation"; }
 has "$s.out" "self_heal_coverage=FULLY_STATIC dispatch_misses=0 interpreted_insns=0" ||
   { cat "$s.out" >&2; fail "second: the run is not fully static"; }
 if grep -qE "differs|bridged" "$s.out" "$s.err"; then
