@@ -1,7 +1,8 @@
 # Use ccache when it is installed; CI and fresh checkouts rebuild much faster with it. Paths below
 # the source folder are hashed relative to the compiling folder (CCACHE_BASEDIR, unless the
-# environment already sets one), so a second tree beside the first, such as the own-images
-# test's, compiles from the same cache entries.
+# environment already sets one), so any tree one level below its checkout compiles from the same
+# cache entries: another checkout's build/, or the own-images test's tree below its linked view
+# of the checkout.
 find_program(GBAVANTRO_CCACHE ccache)
 if(GBAVANTRO_CCACHE)
   set(_launcher ${GBAVANTRO_CCACHE})

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unordered_set>
 
 #include "c_names.h"
@@ -95,7 +96,37 @@ bool check_file_stems(const GenConfig& config, std::string* error) {
   return true;
 }
 
-FinderInput finder_input(const GenConfig& config, bool bios) {
+// The 32-bit little-endian word at addr, when all of it lies in the image.
+std::optional<std::uint32_t> image_word(const GuestImage& image, std::uint32_t addr) {
+  constexpr std::size_t kWordBytes = 4;
+  if (addr < image.base || addr - image.base > image.bytes.size() ||
+      image.bytes.size() - (addr - image.base) < kWordBytes) {
+    return std::nullopt;
+  }
+  const std::uint8_t* p = image.bytes.data() + (addr - image.base);
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+// Every entry of the configured jump tables as a seed; false when a table does not lie in the
+// image of its address.
+bool jump_table_seeds(const std::vector<JumpTableLine>& tables, const Family& family, std::vector<SeedLine>* seeds,
+                      std::string* error) {
+  for (const JumpTableLine& t : tables) {
+    const GuestImage& image = is_bios_address(t.addr) ? family.bios : family.rom;
+    for (std::uint32_t i = 0; i < t.count; ++i) {
+      const std::optional<std::uint32_t> entry = image_word(image, t.addr + i * t.stride);
+      if (!entry) {
+        *error = "jump table at 0x" + hex8_lower(t.addr) + " runs outside its image";
+        return false;
+      }
+      const CpuMode mode = t.auto_mode ? ((*entry & 1u) != 0 ? CpuMode::THUMB : CpuMode::ARM) : t.mode;
+      seeds->push_back({*entry & ~(mode_instr_size(mode) - 1), mode, false});
+    }
+  }
+  return true;
+}
+
+FinderInput finder_input(const GenConfig& config, const std::vector<SeedLine>& table_seeds, bool bios) {
   FinderInput in;
   const auto mine = [&](std::uint32_t addr) { return is_bios_address(addr) == bios; };
   if (bios) {
@@ -108,8 +139,10 @@ FinderInput finder_input(const GenConfig& config, bool bios) {
       in.seeds.push_back({nf.addr, nf.mode, nf.category + "_" + hex8_lower(nf.addr), 0, false, false});
     }
   }
-  for (const SeedLine& s : config.seeds) {
-    if (mine(s.addr)) in.seeds.push_back({s.addr, s.mode, "", 0, false, s.is_explicit});
+  for (const auto* list : {&config.seeds, &table_seeds}) {
+    for (const SeedLine& s : *list) {
+      if (mine(s.addr)) in.seeds.push_back({s.addr, s.mode, "", 0, false, s.is_explicit});
+    }
   }
   for (const AddressRange& r : config.data) {
     if (mine(r.start)) in.data.push_back(r);
@@ -151,11 +184,14 @@ bool build_family(GuestImage rom, GuestImage bios, bool has_bios, const GenConfi
   family->bios = std::move(bios);
   family->has_bios = has_bios;
 
+  std::vector<SeedLine> table_seeds;
+  if (!jump_table_seeds(config.jump_tables, *family, &table_seeds, error)) return false;
+
   std::unordered_map<std::uint32_t, std::string> configured_files;
   for (const NamedFunction& nf : config.functions) configured_files[nf.addr] = nf.file;
 
-  for (Function& fn : discover(family->rom, finder_input(config, false), config.omits, config.max_functions,
-                               *family, false)) {
+  const FinderInput rom_input = finder_input(config, table_seeds, false);
+  for (Function& fn : discover(family->rom, rom_input, config.omits, config.max_functions, *family, false)) {
     FamilyFunction f;
     f.host_name = "gf_" + fn.name;
     const auto configured = configured_files.find(fn.start);
@@ -167,8 +203,8 @@ bool build_family(GuestImage rom, GuestImage bios, bool has_bios, const GenConfi
     family->cart.push_back(std::move(f));
   }
   if (has_bios) {
-    for (Function& fn : discover(family->bios, finder_input(config, true), config.omits, config.max_functions,
-                                 *family, true)) {
+    const FinderInput bios_input = finder_input(config, table_seeds, true);
+    for (Function& fn : discover(family->bios, bios_input, config.omits, config.max_functions, *family, true)) {
       FamilyFunction f;
       f.host_name = fn.name;
       f.file = "bios_recompiled";

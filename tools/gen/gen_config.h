@@ -12,6 +12,17 @@
 //   exclude <start> <end> [reason]                  code that must stay untranslated
 //   omit <addr> <arm|thumb>                         leave one discovered function out of the family
 //   max_functions <n>                               bound on functions reached through code copies
+//
+// The proposal a run writes of the code its translation missed (GBAVANTRO_MISS_FRAG) is read as
+// it is, alone or after lines of the form above: its tables run from their header to the next
+// header or directive line, one `key = value` a line.
+//
+//   [[extra_func]]     addr = <addr>, mode = "arm" | "thumb"    a seed, as `seed <addr> <mode>`
+//                      (note = "..." is free text)
+//   [[jump_table]]     addr = <first entry>, count = <n>         each of the n 32-bit entries,
+//                      [stride = <bytes>, default 4]             read from the image, is a seed:
+//                      [format = "abs32"]                        a Thumb one where its bit 0 is
+//                      [entries_mode = "auto" | "arm" | "thumb"] set ("auto"), or the mode given
 #pragma once
 
 #include <cstdint>
@@ -47,6 +58,15 @@ struct AddressRange {
   std::string name;
 };
 
+// A table of absolute code addresses in an image; its entries become seeds.
+struct JumpTableLine {
+  std::uint32_t addr = 0;
+  std::uint32_t stride = 4;
+  std::uint32_t count = 0;
+  bool auto_mode = true;          // bit 0 of each entry chooses Thumb
+  CpuMode mode = CpuMode::ARM;    // every entry's mode when not auto
+};
+
 struct GenConfig {
   std::vector<SeedLine> seeds;
   std::vector<NamedFunction> functions;
@@ -54,6 +74,7 @@ struct GenConfig {
   std::vector<CodeCopy> copies;
   std::vector<AddressRange> excludes;
   std::vector<SeedLine> omits;
+  std::vector<JumpTableLine> jump_tables;
   std::uint64_t max_functions = kDefaultMaxFunctions;
 };
 

@@ -21,7 +21,6 @@
 namespace gbavantro {
 namespace {
 
-constexpr std::uint32_t kBiosLast = 0x3FFF;
 constexpr std::uint32_t kEwramFirst = 0x02000000;
 constexpr std::uint32_t kEwramLast = 0x0203FFFF;
 constexpr std::uint32_t kIwramFirst = 0x03000000;
@@ -91,10 +90,7 @@ void announce_first_miss(std::uint32_t pc, bool thumb) {
     std::snprintf(near, sizeof near, " <near %s+0x%X>", name, static_cast<unsigned>(offset));
   }
   if (env::is_on("GBAVANTRO_SELFHEAL_VERBOSE", env::Rule::kOnWhenSet)) {
-    const char* hint = pc <= kBiosLast
-                           ? "Re-run `gba_vantrogen --bios bios/gba_bios.bin --config bios/gba_bios.toml` after "
-                             "merging the proposal."
-                           : "Merge the proposal into game.toml and regenerate.";
+    const char* hint = "Build again with the exit proposal (GBAVANTRO_MISS_FRAG) as -DGBAVANTRO_GEN_CONFIG.";
     std::fprintf(stderr,
                  "runtime_arm: SELF-HEAL dispatch miss for pc=0x%08X%s (%s) - no generated function; bridging "
                  "through the interpreter and recording for a TOML proposal (Stage-1 self-healing; NOT fully "

@@ -18,6 +18,14 @@ void self_heal_reset();
 // Null pointers store empty texts.
 void self_heal_set_program_identity(const char* title, const char* code, const char* sha1);
 
+// Why a whole run goes through the interpreter: a run that never enters translated code has no
+// static coverage to report, and its reports say so instead. Kept across self_heal_reset (the
+// start-up chooses the backend before the boot resets the records).
+enum class InterpretedRun : std::uint8_t { no, forced, images_differ };
+void self_heal_set_interpreted_run(InterpretedRun why);
+// "forced" or "images_differ"; "" for a translated run.
+const char* interpreted_run_reason(InterpretedRun why);
+
 bool self_heal_any_misses();
 std::uint32_t self_heal_distinct_misses();
 std::uint64_t self_heal_interpreted_insns();
@@ -45,7 +53,8 @@ inline constexpr std::uint64_t kJumpTableMinRun = 3;
 std::vector<SelfHealMissRun> self_heal_cluster_misses(const std::vector<SelfHealMiss>& misses,
                                                       std::uint32_t max_gap, std::uint64_t min_run);
 
-// Prints the coverage report on stdout and, when there are misses and path is not null, writes
+// Prints the coverage report on stdout (INTERPRETED with its reason for a run that never entered
+// translated code) and, when there are misses and path is not null, writes
 // the TOML proposal there. "NUL" (the settings' "no file") writes none; the report names the
 // proposal's file only once it has been written.
 void self_heal_write_report(const char* path);

@@ -35,7 +35,10 @@ std::string self_heal_misses_json() {
   std::string out;
   JsonWriter w(out);
   w.begin_object().member("ok", true).member("program", snap.title).member("code", snap.code);
-  w.member("sha1", snap.sha1).member("coverage", not_static ? "NOT_STATIC" : "FULLY_STATIC");
+  const char* coverage = snap.interpreted_run != InterpretedRun::no ? "INTERPRETED"
+                         : not_static                                ? "NOT_STATIC"
+                                                                     : "FULLY_STATIC";
+  w.member("sha1", snap.sha1).member("coverage", coverage);
   w.member("enabled", overlay_was_enabled()).member("distinct_misses", snap.misses.size());
   w.member("interpreted_insns", snap.interpreted_insns).member("healed_native", healed);
   w.member("native_calls", native_calls).member("inflight", inflight).member("failed", failed);

@@ -8,6 +8,7 @@ std::atomic<std::uint64_t> g_interp_insns{0};
 std::string g_prog_title;
 std::string g_prog_code;
 std::string g_prog_sha1;
+std::atomic<InterpretedRun> g_interpreted_run{InterpretedRun::no};
 
 MissNote self_heal_record_miss(std::uint32_t pc, bool thumb) {
   const std::lock_guard<std::mutex> lock(g_misses_mutex);
@@ -35,6 +36,7 @@ SelfHealSnapshot self_heal_snapshot() {
   snap.title = g_prog_title;
   snap.code = g_prog_code;
   snap.sha1 = g_prog_sha1;
+  snap.interpreted_run = g_interpreted_run.load(std::memory_order_relaxed);
   return snap;
 }
 
@@ -49,6 +51,17 @@ void self_heal_set_program_identity(const char* title, const char* code, const c
   g_prog_title = title != nullptr ? title : "";
   g_prog_code = code != nullptr ? code : "";
   g_prog_sha1 = sha1 != nullptr ? sha1 : "";
+}
+
+void self_heal_set_interpreted_run(InterpretedRun why) { g_interpreted_run.store(why, std::memory_order_relaxed); }
+
+const char* interpreted_run_reason(InterpretedRun why) {
+  switch (why) {
+    case InterpretedRun::forced: return "forced";
+    case InterpretedRun::images_differ: return "images_differ";
+    case InterpretedRun::no: break;
+  }
+  return "";
 }
 
 bool self_heal_any_misses() {

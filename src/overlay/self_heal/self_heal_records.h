@@ -30,6 +30,7 @@ extern std::atomic<std::uint64_t> g_interp_insns;
 extern std::string g_prog_title;
 extern std::string g_prog_code;
 extern std::string g_prog_sha1;
+extern std::atomic<InterpretedRun> g_interpreted_run;
 
 // The once-per-address bookkeeping of one miss: what the miss path needs to know afterwards.
 struct MissNote {
@@ -48,6 +49,7 @@ struct SelfHealSnapshot {
   std::string title;
   std::string code;
   std::string sha1;
+  InterpretedRun interpreted_run = InterpretedRun::no;
 };
 SelfHealSnapshot self_heal_snapshot();
 

@@ -18,9 +18,10 @@ constexpr const char* kProposalHeader =
     "# vantro_master_misses.toml.frag \xE2\x80\x94 AUTO-GENERATED proposal.\n"
     "# These guest PCs were reached by runtime_dispatch with no generated\n"
     "# function and were bridged through the interpreter this session.\n"
-    "# A HUMAN reviews these and merges the genuine ones into the binary's\n"
-    "# config; this file is NEVER auto-merged (PRINCIPLES.md \"Never\n"
-    "# auto-write game.toml\").\n"
+    "# A HUMAN reviews them; the translation reads this file as it is:\n"
+    "#   cmake ... -DGBAVANTRO_GEN_CONFIG=<this file>\n"
+    "# (or append it to the file that option already names) and build\n"
+    "# again. Nothing merges it on its own.\n"
     "#\n"
     "# Proposal shapes:\n"
     "#   [[extra_func]]  \xE2\x80\x94 a standalone missed function entry.\n"
@@ -28,8 +29,7 @@ constexpr const char* kProposalHeader =
     "#       consecutive same-mode misses looks like a computed-jump\n"
     "#       switch's case targets. Sizing the table covers the whole\n"
     "#       switch in ONE entry; prefer it over the per-case [[extra_func]].\n"
-    "# BIOS PCs (< 0x4000) belong in bios/gba_bios.toml; cart PCs in the\n"
-    "# game's game.toml.\n";
+    "# BIOS PCs (< 0x4000) seed the BIOS image, all others the cartridge.\n";
 
 constexpr const char* kJumpTableComment =
     "# \xE2\x94\x80\xE2\x94\x80 JUMP-TABLE CANDIDATE: %zu consecutive %s misses in [0x%08X, 0x%08X] "
@@ -38,7 +38,13 @@ constexpr const char* kJumpTableComment =
     "# could not size. PREFER one sized [[jump_table]] over the %zu\n"
     "# [[extra_func]] below: find the abs32 table base (the\n"
     "# `ldr rT,[pc,#..]; add rT,index<<2; ldr/mov pc` dispatcher) and\n"
-    "# add `[[jump_table]] addr=<base> stride=4 count=<CMP bound> format=\"abs32\" entries_mode=\"auto\"`.\n";
+    "# add, in their place:\n"
+    "#   [[jump_table]]\n"
+    "#   addr = <base>\n"
+    "#   count = <CMP bound>\n"
+    "#   stride = 4\n"
+    "#   format = \"abs32\"\n"
+    "#   entries_mode = \"auto\"\n";
 
 const char* or_unknown(const std::string& text) { return text.empty() ? "(unknown)" : text.c_str(); }
 
@@ -88,6 +94,12 @@ void self_heal_write_report(const char* path) {
   const SelfHealSnapshot snap = self_heal_snapshot();
   const std::size_t records = snap.misses.size();
 
+  if (snap.interpreted_run != InterpretedRun::no) {
+    // Nothing ran translated, so nothing could miss the translation.
+    std::printf("self_heal_coverage=INTERPRETED reason=%s\n", interpreted_run_reason(snap.interpreted_run));
+    std::fflush(stdout);
+    return;
+  }
   if (records == 0 && healed == 0) {
     std::printf("self_heal_coverage=FULLY_STATIC dispatch_misses=0 interpreted_insns=0 healed_native=0\n");
     std::fflush(stdout);
@@ -105,9 +117,17 @@ void self_heal_write_report(const char* path) {
   // The proposal is written before the lines that name it, so they name it only once it exists.
   const bool written = records != 0 && path != nullptr && write_proposal_file(path, snap, runs);
   if (records != 0) {
-    std::printf("  (the interpreter bridged %zu distinct PC(s) this session; see %s for [[extra_func]] / "
-                "[[jump_table]] proposals \xE2\x80\x94 human-review + merge, never auto-merged)\n",
-                records, written ? path : "(none)");
+    if (written) {
+      std::printf("  (the interpreter bridged %zu distinct PC(s) this session; see %s for [[extra_func]] / "
+                  "[[jump_table]] proposals \xE2\x80\x94 review them, then build with -DGBAVANTRO_GEN_CONFIG=%s "
+                  "(or append it to the file that option names); never merged on its own)\n",
+                  records, path, path);
+    } else {
+      std::printf("  (the interpreter bridged %zu distinct PC(s) this session; see (none) for [[extra_func]] / "
+                  "[[jump_table]] proposals \xE2\x80\x94 GBAVANTRO_MISS_FRAG=<file> writes them for "
+                  "-DGBAVANTRO_GEN_CONFIG)\n",
+                  records);
+    }
     if (candidates != 0) {
       std::printf("  %zu jump-table candidate region(s) flagged \xE2\x80\x94 prefer a sized [[jump_table]] over the "
                   "per-PC [[extra_func]] runs.\n",

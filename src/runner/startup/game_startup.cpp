@@ -162,26 +162,35 @@ void report_gyro_calibration(const GameSession& s) {
   std::fprintf(stderr, "gyro_sensitivity: user=%.2fx calibration=%.2f effective=%.2fx\n", user, factor, user * factor);
 }
 
+// The run goes through the interpreter when asked to, or when the images are not the ones the
+// translation was made from (its code would not be theirs). Its cpu_backend line and its reports
+// say which of the two ran, and why.
 bool choose_cpu_backend(GameSession& s) {
   g_force_interp = 0;
-  if (env::is_on("GBAVANTRO_FORCE_INTERP", env::Rule::kOnWhenSet)) g_force_interp = 1;
-  std::fprintf(stderr, "cpu_backend=%s\n",
-               g_force_interp == 1 ? "interpreter (GBAVANTRO_FORCE_INTERP)" : "static-recompiled");
+  const bool forced = env::is_on("GBAVANTRO_FORCE_INTERP", env::Rule::kOnWhenSet);
   const bool strict = env::is_on("GBAVANTRO_STRICT_STATIC", env::Rule::kOnWhenSet);
-  if (strict && g_force_interp == 1) {
+  const bool images_differ = !forced && !images_match_translation(s);
+  if (images_differ && strict) {
+    fail("strict static mode refuses a ROM or BIOS the native backend was not generated from");
+    return false;
+  }
+  std::fprintf(stderr, "cpu_backend=%s\n",
+               forced          ? "interpreter (GBAVANTRO_FORCE_INTERP)"
+               : images_differ ? "interpreter (ROM or BIOS differs from the translated images)"
+                               : "static-recompiled");
+  if (strict && forced) {
     std::fprintf(stderr, "force_interp=REJECTED strict static mode requires the generated native backend\n");
     return false;
   }
-  status(s, "force_interp=%s", g_force_interp == 1 ? "ENABLED" : "DISABLED");
-  if (g_force_interp == 1) status(s, "force-interp: main-thread instructions interpreted (vantro backend disabled)");
-  if (g_force_interp == 0 && !images_match_translation(s)) {
-    if (strict) {
-      fail("strict static mode refuses a ROM or BIOS the native backend was not generated from");
-      return false;
-    }
-    g_force_interp = 1;
+  status(s, "force_interp=%s", forced ? "ENABLED" : "DISABLED");
+  if (forced) status(s, "force-interp: main-thread instructions interpreted (vantro backend disabled)");
+  if (images_differ) {
     fail("ROM or BIOS differs from the images this build was translated from; running fully interpreted");
   }
+  g_force_interp = forced || images_differ ? 1 : 0;
+  self_heal_set_interpreted_run(forced          ? InterpretedRun::forced
+                                : images_differ ? InterpretedRun::images_differ
+                                                : InterpretedRun::no);
   return true;
 }
 

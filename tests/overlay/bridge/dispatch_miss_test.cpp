@@ -116,14 +116,13 @@ TEST_F(DispatchMissTest, NoticesOncePerProcessOrOncePerAddressWhenVerbose) {
   EXPECT_EQ(loud,
             "runtime_arm: SELF-HEAL dispatch miss for pc=0x08000040 <near gf_main+0x40> (arm) - no generated "
             "function; bridging through the interpreter and recording for a TOML proposal (Stage-1 self-healing; "
-            "NOT fully static). Merge the proposal into game.toml and regenerate.\n"
+            "NOT fully static). Build again with the exit proposal (GBAVANTRO_MISS_FRAG) as -DGBAVANTRO_GEN_CONFIG.\n"
             "runtime_arm: SELF-HEAL bridge entered at top level (empty call-return stack) for pc=0x08000040; "
             "LR=0x08000100 (fallback stop) - will heal to the next static entry. [logged once/PC; see exit "
             "miss-report for counts]\n"
             "runtime_arm: SELF-HEAL dispatch miss for pc=0x00000100 (arm) - no generated function; bridging "
             "through the interpreter and recording for a TOML proposal (Stage-1 self-healing; NOT fully static). "
-            "Re-run `gba_vantrogen --bios bios/gba_bios.bin --config bios/gba_bios.toml` after merging the "
-            "proposal.\n"
+            "Build again with the exit proposal (GBAVANTRO_MISS_FRAG) as -DGBAVANTRO_GEN_CONFIG.\n"
             "runtime_arm: SELF-HEAL bridge entered at top level (empty call-return stack) for pc=0x00000100; "
             "LR=0x08000100 (fallback stop) - will heal to the next static entry. [logged once/PC; see exit "
             "miss-report for counts]\n");

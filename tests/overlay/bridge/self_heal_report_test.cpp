@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "gen_config.h"
 #include "overlay/self_heal/self_heal_records.h"
 #include "runtime/core/symbol_lookup.h"
 #include "support/temp_dir.h"
@@ -93,9 +94,10 @@ constexpr const char* kProposalHeader =
     "# vantro_master_misses.toml.frag — AUTO-GENERATED proposal.\n"
     "# These guest PCs were reached by runtime_dispatch with no generated\n"
     "# function and were bridged through the interpreter this session.\n"
-    "# A HUMAN reviews these and merges the genuine ones into the binary's\n"
-    "# config; this file is NEVER auto-merged (PRINCIPLES.md \"Never\n"
-    "# auto-write game.toml\").\n"
+    "# A HUMAN reviews them; the translation reads this file as it is:\n"
+    "#   cmake ... -DGBAVANTRO_GEN_CONFIG=<this file>\n"
+    "# (or append it to the file that option already names) and build\n"
+    "# again. Nothing merges it on its own.\n"
     "#\n"
     "# Proposal shapes:\n"
     "#   [[extra_func]]  — a standalone missed function entry.\n"
@@ -103,8 +105,7 @@ constexpr const char* kProposalHeader =
     "#       consecutive same-mode misses looks like a computed-jump\n"
     "#       switch's case targets. Sizing the table covers the whole\n"
     "#       switch in ONE entry; prefer it over the per-case [[extra_func]].\n"
-    "# BIOS PCs (< 0x4000) belong in bios/gba_bios.toml; cart PCs in the\n"
-    "# game's game.toml.\n";
+    "# BIOS PCs (< 0x4000) seed the BIOS image, all others the cartridge.\n";
 
 TEST_F(ReportTest, WithoutMissesOnlyTheFullyStaticLineAndNoFileIsTouched) {
   const std::string path = dir.write("proposal.toml", std::string("keep me"));
@@ -124,7 +125,8 @@ TEST_F(ReportTest, StdoutLinesAndProposalOfATypicalSession) {
             "self_heal_coverage=NOT_STATIC dispatch_misses=4 interpreted_insns=1234 healed_native=0 native_calls=0 "
             "inflight=0 failed=0\n"
             "  (the interpreter bridged 4 distinct PC(s) this session; see " + path +
-            " for [[extra_func]] / [[jump_table]] proposals — human-review + merge, never auto-merged)\n"
+            " for [[extra_func]] / [[jump_table]] proposals — review them, then build with -DGBAVANTRO_GEN_CONFIG=" +
+            path + " (or append it to the file that option names); never merged on its own)\n"
             "  1 jump-table candidate region(s) flagged — prefer a sized [[jump_table]] over the per-PC "
             "[[extra_func]] runs.\n"
             "    bridged 0x00000200 (arm) x1\n"
@@ -143,14 +145,75 @@ TEST_F(ReportTest, StdoutLinesAndProposalOfATypicalSession) {
                 "# could not size. PREFER one sized [[jump_table]] over the 3\n"
                 "# [[extra_func]] below: find the abs32 table base (the\n"
                 "# `ldr rT,[pc,#..]; add rT,index<<2; ldr/mov pc` dispatcher) and\n"
-                "# add `[[jump_table]] addr=<base> stride=4 count=<CMP bound> format=\"abs32\" "
-                "entries_mode=\"auto\"`.\n"
+                "# add, in their place:\n#   [[jump_table]]\n#   addr = <base>\n#   count = <CMP bound>\n"
+                "#   stride = 4\n#   format = \"abs32\"\n#   entries_mode = \"auto\"\n"
                 "[[extra_func]]\naddr = 0x08000100\nmode = \"thumb\"\n"
                 "note = \"proposed from self-heal miss-log; bridged x1" + suffix + "\"\n\n"
                 "[[extra_func]]\naddr = 0x08000140\nmode = \"thumb\"\n"
                 "note = \"proposed from self-heal miss-log; bridged x2" + suffix + "\"\n\n"
                 "[[extra_func]]\naddr = 0x080001C0\nmode = \"thumb\"\n"
                 "note = \"proposed from self-heal miss-log; bridged x1" + suffix + "\"\n\n");
+}
+
+// The advice the report gives works: the proposal is a configuration of the generator as it is
+// written, alone or after lines of seeds, and seeds exactly the addresses that missed.
+TEST_F(ReportTest, ProposalIsAGeneratorConfigurationAsWritten) {
+  using gbavantro::CpuMode;
+  typical_session();
+  const std::string path = dir.file("proposal.toml");
+  ::testing::internal::CaptureStdout();
+  gbavantro::self_heal_write_report(path.c_str());
+  ::testing::internal::GetCapturedStdout();
+  const std::string proposal = read_text(path);
+  const std::vector<std::pair<std::uint32_t, CpuMode>> missed = {
+      {0x00000200, CpuMode::ARM}, {0x08000100, CpuMode::THUMB}, {0x08000140, CpuMode::THUMB},
+      {0x080001C0, CpuMode::THUMB}};
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::pair<std::uint32_t, CpuMode>> seeds;
+  };
+  std::vector<std::pair<std::uint32_t, CpuMode>> after_seed = {{0x08000400, CpuMode::THUMB}};
+  after_seed.insert(after_seed.end(), missed.begin(), missed.end());
+  const Case cases[] = {{"alone", proposal, missed},
+                        {"after a seed line", "seed 0x08000400 thumb\n" + proposal, after_seed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gbavantro::gen::GenConfig config;
+    std::string error;
+    ASSERT_TRUE(gbavantro::gen::parse_gen_config(c.text, &config, &error)) << error;
+    std::vector<std::pair<std::uint32_t, CpuMode>> seeds;
+    for (const gbavantro::gen::SeedLine& seed : config.seeds) {
+      EXPECT_FALSE(seed.is_explicit);
+      seeds.emplace_back(seed.addr, seed.mode);
+    }
+    EXPECT_EQ(seeds, c.seeds);
+    EXPECT_TRUE(config.jump_tables.empty());
+  }
+}
+
+// A run that never entered translated code has no coverage to report: the line says so and why,
+// no proposal is written, and the summary agrees.
+TEST_F(ReportTest, AWholeInterpretedRunReportsItsReasonInsteadOfACoverage) {
+  using gbavantro::InterpretedRun;
+  const std::pair<InterpretedRun, const char*> cases[] = {{InterpretedRun::forced, "forced"},
+                                                          {InterpretedRun::images_differ, "images_differ"}};
+  for (const auto& [why, reason] : cases) {
+    SCOPED_TRACE(reason);
+    gbavantro::self_heal_set_interpreted_run(why);
+    const std::string path = dir.file(std::string(reason) + ".toml");
+    ::testing::internal::CaptureStdout();
+    gbavantro::self_heal_write_report(path.c_str());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              std::string("self_heal_coverage=INTERPRETED reason=") + reason + "\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_NE(gbavantro::self_heal_misses_json().find("\"coverage\":\"INTERPRETED\""), std::string::npos);
+  }
+  gbavantro::self_heal_set_interpreted_run(InterpretedRun::no);
+  ::testing::internal::CaptureStdout();
+  gbavantro::self_heal_write_report(nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "self_heal_coverage=FULLY_STATIC dispatch_misses=0 interpreted_insns=0 healed_native=0\n");
 }
 
 TEST_F(ReportTest, NullPathNamesNoneAndWritesNothing) {

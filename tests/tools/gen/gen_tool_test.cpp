@@ -85,6 +85,80 @@ TEST(GenConfig, RefusesBadLinesWithTheirNumber) {
   }
 }
 
+// A run's proposal tables read as written, between and after directive lines; a key's string may
+// hold a '#'.
+TEST(GenConfig, ReadsProposalTables) {
+  GenConfig c;
+  std::string error;
+  const char* text =
+      "seed 0x08000400 thumb\n"
+      "# a proposal\n"
+      "[[extra_func]]\n"
+      "addr = 0x08000200\n"
+      "mode = \"arm\"\n"
+      "note = \"bridged x3 # not a comment\"\n"
+      "\n"
+      "[[jump_table]]   # sized by hand\n"
+      "addr = 0x08001000\n"
+      "count = 5\n"
+      "stride = 8\n"
+      "format = \"abs32\"\n"
+      "entries_mode = \"thumb\"\n"
+      "seed 0x08000500 arm\n"
+      "[[jump_table]]\n"
+      "addr = 0x1000\n"
+      "count = 2\n"
+      "[[extra_func]]\r\n"
+      "addr = 0x00000128\r\n"
+      "mode = \"arm\"\r\n";
+  ASSERT_TRUE(parse_gen_config(text, &c, &error)) << error;
+  ASSERT_EQ(c.seeds.size(), 4u);
+  const std::pair<std::uint32_t, CpuMode> seeds[] = {{0x08000400, CpuMode::THUMB}, {0x08000200, CpuMode::ARM},
+                                                      {0x08000500, CpuMode::ARM}, {0x00000128, CpuMode::ARM}};
+  for (std::size_t i = 0; i < c.seeds.size(); ++i) {
+    EXPECT_EQ(c.seeds[i].addr, seeds[i].first) << i;
+    EXPECT_EQ(c.seeds[i].mode, seeds[i].second) << i;
+  }
+  ASSERT_EQ(c.jump_tables.size(), 2u);
+  EXPECT_EQ(c.jump_tables[0].addr, 0x08001000u);
+  EXPECT_EQ(c.jump_tables[0].count, 5u);
+  EXPECT_EQ(c.jump_tables[0].stride, 8u);
+  EXPECT_FALSE(c.jump_tables[0].auto_mode);
+  EXPECT_EQ(c.jump_tables[0].mode, CpuMode::THUMB);
+  EXPECT_EQ(c.jump_tables[1].stride, 4u);
+  EXPECT_TRUE(c.jump_tables[1].auto_mode);
+}
+
+TEST(GenConfig, RefusesBadProposalTablesWithTheirLine) {
+  struct Case {
+    const char* text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"[[frob]]\n", "line 1: unknown table [[frob]]"},
+      {"[extra_func]\n", "line 1: unknown table"},
+      {"\n[[extra_func]]\naddr = 0x08000200\n", "line 2: [[extra_func]] needs addr and mode"},
+      {"[[extra_func]]\naddr = 0x08000201\nmode = \"thumb\"\n", "line 1: address is not aligned"},
+      {"[[extra_func]]\naddr = 0x08000200\nmode = \"mips\"\n", "line 1: mode must be"},
+      {"[[extra_func]]\naddr = 0x08000200\nsize = 4\n", "line 3: [[extra_func]] has no key \"size\""},
+      {"[[extra_func]]\naddr = 0x08000200\naddr = 0x08000300\n", "line 3: key \"addr\" given twice"},
+      {"[[extra_func]]\nnote = \"open\n", "line 2: unterminated string"},
+      {"[[jump_table]]\naddr = 0x08001000\n", "line 1: [[jump_table]] needs addr and count"},
+      {"[[jump_table]]\naddr = 0x08001000\ncount = 0\n", "count must be a number above 0"},
+      {"[[jump_table]]\naddr = 0x08001000\ncount = 2\nformat = \"rel16\"\n", "the only table format"},
+      {"[[jump_table]]\naddr = 0x08001000\ncount = 2\nstride = 2\n", "stride must be"},
+      {"[[jump_table]]\naddr = 0xFFFFFFF0\ncount = 8\n", "runs past the address space"},
+      {"addr = 0x08000200\n", "line 1: unknown directive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    GenConfig config;
+    std::string error;
+    EXPECT_FALSE(parse_gen_config(c.text, &config, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
 TEST(CNames, IdentifiersAndFileStems) {
   for (const char* ok : {"gf_race_08037f42", "_x", "a1", "gf_autojt_080001C8_07"}) EXPECT_TRUE(is_c_identifier(ok)) << ok;
   for (const char* bad : {"", "1a", "a-b", "a b", "int", "switch", "class", "gf_ä"}) EXPECT_FALSE(is_c_identifier(bad)) << bad;
@@ -209,6 +283,42 @@ TEST(BuildFamily, NamesFilesAndLeavesOutWhatTheConfigurationSays) {
       << "the start vector dispatches the left-out function";
   EXPECT_NE(files["expected_digests.cpp"].find("\"0123456789012345678901234567890123456789\", 0x00001234u, \"\""),
             std::string::npos);
+}
+
+// Each entry of a configured jump table is a function of the family, in the mode its bit 0 or
+// the table gives; a table outside its image is refused.
+TEST(BuildFamily, JumpTableEntriesAreSeeds) {
+  constexpr std::uint32_t kArmReturn = 0xE12FFF1E;    // bx lr
+  constexpr std::uint16_t kThumbReturn = 0x4770;      // bx lr
+  GuestImage rom;
+  rom.bytes.assign(0x400, 0);
+  const auto put32 = [&](std::uint32_t offset, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) rom.bytes[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put32(0x000, kArmReturn);  // the start vector
+  put32(0x100, 0x08000201);  // the table: a Thumb entry, then an ARM one
+  put32(0x104, 0x08000300);
+  rom.bytes[0x200] = kThumbReturn & 0xFF;
+  rom.bytes[0x201] = kThumbReturn >> 8;
+  put32(0x300, kArmReturn);
+
+  GenConfig config;
+  std::string error;
+  ASSERT_TRUE(parse_gen_config("[[jump_table]]\naddr = 0x08000100\ncount = 2\n", &config, &error)) << error;
+  Family family;
+  ASSERT_TRUE(build_family(rom, {}, false, config, &family, &error)) << error;
+  const FamilyFunction* thumb = find(family.cart, 0x08000200);
+  ASSERT_NE(thumb, nullptr);
+  EXPECT_EQ(thumb->fn.mode, CpuMode::THUMB);
+  const FamilyFunction* arm = find(family.cart, 0x08000300);
+  ASSERT_NE(arm, nullptr);
+  EXPECT_EQ(arm->fn.mode, CpuMode::ARM);
+
+  GenConfig outside;
+  ASSERT_TRUE(parse_gen_config("[[jump_table]]\naddr = 0x080003FC\ncount = 2\n", &outside, &error)) << error;
+  Family refused;
+  EXPECT_FALSE(build_family(rom, {}, false, outside, &refused, &error));
+  EXPECT_NE(error.find("jump table at 0x080003fc runs outside its image"), std::string::npos) << error;
 }
 
 TEST(BuildFamily, RefusesConfiguredFilesTheGeneratorOwns) {
