@@ -4,7 +4,7 @@ test, each in a fresh folder.
 
 Usage: session_end_e2e.py <build dir> <scenario> <folder of the game that plays the demo>
 Scenarios: guest_fault (a faulting guest ends the session on the reply that met it, exit 1),
-           fault_while_running (a guest that faults running freely ends it at the next request),
+           fault_while_running (a client asking while the guest runs freely sees the fault in a reply),
            fault_with_idle_client (a guest that faults running freely sends an idle client the
                fault's reply line, and the run ends by itself),
            fault_without_client (a guest that faults running freely after its client left ends
