@@ -172,7 +172,7 @@ std::string guest_fault(const TcpDebugServer::Context& ctx) { return ctx.guest_f
 
 // The reply gains the fault's line and the service ends after it: a faulted guest never runs
 // again, so every later request could only fail.
-void end_on_guest_fault(std::string& reply, std::string_view fault, bool& quit) {
+void carry_guest_fault(std::string& reply, std::string_view fault, bool& quit) {
   if (reply.empty() || reply.back() != '}') emit_error(reply, kRunEndedByFault);
   reply.pop_back();  // the member goes in before the closing brace
   if (reply.back() != '{') reply += ',';
@@ -183,19 +183,26 @@ void end_on_guest_fault(std::string& reply, std::string_view fault, bool& quit) 
 
 }  // namespace
 
+bool TcpDebugServer::guest_fault_reply(const Context& ctx, std::string& reply) {
+  const std::string fault = guest_fault(ctx);
+  if (fault.empty()) return false;
+  reply.clear();
+  bool quit = false;
+  carry_guest_fault(reply, fault, quit);
+  return true;
+}
+
 void TcpDebugServer::dispatch(const Context& ctx, std::string_view line, std::string& reply, bool& quit,
                               bool& step_failed) {
-  reply.clear();
   // A guest that faulted while it ran freely: no later request is served.
-  std::string fault = guest_fault(ctx);
-  if (!fault.empty()) {
-    emit_error(reply, kRunEndedByFault);
-  } else {
-    route(ctx, line, reply, quit, step_failed);
-    fault = guest_fault(ctx);
-    if (fault.empty()) return;
+  if (guest_fault_reply(ctx, reply)) {
+    quit = true;
+    return;
   }
-  end_on_guest_fault(reply, fault, quit);
+  reply.clear();
+  route(ctx, line, reply, quit, step_failed);
+  const std::string fault = guest_fault(ctx);
+  if (!fault.empty()) carry_guest_fault(reply, fault, quit);
 }
 
 }  // namespace gbavantro::debug

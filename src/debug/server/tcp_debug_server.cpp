@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -82,16 +83,27 @@ int open_listener(int port, std::uint16_t& bound_port) {
 // The reply goes out at once, then the rest of the line is read and dropped up to its newline
 // before the connection ends: closing with bytes unread would reset the connection, and a
 // client still sending its line would lose the reply with it. Shutting down our side first
-// lets a client that waits for the end of the stream see it at once.
-void refuse_overlong_line(int client) {
+// lets a client that waits for the end of the stream see it at once. The drain is bounded in
+// bytes and time, and ends when the service does.
+void refuse_overlong_line(int client, const std::atomic<bool>& service_ending) {
+  using Clock = std::chrono::steady_clock;
   if (!send_all(client, kLineTooLongReply)) return;
   (void)::shutdown(client, SHUT_WR);
+  const Clock::time_point deadline = Clock::now() + kMaxDrainTime;
+  std::size_t drained = 0;
   char chunk[kReceiveChunkBytes];
-  for (;;) {
-    const ssize_t received = ::recv(client, chunk, sizeof chunk, 0);
-    if (received < 0 && errno == EINTR) continue;
+  while (drained < kMaxDrainedBytes && !service_ending.load()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd waiting{client, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    const ssize_t received = ::recv(client, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (received <= 0) return;
     if (std::memchr(chunk, '\n', static_cast<std::size_t>(received)) != nullptr) return;
+    drained += static_cast<std::size_t>(received);
   }
 }
 
@@ -145,6 +157,12 @@ bool TcpDebugServer::run(int port, const Context& ctx) {
       break;
     }
     serve_client(client, ctx, quit_service);
+    // Woken by end_on_guest_fault(): unless a reply already carried the fault, the client is
+    // told why its connection ends. Sent at most once: the service ends here either way.
+    if (!quit_service && ended_by_guest_fault_.load()) {
+      std::string reply;
+      if (guest_fault_reply(ctx, reply)) (void)send_all(client, reply + '\n');
+    }
     end_client();
   }
   close_slot(socket_mutex_, listen_socket_);
@@ -157,6 +175,16 @@ void TcpDebugServer::stop() {
   // it. run() closes both once it has left them.
   std::lock_guard<std::mutex> lock(socket_mutex_);
   if (const int client = client_socket_.load(); client != kNoSocket) ::shutdown(client, SHUT_RDWR);
+  if (const int listener = listen_socket_.load(); listener != kNoSocket) ::shutdown(listener, SHUT_RDWR);
+}
+
+void TcpDebugServer::end_on_guest_fault() {
+  ended_by_guest_fault_.store(true);
+  stop_requested_.store(true);
+  // The client's receiving side only: its blocked receive wakes, and the fault's line can still
+  // be sent to it.
+  std::lock_guard<std::mutex> lock(socket_mutex_);
+  if (const int client = client_socket_.load(); client != kNoSocket) ::shutdown(client, SHUT_RD);
   if (const int listener = listen_socket_.load(); listener != kNoSocket) ::shutdown(listener, SHUT_RDWR);
 }
 
@@ -197,7 +225,7 @@ void TcpDebugServer::serve_client(int client, const Context& ctx, bool& quit_ser
     }
     buffer.erase(0, consumed);
     if (buffer.size() > kMaxPendingRequestBytes) {
-      refuse_overlong_line(client);
+      refuse_overlong_line(client, stop_requested_);
       return;
     }
   }

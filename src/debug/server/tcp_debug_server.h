@@ -73,21 +73,32 @@ class TcpDebugServer {
   TcpDebugServer(const TcpDebugServer&) = delete;
   TcpDebugServer& operator=(const TcpDebugServer&) = delete;
 
-  // Serves until a "quit" request or stop(). False when start-up failed. Blocks throughout.
+  // Serves until a "quit" request, stop() or end_on_guest_fault(). False when start-up failed.
+  // Blocks throughout.
   bool run(int port, const Context& ctx);
   // Any thread, any time: before run, during it or after it ended.
   void stop();
+  // Any thread, once the guest faulted with no request in service (it was running freely), so
+  // nobody would ask for the reply that carries the fault. Ends the service as stop() does,
+  // except that a connected client first gets that reply (the one any request would now get) as
+  // a line of its own. A client blocked sending or not reading may hold the end up: stop()
+  // still ends it at once.
+  void end_on_guest_fault();
 
   // The router: one request line to one reply (the reply is emptied first). quit asks the
   // server to end after sending the reply; step_failed says a stepping callback returned false.
   static void dispatch(const Context& ctx, std::string_view line, std::string& reply, bool& quit,
                        bool& step_failed);
+  // The reply every request gets once the guest has faulted, its line in "guest_fault". False,
+  // the reply untouched, while the guest has not faulted.
+  static bool guest_fault_reply(const Context& ctx, std::string& reply);
 
  private:
   void serve_client(int client, const Context& ctx, bool& quit_service);
   void end_client();
 
   std::atomic<bool> stop_requested_{false};
+  std::atomic<bool> ended_by_guest_fault_{false};
   // Serialises publishing, shutting down and closing of the two sockets, so stop() never acts
   // on a descriptor number that run() already closed and the system handed out again.
   std::mutex socket_mutex_;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -60,22 +61,33 @@ debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& wo
   return ctx;
 }
 
-// SIGINT and SIGTERM end the service as a "quit" request does: the watch wakes the server from
-// its accept or a client's read, and the run ends through the shutdown below.
-class StopWatch {
+// Ends the service when the run must end while the server may wait for a client or a request.
+// SIGINT and SIGTERM end it as a "quit" request does. A guest that faulted running freely ends
+// it too: a fault met by a request ends the session on that request's reply, but one met with
+// nothing asked would otherwise leave the server waiting for good. A client that holds that end
+// up (not reading, or blocked mid-reply) is cut off after a short grace.
+class RunEndWatch {
  public:
-  explicit StopWatch(debug::TcpDebugServer& server)
-      : thread_([this, &server] {
+  RunEndWatch(debug::TcpDebugServer& server, TcpGuestWorker& worker)
+      : thread_([this, &server, &worker] {
           std::unique_lock<std::mutex> lock(mutex_);
+          std::optional<Clock::time_point> fault_ended_at;
           while (!done_) {
             if (stop_requested()) {
+              server.stop();
+              return;
+            }
+            if (!fault_ended_at && !worker.guest_fault().empty()) {
+              server.end_on_guest_fault();
+              fault_ended_at = Clock::now();
+            } else if (fault_ended_at && Clock::now() - *fault_ended_at >= kFaultEndGrace) {
               server.stop();
               return;
             }
             woken_.wait_for(lock, kPollInterval);
           }
         }) {}
-  ~StopWatch() {
+  ~RunEndWatch() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       done_ = true;
@@ -83,11 +95,13 @@ class StopWatch {
     woken_.notify_all();
     thread_.join();
   }
-  StopWatch(const StopWatch&) = delete;
-  StopWatch& operator=(const StopWatch&) = delete;
+  RunEndWatch(const RunEndWatch&) = delete;
+  RunEndWatch& operator=(const RunEndWatch&) = delete;
 
  private:
+  using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kPollInterval{20};
+  static constexpr std::chrono::milliseconds kFaultEndGrace{500};
   std::mutex mutex_;
   std::condition_variable woken_;
   bool done_ = false;
@@ -106,7 +120,7 @@ int run_debug_server_mode(GameSession& s) {
     TcpGuestWorker worker(s);
     if (worker.start()) {
       debug::TcpDebugServer server;
-      const StopWatch watch(server);
+      const RunEndWatch watch(server, worker);
       served = server.run(s.args.tcp_port, server_context(s, worker));
     } else {
       std::fprintf(stderr, "[gbavantro:runtime] --tcp: could not start the guest worker thread\n");

@@ -82,8 +82,8 @@ void TcpGuestWorker::loop() {
       remember_images_if_due(session_);
     }
     lock.lock();
-    // The run is over: the worker parks below, nothing runs again, and the server ends the
-    // session at its next reply.
+    // The run is over: the worker parks below and nothing runs again. The session ends on the
+    // reply of a request in service, or else at once (the run's end watch sees the flag).
     if (runtime_guest_fault_pending()) faulted_ = true;
     if (command == kStep) {
       step_reached_vblank_ = reached_vblank;

@@ -4,15 +4,21 @@ test, each in a fresh folder.
 
 Usage: session_end_e2e.py <build dir> <scenario> <folder of the game that plays the demo>
 Scenarios: guest_fault (a faulting guest ends the session on the reply that met it, exit 1),
-           fault_while_running (a guest that faults running freely ends it at the next request),
+           fault_while_running (a client asking while the guest runs freely sees the fault in a reply),
+           fault_with_idle_client (a guest that faults running freely sends an idle client the
+               fault's reply line, and the run ends by itself),
+           fault_without_client (a guest that faults running freely after its client left ends
+               the run by itself),
            counters (SWI and VBlank counts follow the frames; a slice's cycles are its own),
            port_values (ports outside 1..65535 are refused before anything runs),
            states_while_running (a save or load parks a running guest and says so),
            impossible_picture_state (a state with a VCOUNT no line has is refused),
            long_line (a 10 MB line is read to its end and answered).
 """
+import json
 import os
 import re
+import socket
 import struct
 import subprocess
 import time
@@ -29,6 +35,8 @@ PPU_VCOUNT_AT = 12
 # its interrupt handler then nests without end. The state itself is well formed.
 RUNAWAY_SUPERVISOR_STACK = 0x03007F00
 IRQ_DEPTH_FAULT = "runtime_irq: nesting depth 64 reached"
+# A run whose guest faulted ends by itself within a second; far beyond that it hangs.
+FAULT_END_HANG_GUARD = 5
 TCP_REFUSAL = "invalid --tcp value (expected 1..65535)"
 DEMO_FRAMES = 60
 LONG_LINE_BYTES = 10_000_000
@@ -125,6 +133,45 @@ def scenario_fault_while_running(folder):
     expect_faulted_exit(game, c)
 
 
+def running_runaway(folder):
+    """A game running the runaway state freely, and its client."""
+    runaway = runaway_state(folder)
+    game = Game(subfolder(folder, "session"))
+    c = game.connect()
+    assert c.ask_raw_path("savestate_load", runaway)["ok"]
+    assert c.ask({"cmd": "continue"})["run"] == "running"
+    return game, c
+
+
+def expect_ends_by_itself(game):
+    try:
+        return game.wait(limit=FAULT_END_HANG_GUARD)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("the faulted run waits for a request that never comes") from None
+
+
+def scenario_fault_with_idle_client(folder):
+    game, c = running_runaway(folder)
+    c.sock.settimeout(FAULT_END_HANG_GUARD)
+    try:
+        line = c.file.readline()
+    except socket.timeout:
+        raise AssertionError("the idle client never heard of the fault") from None
+    reply = json.loads(line)
+    assert reply["ok"] is False and reply["guest_fault"].startswith(IRQ_DEPTH_FAULT), reply
+    assert expect_ends_by_itself(game) == 1
+    expect_faulted_exit(game, c)
+
+
+def scenario_fault_without_client(folder):
+    game, c = running_runaway(folder)
+    c.close()
+    assert expect_ends_by_itself(game) == 1, "a guest fault ends the run with exit code 1"
+    err = read(game.folder, "stderr.txt")
+    assert err.count(IRQ_DEPTH_FAULT) == 1, err
+    assert "self_heal_coverage=" in read(game.folder, "stdout.txt"), "the run ended through its exit reports"
+
+
 def scenario_counters(folder):
     game = Game(folder)
     c = game.connect()
@@ -207,6 +254,8 @@ def main():
     run_scenario({
         "guest_fault": scenario_guest_fault,
         "fault_while_running": scenario_fault_while_running,
+        "fault_with_idle_client": scenario_fault_with_idle_client,
+        "fault_without_client": scenario_fault_without_client,
         "counters": scenario_counters,
         "port_values": scenario_port_values,
         "states_while_running": scenario_states_while_running,
