@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -191,9 +192,13 @@ class EepromSaveSizes : public ::testing::Test {
     SCOPED_TRACE(std::string("SIGKILL at the flush's ") + point);
     const Bytes before = read_bytes(dir.file(save));
     const std::string resolved = (fs::canonical(dir.path()) / save).string();
+    // A sanitizer build's game would refuse a preloaded library ahead of its runtime.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string asan_options = std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
     const ProgramResult r = run_program(ProgramRun{
         exe, game(cart, save, kRunForever), dir.path(),
-        {{"LD_PRELOAD", GBAVANTRO_FLUSH_PAUSE_PRELOAD}, {"FLUSH_PAUSE_SAVE", resolved}, {"FLUSH_PAUSE_AT", point}},
+        {{"LD_PRELOAD", GBAVANTRO_FLUSH_PAUSE_PRELOAD}, {"FLUSH_PAUSE_SAVE", resolved}, {"FLUSH_PAUSE_AT", point},
+         {"ASAN_OPTIONS", asan_options}},
         [](pid_t pid, const fs::path&) {
           const auto deadline = Clock::now() + kPatience;
           while (Clock::now() < deadline && !stopped(pid)) std::this_thread::sleep_for(kPoll);
@@ -236,9 +241,11 @@ class EepromSaveSizes : public ::testing::Test {
     const std::string note = "save file " + dir.file(save) + " is " + std::to_string(file.size()) +
                              " bytes; the game's EEPROM holds " + std::to_string(chip) + ": ";
     EXPECT_EQ(count_of(first.err, note), other_length ? 1u : 0u) << first.err;
-    if (file.size() > chip) {
-      EXPECT_TRUE(has(first.err, note + "the bytes past " + std::to_string(chip) + " are kept as they are\n"))
-          << first.err;
+    if (other_length) {
+      const std::string fate = file.size() > chip ? "the bytes past " + std::to_string(chip) + " are kept as they are"
+                                                  : "the bytes past " + std::to_string(file.size()) +
+                                                        " are written erased (0xFF)";
+      EXPECT_TRUE(has(first.err, note + fate + "\n")) << first.err;
     }
 
     const InProcessRun second = play(cart, save, extra);
