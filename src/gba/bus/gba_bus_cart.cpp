@@ -20,12 +20,23 @@ constexpr std::uint32_t kThumbCartPcLast = 0x0E000000 - kThumbPrefetchAhead - 1;
 constexpr std::uint32_t kHalfwordInBothHalves = 0x10001;
 constexpr std::uint16_t kEepromBitMask = 0xFFFF;
 constexpr std::uint8_t kByteMask = 0xFF;
+constexpr int kEepromDmaChannel = 3;  // the only channel that writes to the cartridge bus
 
 // The GPIO registers occupy ROM offsets 0xC4-0xC9; an access of `width` bytes is theirs when it
 // starts at 0xC4 and does not run past the control register.
 bool in_gpio_window(std::uint32_t offset, std::uint8_t width) {
   const std::uint32_t last_start = kGpioControl + 1 - (width == 4 ? 3u : width == 2 ? 1u : 0u);
   return offset >= kGpioData && offset <= last_start;
+}
+
+// The unit count of the DMA 3 transfer under way toward the EEPROM window, 0 when none is: the
+// bits the processor stores there itself come with no count. The enable bit stays set until
+// the transfer's last unit has gone out.
+std::uint32_t eeprom_transfer_units(const GbaIo& io) {
+  const std::uint16_t control = io.load16(io::dma_cnt_h(kEepromDmaChannel));
+  const std::uint32_t destination = io.load32(io::dma_dad(kEepromDmaChannel)) & io::kDmaAddressMask;
+  if ((control & io::kDmaEnable) == 0 || (destination >> kTopByteShift) != kEepromWindowTopByte) return 0;
+  return io.load16(io::dma_cnt_l(kEepromDmaChannel));
 }
 
 std::uint32_t replicate_byte(std::uint8_t byte, std::uint8_t width) {
@@ -102,6 +113,7 @@ void GbaBus::write_rom(std::uint32_t address, std::uint32_t value, std::uint8_t 
     return;
   }
   if (save.eeprom_enabled && (address >> kTopByteShift) == kEepromWindowTopByte) {
+    if (save.eeprom_waits_for_size()) save.hear_eeprom_transfer(eeprom_transfer_units(io));
     save.eeprom_write_bit(static_cast<std::uint16_t>(value & kEepromBitMask));
     return;
   }

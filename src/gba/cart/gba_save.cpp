@@ -175,15 +175,25 @@ void GbaSave::eeprom_write_bit(std::uint16_t value) {
   reset_eeprom_transfer();
 }
 
+void GbaSave::hear_eeprom_transfer(std::uint32_t units) {
+  if (!eeprom_waits_for_size() || !eeprom_bits.empty()) return;
+  switch (units) {
+    case kEepromSmallReadRequestBits:
+    case kEepromSmallWriteRequestBits: set_eeprom_geometry(kEepromSmallSize); break;
+    case kEepromLargeReadRequestBits:
+    case kEepromLargeWriteRequestBits: set_eeprom_geometry(kEepromMaxSize); break;
+    default: break;  // bits fed one by one, or a transfer of no request's length
+  }
+}
+
 // An unsized chip read while a request of the small chip's length waits: the game spoke 6-bit
 // addresses, so the chip is the 512-byte one and the request completes now.
 void GbaSave::settle_pending_eeprom_request() {
   const std::uint32_t n = eeprom_bits.size();
   if (n < kEepromKindBits) return;
   const std::uint32_t kind = eeprom_bits[0] * 2u + eeprom_bits[1];
-  const bool small_read = kind == kEepromReadKind && n == kEepromKindBits + kEepromSmallAddressBits + kEepromReadTailBits;
-  const bool small_write =
-      kind == kEepromWriteKind && n == kEepromKindBits + kEepromSmallAddressBits + kEepromWriteTailBits;
+  const bool small_read = kind == kEepromReadKind && n == kEepromSmallReadRequestBits;
+  const bool small_write = kind == kEepromWriteKind && n == kEepromSmallWriteRequestBits;
   if (!small_read && !small_write) return;
   set_eeprom_geometry(kEepromSmallSize);
   if (small_read) {

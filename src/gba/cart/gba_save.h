@@ -32,6 +32,12 @@ inline constexpr std::uint32_t kEepromReplyBits = 68;  // 4 dummy bits, then 64 
 // dropped.
 inline constexpr std::uint32_t kEepromBitCapacity =
     kEepromKindBits + kEepromLargeAddressBits + kEepromWriteTailBits + 1;
+// Whole requests in bits, one per DMA unit: 9 and 73 on the 512-byte chip, 17 and 81 on the
+// 8 KiB one.
+inline constexpr std::uint32_t kEepromSmallReadRequestBits = kEepromKindBits + kEepromSmallAddressBits + kEepromReadTailBits;
+inline constexpr std::uint32_t kEepromSmallWriteRequestBits = kEepromKindBits + kEepromSmallAddressBits + kEepromWriteTailBits;
+inline constexpr std::uint32_t kEepromLargeReadRequestBits = kEepromKindBits + kEepromLargeAddressBits + kEepromReadTailBits;
+inline constexpr std::uint32_t kEepromLargeWriteRequestBits = kEepromKindBits + kEepromLargeAddressBits + kEepromWriteTailBits;
 
 inline constexpr std::uint64_t kFlashBankSize = 64 * 1024;
 inline constexpr std::uint64_t kFlashSize64K = 64 * 1024;
@@ -118,7 +124,8 @@ class GbaSave {
   // Configuration by the game runner: one kind, before the first guest instruction. An EEPROM
   // configured with size 0 takes the size the game's first request speaks (6 address bits: 512
   // bytes, 14: 8 KiB), as a cartridge's own chip would answer; until then eeprom_size is the
-  // largest and eeprom_address_bits is 0.
+  // largest and eeprom_address_bits is 0, and a loaded image sits in the cells unchanged, byte i
+  // at cell i, for whichever chip the game turns out to speak to.
   void configure_sram(std::uint64_t size);
   void configure_eeprom(std::uint64_t size);
   void configure_flash(std::uint64_t size);
@@ -127,6 +134,12 @@ class GbaSave {
   std::uint8_t sram_read(std::uint32_t offset) const;
   void sram_write(std::uint32_t offset, std::uint8_t value);
   void eeprom_write_bit(std::uint16_t value);
+  // The unit count of the DMA transfer that carries the bits about to arrive. The console's
+  // games send every request in one transfer, so a chip still waiting for its size learns the
+  // game's address width from it before the request's first bit; a count that is no whole
+  // request of either chip tells nothing.
+  void hear_eeprom_transfer(std::uint32_t units);
+  bool eeprom_waits_for_size() const { return eeprom_enabled && eeprom_address_bits == 0; }
   std::uint16_t eeprom_read_bit();
   std::uint8_t flash_read(std::uint32_t offset) const;
   void flash_write(std::uint32_t offset, std::uint8_t value);
@@ -152,6 +165,7 @@ class GbaSave {
   void reset_eeprom_transfer();
   void set_eeprom_geometry(std::uint64_t size);
   void settle_pending_eeprom_request();
+  void keep_eeprom_size(std::uint64_t size);
   void flash_erase_chip();
   void flash_erase_sector(std::uint32_t address);
   void flash_program(std::uint32_t address, std::uint8_t value);

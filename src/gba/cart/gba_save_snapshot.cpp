@@ -80,6 +80,8 @@ void GbaSave::deserialize(SnapshotReader& reader) {
 }
 
 void GbaSave::deserialize_eeprom(SnapshotReader& reader) {
+  const bool was_sized = eeprom_enabled && eeprom_address_bits != 0;
+  const std::uint64_t sized_at = eeprom_size;
   eeprom_enabled = reader.u8() != 0;
   dirty = reader.u8() != 0;
   eeprom_size = reader.u64();
@@ -121,6 +123,16 @@ void GbaSave::deserialize_eeprom(SnapshotReader& reader) {
     eeprom_read_offset = 0;
     eeprom_read_index = 0;
   }
+  if (was_sized && eeprom_enabled && eeprom_address_bits == 0) keep_eeprom_size(sized_at);
+}
+
+// A state taken before the game first spoke to its chip, loaded once the chip has its size: the
+// size is the cartridge's, not the moment's, so the chip keeps it, and the game, speaking again
+// from the state on, finds the chip it already spoke to. A request the state left half-sent
+// that is too long for this chip is dropped, as the chip would drop it at the next bit.
+void GbaSave::keep_eeprom_size(std::uint64_t size) {
+  set_eeprom_geometry(size);
+  if (eeprom_bits.size() > kEepromKindBits + eeprom_address_bits + kEepromWriteTailBits) eeprom_bits.clear();
 }
 
 void GbaSave::deserialize_flash(SnapshotReader& reader) {

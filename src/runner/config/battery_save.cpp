@@ -1,9 +1,11 @@
 #include "runner/config/battery_save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -44,7 +46,7 @@ bool BatterySave::load(const SaveConfiguration& config, const std::string& save_
   switch (type_) {
     case gba::SaveType::sram: chip_.configure_sram(config.size); break;
     // With no size given the chip answers the address width the game's first request speaks,
-    // as the cartridge's own 512-byte or 8 KiB chip would, unless the save file names it first.
+    // as the cartridge's own 512-byte or 8 KiB chip would: the file's length says nothing of it.
     case gba::SaveType::eeprom:
       follow_chip_ = config.size_defaulted;
       chip_.configure_eeprom(follow_chip_ ? 0 : config.size);
@@ -63,20 +65,21 @@ bool BatterySave::load(const SaveConfiguration& config, const std::string& save_
   std::uint64_t file_bytes = 0;
   std::vector<std::uint8_t> bytes;
   if (!file_size(path_, &file_bytes, error)) return false;
-  if (file_bytes > size_) {
+  if (file_bytes > largest_file()) {
     if (error) {
       *error = "save file too large: " + path_ + " (" + std::to_string(file_bytes) + " bytes, " +
-               chip_word(type_) + " is " + std::to_string(size_) + " bytes)";
+               (type_ == gba::SaveType::eeprom ? std::string("an EEPROM save is at most ")
+                                               : std::string(chip_word(type_)) + " is ") +
+               std::to_string(largest_file()) + " bytes)";
     }
     return false;
   }
-  if (follow_chip_) size_eeprom_from_file(file_bytes);
   if (!read_file(path_, &bytes, error)) return false;
 
   bool loaded = false;
   switch (type_) {
     case gba::SaveType::sram: loaded = chip_.load_sram_bytes(bytes.data(), bytes.size()); break;
-    case gba::SaveType::eeprom: loaded = chip_.load_eeprom_bytes(bytes.data(), bytes.size()); break;
+    case gba::SaveType::eeprom: loaded = load_eeprom(std::move(bytes)); break;
     case gba::SaveType::flash512:
     case gba::SaveType::flash1m: loaded = chip_.load_flash_bytes(bytes.data(), bytes.size()); break;
     case gba::SaveType::none: break;
@@ -85,22 +88,45 @@ bool BatterySave::load(const SaveConfiguration& config, const std::string& save_
     if (error) *error = std::string("failed to load ") + chip_word(type_) + " save " + path_;
     return false;
   }
-  if (!quiet_) {
-    std::printf("save_loaded path=\"%s\" size=%zu/%zu\n", path_.c_str(), bytes.size(),
-                static_cast<std::size_t>(configured_size()));
-    std::fflush(stdout);
-  }
+  loaded_bytes_ = file_bytes;
+  found_file_ = true;
+  tell_loaded_if_sized();
   return true;
 }
 
-// The save of a 512-byte chip is 512 bytes long; anything longer can only come from the 8 KiB
-// chip. A shorter file names no chip, and the game's first request still decides.
-void BatterySave::size_eeprom_from_file(std::uint64_t file_bytes) {
-  if (file_bytes == gba::kEepromSmallSize) {
-    chip_.configure_eeprom(gba::kEepromSmallSize);
-  } else if (file_bytes > gba::kEepromSmallSize) {
-    chip_.configure_eeprom(gba::kEepromMaxSize);
+// The file's bytes go to the cells they name, as many as the chip holds now (all of them while
+// it waits for the game); the whole file is kept, for the bytes past the chip.
+bool BatterySave::load_eeprom(std::vector<std::uint8_t> bytes) {
+  const std::uint64_t count = std::min<std::uint64_t>(bytes.size(), chip_.eeprom_size);
+  if (!chip_.load_eeprom_bytes(bytes.data(), count)) return false;
+  eeprom_file_ = std::move(bytes);
+  return true;
+}
+
+std::uint64_t BatterySave::largest_file() const {
+  return type_ == gba::SaveType::eeprom ? gba::kEepromMaxSize : size_;
+}
+
+// The load's status line names the chip's size, which an EEPROM of no configured size learns
+// only from the game: the line waits for it, and so does the note on a file of another length.
+void BatterySave::tell_loaded_if_sized() {
+  if (!found_file_ || told_loaded_) return;
+  const std::uint64_t chip = chip_size();
+  if (chip == 0) return;
+  told_loaded_ = true;
+  if (!quiet_) {
+    std::printf("save_loaded path=\"%s\" size=%zu/%zu\n", path_.c_str(), static_cast<std::size_t>(loaded_bytes_),
+                static_cast<std::size_t>(chip));
+    std::fflush(stdout);
   }
+  if (type_ != gba::SaveType::eeprom || loaded_bytes_ == 0 || loaded_bytes_ == chip) return;
+  const std::string file = std::to_string(loaded_bytes_);
+  const std::string held = std::to_string(chip);
+  const std::string fate = loaded_bytes_ > chip ? "the bytes past " + held + " are kept as they are"
+                                                : "the bytes past " + file + " are written erased (0xFF)";
+  std::fprintf(stderr, "[gbavantro:runtime] save file %s is %s bytes; the game's EEPROM holds %s: %s\n",
+               path_.c_str(), file.c_str(), held.c_str(), fate.c_str());
+  std::fflush(stderr);
 }
 
 BatterySave::~BatterySave() {
@@ -193,7 +219,14 @@ std::uint64_t BatterySave::configured_size() const {
 std::vector<std::uint8_t> BatterySave::image() const {
   switch (type_) {
     case gba::SaveType::sram: return chip_.sram_bytes();
-    case gba::SaveType::eeprom: return chip_.eeprom_bytes();
+    case gba::SaveType::eeprom: {
+      // Past the chip the file keeps what it held: the game cannot reach those bytes.
+      std::vector<std::uint8_t> bytes = chip_.eeprom_bytes();
+      if (eeprom_file_.size() > bytes.size()) {
+        bytes.insert(bytes.end(), eeprom_file_.begin() + static_cast<std::ptrdiff_t>(bytes.size()), eeprom_file_.end());
+      }
+      return bytes;
+    }
     case gba::SaveType::flash512:
     case gba::SaveType::flash1m: return chip_.flash_bytes();
     case gba::SaveType::none: break;
@@ -208,12 +241,20 @@ bool BatterySave::fail_flush(std::string text) {
   return false;
 }
 
-std::uint64_t BatterySave::image_size() const {
+// 0 while an EEPROM of no configured size waits for the game's first request.
+std::uint64_t BatterySave::chip_size() const {
   if (!follow_chip_) return size_;
-  return chip_.eeprom_address_bits == 0 ? 0 : chip_.eeprom_size;  // 0: the game has not spoken yet
+  return chip_.eeprom_address_bits == 0 ? 0 : chip_.eeprom_size;
+}
+
+std::uint64_t BatterySave::image_size() const {
+  const std::uint64_t chip = chip_size();
+  if (type_ != gba::SaveType::eeprom || chip == 0) return chip;
+  return std::max<std::uint64_t>(chip, eeprom_file_.size());
 }
 
 bool BatterySave::flush() {
+  tell_loaded_if_sized();
   if (!has_chip() || path_.empty() || !chip_.dirty) return true;
   const std::uint64_t expected = image_size();
   if (expected == 0) return true;  // an EEPROM that has not settled holds nothing the game wrote
@@ -259,6 +300,7 @@ bool BatterySave::flush() {
 }
 
 void BatterySave::flush_if_due(std::uint64_t frame) {
+  if (!told_loaded_) tell_loaded_if_sized();
   if (frame < last_flush_frame_) last_flush_frame_ = frame;  // a state load went back in time
   if (!chip_.dirty || frame - last_flush_frame_ < kSaveFlushIntervalFrames) return;
   flush();

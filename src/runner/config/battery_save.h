@@ -35,10 +35,13 @@ class BatterySave {
   // the file at save_path (empty: derived from rom_path) into it. A missing file leaves the
   // chip erased; a file larger than the chip is refused before it is read. A save that cannot
   // be checked (any error but a missing file) or that is not a regular file (a device, FIFO or
-  // folder) is refused: the run must never start blank over a save it could not read. An EEPROM
-  // without a configured size takes its size from the file (512 bytes: the 512-byte chip; more:
-  // the 8 KiB one) or, without one, from the game's first request. On failure *error holds the
-  // line to print after the "[gbavantro:runtime] " tag, and the run must end.
+  // folder) is refused: the run must never start blank over a save it could not read.
+  // An EEPROM save is the exception on length: the file supplies bytes, never the chip's size.
+  // Byte i of the file is byte i of the chip; a file of up to 8 KiB is taken whatever the chip,
+  // the bytes past the chip are written back as they were, and a shorter file is filled with
+  // erased bytes. Without a configured size the chip takes the address width of the game's first
+  // request. On failure *error holds the line to print after the "[gbavantro:runtime] " tag, and
+  // the run must end.
   bool load(const SaveConfiguration& config, const std::string& save_path, const std::string& rom_path,
             std::string* error);
 
@@ -54,12 +57,15 @@ class BatterySave {
   // previous file stays as it was, the chip stays dirty so a later flush tries again, the reason
   // is printed on standard error and kept in error(). An image whose size is not the configured
   // chip's (a state load brought in another chip) is never written; an EEPROM without a
-  // configured size writes the size it settled on.
+  // configured size writes the size it settled on, and an EEPROM file longer than its chip keeps
+  // its length and its bytes past the chip.
   bool flush();
 
   // The periodic schedule: start() when the loop starts, flush_if_due() with the frame counter
   // wherever frames advance. A failed flush still waits for the next interval; a counter that
-  // went back (a state load) starts the interval again from there.
+  // went back (a state load) starts the interval again from there. An EEPROM of no configured
+  // size gets its save_loaded line here, once the game has sized the chip, with one line on
+  // standard error when the file's length differs from the chip's.
   void start(std::uint64_t frame) { last_flush_frame_ = frame; }
   void flush_if_due(std::uint64_t frame);
 
@@ -69,8 +75,11 @@ class BatterySave {
 
  private:
   std::uint64_t configured_size() const;
+  std::uint64_t largest_file() const;
+  std::uint64_t chip_size() const;
   std::uint64_t image_size() const;
-  void size_eeprom_from_file(std::uint64_t file_bytes);
+  bool load_eeprom(std::vector<std::uint8_t> bytes);
+  void tell_loaded_if_sized();
   std::vector<std::uint8_t> image() const;
   bool fail_flush(std::string text);
   bool check_file(bool* exists, std::string* error) const;
@@ -80,10 +89,15 @@ class BatterySave {
   gba::GbaSave& chip_;
   bool quiet_;
   gba::SaveType type_ = gba::SaveType::none;
-  std::uint64_t size_ = 0;  // the configured chip's image size: the only size ever written
-  // An EEPROM of no configured size: size_ (the largest chip's) only bounds the file it loads;
-  // the size written is the one the chip settled on (image_size()).
+  std::uint64_t size_ = 0;  // the configured chip's size: the only chip size ever written
+  // An EEPROM of no configured size: size_ is the largest chip's and means nothing; the chip
+  // size written is the one the chip settled on (chip_size()).
   bool follow_chip_ = false;
+  // The EEPROM save as found, whose bytes past the chip each flush writes back unchanged.
+  std::vector<std::uint8_t> eeprom_file_;
+  bool found_file_ = false;
+  std::uint64_t loaded_bytes_ = 0;
+  bool told_loaded_ = false;  // the save_loaded line (and any note on the length) went out
   std::string path_;
   platform::LockFile lock_;
   std::vector<std::filesystem::path> made_folders_;  // for the lock file, deepest first

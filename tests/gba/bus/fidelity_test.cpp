@@ -1,6 +1,7 @@
 // Register and memory rules as the console has them: power-on affine diagonals, DISPSTAT's
 // VBlank flag, the keypad interrupt, immediate DMA with the repeat bit, DMA through the VRAM
-// mirror, and the save window's chip identities and floating data lines.
+// mirror, the save window's chip identities and floating data lines, and the EEPROM's size
+// taken from the game's requests.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -168,6 +169,57 @@ TEST(SaveWindow, UnsizedEepromSizedByAFirstReadOfSixBitAddresses) {
   send_bits(*bus, 0, 1);
   EXPECT_EQ(read_reply(*bus) >> 56, 0xA5u);
   EXPECT_EQ(bus->save.eeprom_size, 512u);
+}
+
+// The games send each EEPROM request in one DMA 3 transfer of halfwords: an unsized chip takes
+// its address width from the transfer's length, before it has seen a bit. A 6-bit write that the
+// game follows at once with the next request, without polling for ready in between, is then a
+// whole write of the 512-byte chip and not the first 73 bits of an 8 KiB one.
+TEST(SaveWindow, UnsizedEepromTakesItsWidthFromTheDmaLength) {
+  constexpr std::uint64_t kData = 0x0123456789ABCDEFull;
+  constexpr std::uint32_t kBlock = 5;
+  constexpr std::uint32_t kStream = 0x02000000;
+  constexpr std::uint32_t kReply = 0x02001000;
+  constexpr std::uint32_t kPort = 0x0D000000;
+  constexpr std::uint32_t kReplyBits = 68;
+  struct Case {
+    const char* what;
+    std::uint32_t address_bits;
+    std::uint64_t size;
+  };
+  for (const Case c : {Case{"6-bit addresses", 6, 512}, Case{"14-bit addresses", 14, 8192}}) {
+    SCOPED_TRACE(c.what);
+    auto bus = testing::make_bus();
+    const std::vector<std::uint8_t> rom(0x100);
+    testing::attach_rom(*bus, rom);
+    bus->save.configure_eeprom(0);
+    const auto dma3 = [&](std::uint32_t source, std::uint32_t dest, std::uint32_t units) {
+      bus->io.write32(dma_sad(3), source);
+      bus->io.write32(dma_dad(3), dest);
+      bus->io.write32(dma_cnt_l(3), units | (std::uint32_t{kEnable} << 16));
+    };
+    const auto send = [&](std::uint32_t kind, std::uint32_t block, const std::uint64_t* data) {
+      std::uint32_t n = 0;
+      const auto put = [&](std::uint64_t value, std::uint32_t bits) {
+        for (std::uint32_t i = bits; i-- > 0;) bus->write16(kStream + 2 * n++, static_cast<std::uint16_t>((value >> i) & 1u));
+      };
+      put(kind, 2);
+      put(block, c.address_bits);
+      if (data != nullptr) put(*data, 64);
+      put(0, 1);
+      dma3(kStream, kPort, n);
+    };
+
+    send(0b10, kBlock, &kData);  // write, and no poll for ready
+    EXPECT_EQ(bus->save.eeprom_size, c.size);
+    EXPECT_EQ(bus->save.eeprom_address_bits, c.address_bits);
+    send(0b11, kBlock, nullptr);  // read it back
+    dma3(kPort, kReply, kReplyBits);
+    std::uint64_t data = 0;
+    for (std::uint32_t i = 4; i < kReplyBits; ++i) data = (data << 1) | (bus->read16(kReply + 2 * i) & 1u);
+    EXPECT_EQ(data, kData);
+    EXPECT_EQ(bus->save.eeprom_cells[kBlock * 8], 0x01);
+  }
 }
 
 }  // namespace

@@ -64,11 +64,12 @@ struct LoadCase {
   const char* word;
 };
 
+// An EEPROM file may be longer than its chip, up to the largest chip's 8 KiB (the EEPROM tests).
 TEST(BatterySave, FileOneByteLongerThanTheChipIsRefused) {
-  const LoadCase cases[] = {{gba::SaveType::sram, kSram, "SRAM"},
-                            {gba::SaveType::eeprom, 512, "EEPROM"},
-                            {gba::SaveType::flash512, 65536, "flash"},
-                            {gba::SaveType::flash1m, 131072, "flash"}};
+  const LoadCase cases[] = {{gba::SaveType::sram, kSram, "SRAM is"},
+                            {gba::SaveType::eeprom, 8192, "an EEPROM save is at most"},
+                            {gba::SaveType::flash512, 65536, "flash is"},
+                            {gba::SaveType::flash1m, 131072, "flash is"}};
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.word);
     testing::TempDir dir;
@@ -78,7 +79,7 @@ TEST(BatterySave, FileOneByteLongerThanTheChipIsRefused) {
     std::string error;
     EXPECT_FALSE(save.load(config(c.type, c.chip_size), path, "", &error));
     EXPECT_EQ(error, "save file too large: " + path + " (" + std::to_string(c.chip_size + 1) + " bytes, " +
-                         c.word + " is " + std::to_string(c.chip_size) + " bytes)");
+                         c.word + " " + std::to_string(c.chip_size) + " bytes)");
   }
 }
 

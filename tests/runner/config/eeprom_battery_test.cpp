@@ -1,8 +1,9 @@
-// An EEPROM save of no configured size: the save file, else the game's first request, sizes the
-// chip, and every flush writes the size the chip settled on. A configured size holds whatever
-// the game speaks.
+// An EEPROM save of no configured size: the game's first request sizes the chip, whatever the
+// save file's length, and every flush writes the size the chip settled on, with the file's
+// bytes past the chip kept. A configured size holds whatever the game speaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -65,32 +66,41 @@ TEST(EepromBatterySave, TheSizeTheChipSettledOnReachesTheDisk) {
     const char* name;
     std::optional<std::size_t> file_bytes;  // the save found at start-up
     std::uint32_t game_address_bits;        // what the game speaks
-    std::uint64_t chip_size;                // what the chip and the written file come to
-    bool file_decides;                      // sized before the game's first request
+    std::uint64_t chip_size;                // what the chip comes to
   };
   const Case cases[] = {
-      {"no save, 6-bit game", std::nullopt, 6, 512, false},
-      {"no save, 14-bit game", std::nullopt, 14, 8192, false},
-      {"512-byte save", 512, 6, 512, true},
-      {"8 KiB save", 8192, 14, 8192, true},
-      {"an 8 KiB chip's save cut short", 1000, 14, 8192, true},
-      {"100-byte save, 6-bit game", 100, 6, 512, false},
-      {"100-byte save, 14-bit game", 100, 14, 8192, false},
+      {"no save, 6-bit game", std::nullopt, 6, 512},
+      {"no save, 14-bit game", std::nullopt, 14, 8192},
+      {"512-byte save", 512, 6, 512},
+      {"8 KiB save", 8192, 14, 8192},
+      {"an 8 KiB chip's save cut short", 1000, 14, 8192},
+      {"100-byte save, 6-bit game", 100, 6, 512},
+      {"100-byte save, 14-bit game", 100, 14, 8192},
+      {"512-byte save, 14-bit game", 512, 14, 8192},
+      {"8 KiB save, 6-bit game", 8192, 6, 512},
+      {"513-byte save, 6-bit game", 513, 6, 512},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SaveOnDisk s(c.file_bytes);
     std::string error;
     ASSERT_TRUE(s.save.load(eeprom_config(0), s.path, "", &error)) << error;
-    EXPECT_EQ(s.chip.eeprom_address_bits, c.file_decides ? c.game_address_bits : 0u);
+    EXPECT_EQ(s.chip.eeprom_address_bits, 0u) << "the file never sizes the chip";
 
     write_block(s.chip, c.game_address_bits, last_block(c.chip_size), kBlockData);
     ASSERT_EQ(s.chip.eeprom_size, c.chip_size);
     ASSERT_TRUE(s.save.flush()) << s.save.error();
     const std::vector<std::uint8_t> written = testing::read_bytes(s.path);
-    ASSERT_EQ(written.size(), c.chip_size);
+    const std::size_t file_bytes = c.file_bytes.value_or(0);
+    ASSERT_EQ(written.size(), std::max<std::size_t>(c.chip_size, file_bytes));
     EXPECT_EQ(written[c.chip_size - gba::kEepromBlockBytes], kBlockFirstByte);
     EXPECT_EQ(written[0], c.file_bytes ? kOldByte : gba::kErasedByte) << "the rest of the save is kept";
+    for (std::size_t i = c.chip_size; i < written.size(); ++i) {
+      ASSERT_EQ(written[i], kOldByte) << "byte " << i << " past the chip";
+    }
+    for (std::size_t i = file_bytes; i + gba::kEepromBlockBytes < c.chip_size; ++i) {
+      ASSERT_EQ(written[i], gba::kErasedByte) << "byte " << i << " past the file";
+    }
     EXPECT_FALSE(s.chip.dirty);
   }
 }
@@ -120,12 +130,23 @@ TEST(EepromBatterySave, AConfiguredSizeHolds) {
     EXPECT_EQ(testing::read_bytes(s.path).size(), c.configured);
   }
 
-  // A save longer than the configured chip is refused, never cut down.
-  SaveOnDisk s(8192);
+  // A save longer than the configured chip keeps its length and its bytes past the chip.
+  SaveOnDisk longer(8192);
   std::string error;
+  ASSERT_TRUE(longer.save.load(eeprom_config(512), longer.path, "", &error)) << error;
+  write_block(longer.chip, 6, 0, kBlockData);
+  ASSERT_TRUE(longer.save.flush()) << longer.save.error();
+  std::vector<std::uint8_t> expected(8192, kOldByte);
+  for (std::size_t i = 0; i < gba::kEepromBlockBytes; ++i) {
+    expected[i] = static_cast<std::uint8_t>(kBlockData >> (8 * (gba::kEepromBlockBytes - 1 - i)));
+  }
+  EXPECT_EQ(testing::read_bytes(longer.path), expected);
+
+  // Past the largest chip a file is no EEPROM save: refused, never cut down.
+  SaveOnDisk s(8193);
   EXPECT_FALSE(s.save.load(eeprom_config(512), s.path, "", &error));
-  EXPECT_EQ(error, "save file too large: " + s.path + " (8192 bytes, EEPROM is 512 bytes)");
-  EXPECT_EQ(testing::read_bytes(s.path), std::vector<std::uint8_t>(8192, kOldByte));
+  EXPECT_EQ(error, "save file too large: " + s.path + " (8193 bytes, an EEPROM save is at most 8192 bytes)");
+  EXPECT_EQ(testing::read_bytes(s.path), std::vector<std::uint8_t>(8193, kOldByte));
 }
 
 }  // namespace

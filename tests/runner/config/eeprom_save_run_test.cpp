@@ -144,7 +144,7 @@ TEST_F(EepromSaveRun, TheSaveOfEitherChipComesBackWholeInTheNextRun) {
     EXPECT_EQ(written->boots, 1u);
     EXPECT_EQ(written->verdict, std::uint32_t{EEPROM_VERDICT_ERASED});
 
-    // The save sizes the chip before the game speaks, and the game finds what it wrote.
+    // The game sizes its chip again and finds what it wrote.
     const ProgramResult second = run(args, source.env);
     ASSERT_EQ(second.exit_code, 0) << second.err;
     const std::string size = std::to_string(cart.chip_bytes);
@@ -201,8 +201,8 @@ TEST_F(EepromSaveRun, KillsWhileTheGameWritesLeaveTheOldOrANewWholeSave) {
   }
 }
 
-// A state written after the game settled its chip, loaded into a run whose chip has no size yet
-// (no save file) or was sized by the save file: the flushes write the state's chip.
+// A state written after the game settled its chip, loaded into a run whose chip has no size yet,
+// with no save file or with one: the flushes write the state's chip.
 class EepromStateRun : public EepromSaveRun, public ::testing::WithParamInterface<Cart> {};
 
 TEST_P(EepromStateRun, AStateKeepsTheChipsSizeInTheSave) {
@@ -224,8 +224,8 @@ TEST_P(EepromStateRun, AStateKeepsTheChipsSizeInTheSave) {
   ASSERT_FALSE(HasFatalFailure());
 
   for (const bool save_exists : {false, true}) {
-    SCOPED_TRACE(save_exists ? "save file sizes the chip" : "no save file");
-    const std::string save = save_exists ? "sized.sav" : "fresh.sav";
+    SCOPED_TRACE(save_exists ? "a save file" : "no save file");
+    const std::string save = save_exists ? "found.sav" : "fresh.sav";
     if (save_exists) {
       ASSERT_EQ(run(game(cart, save, std::to_string(kFrames).c_str())).exit_code, 0);
     }

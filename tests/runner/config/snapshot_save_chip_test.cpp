@@ -50,6 +50,9 @@ TEST(StateSaveChip, AnotherKindOrSizeIsRefusedAndChangesNothing) {
       {Chip::eeprom_small, Chip::eeprom_unsized, ""},
       {Chip::eeprom, Chip::eeprom_unsized, ""},
       {Chip::sram, Chip::eeprom_unsized, "state has SRAM of 32768 bytes, this run has EEPROM of 8192 bytes"},
+      // A state taken before the game spoke to its chip keeps the size the run's chip has.
+      {Chip::eeprom_unsized, Chip::eeprom_small, ""},
+      {Chip::eeprom_unsized, Chip::eeprom, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -68,6 +71,11 @@ TEST(StateSaveChip, AnotherKindOrSizeIsRefusedAndChangesNothing) {
     const bool loaded = debug::load_state_bytes(state.data(), state.size(), target.context(), &error);
     if (std::string(c.expected).empty()) {
       EXPECT_TRUE(loaded) << error;
+      if (c.run == Chip::eeprom_small || c.run == Chip::eeprom) {
+        EXPECT_EQ(target.bus->save.eeprom_size, c.run == Chip::eeprom ? gba::kEepromMaxSize : gba::kEepromSmallSize)
+            << "the chip's size changed under the game";
+        EXPECT_NE(target.bus->save.eeprom_address_bits, 0u);
+      }
       continue;
     }
     EXPECT_FALSE(loaded);
