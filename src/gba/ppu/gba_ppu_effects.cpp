@@ -14,7 +14,8 @@ namespace gba::ppu_line {
 // once for AVX2 and once without, and the two pass such vectors differently (in a register, or
 // in memory), so a helper that stayed a real call would be called with the wrong convention from
 // one of them: that is what an unoptimised build does with a plain `inline`. So every helper
-// here is forced inline, in every build type, and no such vector ever crosses a call.
+// that takes or returns such a vector is forced inline, in every build type, and no such vector
+// ever crosses a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
@@ -71,7 +72,7 @@ using HalfPixels = std::uint32_t __attribute__((vector_size(2 * kGroup)));
 
 using PixelBytes = std::uint8_t __attribute__((vector_size(16)));
 
-[[gnu::always_inline]] inline std::uint32_t coefficient(std::uint16_t value) {
+std::uint32_t coefficient(std::uint16_t value) {
   return std::min<std::uint32_t>(value & video::kBlendCoeffMask, video::kBlendCoeffMax);
 }
 
@@ -87,7 +88,9 @@ struct LineEffects {
   bool may_brighten;
 };
 
-[[gnu::always_inline]] inline LineEffects line_effects(const LineInput& in) {
+// Decoded once per line and never a vector in registers: a record this large is returned in
+// memory by both builds of the passes, so this may stay a call.
+LineEffects line_effects(const LineInput& in) {
   const std::uint32_t mode = (in.bldcnt >> video::kBldcntModeShift) & video::kBldcntModeMask;
   const std::uint16_t bldalpha = in.reg(video::BLDALPHA);
   const std::uint32_t evy = coefficient(in.reg(video::BLDY));
