@@ -33,19 +33,6 @@ bool fail(AtomicWriteFailure& failure, AtomicWriteStage stage, const char* what,
   return false;
 }
 
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 std::string folder_of(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -99,11 +86,51 @@ bool check_target(const std::string& target, mode_t* mode, bool* exists, AtomicW
   return true;
 }
 
-bool write_temporary(int fd, const std::string& temp, std::span<const std::uint8_t> bytes, mode_t mode,
+// Fills the temporary file through a stream and closes it, flushed to disk; fd is closed in
+// every case.
+bool write_temporary(int fd, const std::string& temp, const StreamFill& fill, mode_t mode,
                      AtomicWriteFailure& failure) {
-  if (::fchmod(fd, mode) != 0) return fail(failure, AtomicWriteStage::write, "cannot set the mode of", temp, errno);
-  if (!write_all(fd, bytes.data(), bytes.size())) return fail(failure, AtomicWriteStage::write, "cannot write", temp, errno);
-  if (::fsync(fd) != 0) return fail(failure, AtomicWriteStage::write, "cannot flush", temp, errno);
+  if (::fchmod(fd, mode) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return fail(failure, AtomicWriteStage::write, "cannot set the mode of", temp, err);
+  }
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    return fail(failure, AtomicWriteStage::write, "cannot write", temp, err);
+  }
+  errno = 0;
+  const bool filled = fill(f) && std::fflush(f) == 0 && !std::ferror(f);
+  if (!filled) {
+    const int err = errno != 0 ? errno : EIO;
+    std::fclose(f);
+    return fail(failure, AtomicWriteStage::write, "cannot write", temp, err);
+  }
+  if (::fsync(::fileno(f)) != 0) {
+    const int err = errno;
+    std::fclose(f);
+    return fail(failure, AtomicWriteStage::write, "cannot flush", temp, err);
+  }
+  if (std::fclose(f) != 0) return fail(failure, AtomicWriteStage::write, "cannot close", temp, errno);
+  return true;
+}
+
+// The null-device name refused, then symbolic links followed to the target a write lands on.
+bool checked_target(std::string_view path_view, std::string* target, AtomicWriteFailure& failure) {
+  // "NUL" is how settings say "no file". Here it would have to be either a file of that name or
+  // a write that reports success and keeps nothing; it is neither, so it is refused.
+  if (is_null_device_name(path_view)) {
+    failure = {AtomicWriteStage::not_regular, 0, std::string(path_view),
+               "cannot write " + std::string(path_view) + ": the null-device name is not a file"};
+    return false;
+  }
+  std::string reason;
+  if (!resolve_write_target(path_view, target, &reason)) {
+    failure = {AtomicWriteStage::check, ELOOP, std::string(path_view), reason};
+    return false;
+  }
   return true;
 }
 
@@ -150,20 +177,18 @@ bool resolve_write_target(std::string_view path_view, std::string* resolved, std
   return true;
 }
 
-bool write_file_atomic(std::string_view path_view, std::span<const std::uint8_t> bytes, AtomicWriteFailure& failure) {
-  // "NUL" is how settings say "no file". Here it would have to be either a file of that name or
-  // a write that reports success and keeps nothing; it is neither, so it is refused.
-  if (is_null_device_name(path_view)) {
-    failure = {AtomicWriteStage::not_regular, 0, std::string(path_view),
-               "cannot write " + std::string(path_view) + ": the null-device name is not a file"};
-    return false;
-  }
+bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> bytes, AtomicWriteFailure& failure) {
+  return write_file_atomic_streamed(
+      path,
+      [bytes](std::FILE* f) {
+        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+      },
+      failure);
+}
+
+bool write_file_atomic_streamed(std::string_view path_view, const StreamFill& fill, AtomicWriteFailure& failure) {
   std::string target;
-  std::string reason;
-  if (!resolve_write_target(path_view, &target, &reason)) {
-    failure = {AtomicWriteStage::check, ELOOP, std::string(path_view), reason};
-    return false;
-  }
+  if (!checked_target(path_view, &target, failure)) return false;
   mode_t mode = 0;
   bool exists = false;
   if (!check_target(target, &mode, &exists, failure)) return false;
@@ -172,15 +197,9 @@ bool write_file_atomic(std::string_view path_view, std::span<const std::uint8_t>
   std::string temp;
   const int fd = create_temporary(target, &temp);
   if (fd < 0) return fail(failure, AtomicWriteStage::create, "cannot create", temp, errno);
-  if (!write_temporary(fd, temp, bytes, mode, failure)) {
-    ::close(fd);
+  if (!write_temporary(fd, temp, fill, mode, failure)) {
     ::unlink(temp.c_str());
     return false;
-  }
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return fail(failure, AtomicWriteStage::write, "cannot close", temp, err);
   }
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
     const int err = errno;
@@ -189,6 +208,45 @@ bool write_file_atomic(std::string_view path_view, std::span<const std::uint8_t>
   }
   sync_folder(target);
   return true;
+}
+
+bool write_file_atomic_streamed(std::string_view path, const StreamFill& fill, std::string* error) {
+  AtomicWriteFailure failure;
+  if (write_file_atomic_streamed(path, fill, failure)) return true;
+  if (error) *error = failure.message;
+  return false;
+}
+
+std::FILE* open_file_for_writing(std::string_view path_view, std::string* error) {
+  AtomicWriteFailure failure;
+  std::string target;
+  mode_t mode = 0;
+  bool exists = false;
+  if (!checked_target(path_view, &target, failure) || !check_target(target, &mode, &exists, failure)) {
+    if (error) *error = failure.message;
+    return nullptr;
+  }
+  // Something put at the target after the check must not hold the open either: a FIFO without
+  // a reader fails at once in the non-blocking open, and anything not regular is refused after.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                        kNewFileMode);
+  if (fd < 0) {
+    fail(failure, AtomicWriteStage::create, "cannot create", target, errno);
+    if (error) *error = failure.message;
+    return nullptr;
+  }
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  std::FILE* f = nullptr;
+  if (regular && ::ftruncate(fd, 0) == 0 && ::fcntl(fd, F_SETFL, 0) == 0) f = ::fdopen(fd, "w");
+  if (f == nullptr) {
+    const int err = regular ? errno : 0;
+    ::close(fd);
+    fail(failure, regular ? AtomicWriteStage::create : AtomicWriteStage::not_regular,
+         regular ? "cannot create" : "cannot replace", target, err);
+    if (error) *error = failure.message;
+  }
+  return f;
 }
 
 bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> bytes, std::string* error) {

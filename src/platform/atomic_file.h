@@ -1,9 +1,12 @@
 // Files that must never be left half-written (battery saves, configuration, remembered paths,
-// patched ROMs, run diagnostics) are written through this one helper.
+// patched ROMs, run diagnostics), and every file the debug server and the traces write, go
+// through this one writer: it never opens anything that is not a regular file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +42,20 @@ bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> byte
 bool write_file_atomic(std::string_view path, std::string_view text, std::string* error);
 // The same, with the failing step told apart.
 bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> bytes, AtomicWriteFailure& failure);
+
+// The same checks and steps, with the contents written by fill into the temporary file: for
+// reports made line by line, or too large to build in memory first. fill answers false when a
+// write of its own failed (an error on the stream counts too).
+using StreamFill = std::function<bool(std::FILE*)>;
+bool write_file_atomic_streamed(std::string_view path, const StreamFill& fill, AtomicWriteFailure& failure);
+bool write_file_atomic_streamed(std::string_view path, const StreamFill& fill, std::string* error);
+
+// Opens path as a truncated stream, for a file written while the run goes on (a recording, a
+// trace) or a report written in place, with the refusals of write_file_atomic: the null-device
+// name and a target that is not a regular file (device, FIFO, folder, socket) are refused at
+// once, and the open never waits for a reader. Null with the reason in *error when refused or
+// when the file cannot be made.
+std::FILE* open_file_for_writing(std::string_view path, std::string* error);
 
 // Where a write to path lands: symbolic links at the last component followed (at most 40 of
 // them), relative link text taken from the link's own folder. A missing final target is fine (a

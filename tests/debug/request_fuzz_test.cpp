@@ -64,7 +64,7 @@ TEST(RequestFuzz, EveryLineGetsOneWellFormedReply) {
     return false;
   };
   ctx.savestate_load = ctx.savestate_save;
-  ctx.fp_save = [](const std::string&) { return 0u; };
+  ctx.fp_save = [](const std::string&, std::string&) { return 0u; };
   ctx.runtime_trace = [](RuntimeTraceEntry*, unsigned) { return 0u; };
   ctx.misses_query = [] { return std::string(R"({"ok":true})"); };
   ctx.run_status = [] { return std::string(R"({"ok":true,"run":"paused"})"); };

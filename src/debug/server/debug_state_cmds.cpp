@@ -128,8 +128,12 @@ void fp_save(const Context& ctx, std::string_view line, std::string& reply) {
   std::string path;
   if (!path_argument(line, reply, path)) return;
   // The footprint ring is written by the guest thread.
-  on_machine(ctx, reply,
-             [&] { JsonWriter(reply).begin_object().member("ok", true).member("count", ctx.fp_save(path)).end_object(); });
+  on_machine(ctx, reply, [&] {
+    std::string error;
+    const unsigned count = ctx.fp_save(path, error);
+    if (!error.empty()) return emit_error(reply, error);
+    JsonWriter(reply).begin_object().member("ok", true).member("count", count).end_object();
+  });
 }
 
 }  // namespace gbavantro::debug::cmd

@@ -39,7 +39,8 @@ class TcpDebugServer {
     std::function<bool()> step_inst;  // one guest slice
     std::function<bool(const std::string& path, std::string& error)> savestate_save;
     std::function<bool(const std::string& path, std::string& error)> savestate_load;
-    std::function<unsigned(const std::string& path)> fp_save;
+    // The number of footprints written; a refused or failed write leaves its reason in error.
+    std::function<unsigned(const std::string& path, std::string& error)> fp_save;
     std::function<unsigned(RuntimeTraceEntry* out, unsigned max)> runtime_trace;
     const std::uint64_t* irq_entries = nullptr;
     const std::uint64_t* swi_entries = nullptr;

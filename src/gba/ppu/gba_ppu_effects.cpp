@@ -10,8 +10,12 @@
 
 namespace gba::ppu_line {
 
-// The vector helpers below take and return 32-byte vectors; they are internal and always
-// inlined, so the calling convention GCC warns about never applies.
+// The vector helpers below take and return 32-byte vectors. The passes that use them are built
+// once for AVX2 and once without, and the two pass such vectors differently (in a register, or
+// in memory), so a helper that stayed a real call would be called with the wrong convention from
+// one of them: that is what an unoptimised build does with a plain `inline`. So every helper
+// that takes or returns such a vector is forced inline, in every build type, and no such vector
+// ever crosses a call.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
@@ -36,15 +40,19 @@ constexpr std::uint32_t kGroup = 16;
 using Lanes = std::int16_t __attribute__((vector_size(2 * kGroup)));
 using HalfPixels = std::uint32_t __attribute__((vector_size(2 * kGroup)));
 
-inline Lanes splat(std::int32_t v) { return Lanes{} + static_cast<std::int16_t>(v); }
-inline Lanes min_lanes(Lanes a, Lanes b) { return a < b ? a : b; }
-inline Lanes blend(Lanes t, Lanes u, Lanes eva, Lanes evb, Lanes max) {
+[[gnu::always_inline]] inline Lanes splat(std::int32_t v) {
+  return Lanes{} + static_cast<std::int16_t>(v);
+}
+[[gnu::always_inline]] inline Lanes min_lanes(Lanes a, Lanes b) { return a < b ? a : b; }
+[[gnu::always_inline]] inline Lanes blend(Lanes t, Lanes u, Lanes eva, Lanes evb, Lanes max) {
   return min_lanes(max, (t * eva + u * evb + kRoundUp) >> kCoeffShift);
 }
-inline Lanes brighten(Lanes c, Lanes max, Lanes evy) {
+[[gnu::always_inline]] inline Lanes brighten(Lanes c, Lanes max, Lanes evy) {
   return c + (((max - c) * evy + kRoundUp) >> kCoeffShift);
 }
-inline Lanes darken(Lanes c, Lanes evy) { return c - ((c * evy + kRoundDown) >> kCoeffShift); }
+[[gnu::always_inline]] inline Lanes darken(Lanes c, Lanes evy) {
+  return c - ((c * evy + kRoundDown) >> kCoeffShift);
+}
 
 // Whether any lane of a mask is set: groups where no pixel blends or brightens skip that work.
 [[gnu::always_inline]] inline bool any_lane(Lanes mask) {
@@ -53,12 +61,12 @@ inline Lanes darken(Lanes c, Lanes evy) { return c - ((c * evy + kRoundDown) >> 
   return ((q[0] | q[1]) | (q[2] | q[3])) != 0;
 }
 
-inline Lanes red(Lanes c) { return c & kChannelMask; }
-inline Lanes green6(Lanes c) {
+[[gnu::always_inline]] inline Lanes red(Lanes c) { return c & kChannelMask; }
+[[gnu::always_inline]] inline Lanes green6(Lanes c) {
   return (((c >> kGreenShift) & kChannelMask) << 1) | ((c >> kGreenLowBitShift) & 1);
 }
-inline Lanes blue(Lanes c) { return (c >> kBlueShift) & kChannelMask; }
-inline Lanes pack(Lanes r, Lanes g6, Lanes b) {
+[[gnu::always_inline]] inline Lanes blue(Lanes c) { return (c >> kBlueShift) & kChannelMask; }
+[[gnu::always_inline]] inline Lanes pack(Lanes r, Lanes g6, Lanes b) {
   return r | ((g6 >> 1) << kGreenShift) | (b << kBlueShift);
 }
 
@@ -80,6 +88,8 @@ struct LineEffects {
   bool may_brighten;
 };
 
+// Decoded once per line and never a vector in registers: a record this large is returned in
+// memory by both builds of the passes, so this may stay a call.
 LineEffects line_effects(const LineInput& in) {
   const std::uint32_t mode = (in.bldcnt >> video::kBldcntModeShift) & video::kBldcntModeMask;
   const std::uint16_t bldalpha = in.reg(video::BLDALPHA);

@@ -258,12 +258,16 @@ template <std::uint32_t kLayers, bool kUnder, bool kWindows>
   using Bytes = std::uint8_t __attribute__((vector_size(kLanes)));
   using Flags = std::int8_t __attribute__((vector_size(kLanes)));
   using Masks = std::int16_t __attribute__((vector_size(2 * kLanes)));
-  const auto double_bytes = [](Bytes b) {
+  // The lambdas take or return 32-byte vectors: forced inline, as the vector helpers of the
+  // other passes are, so that an unoptimised build never calls them across the AVX2 build and
+  // the plain one, which pass such vectors differently.
+  const auto double_bytes = [](Bytes b) __attribute__((always_inline)) {
     return __builtin_shufflevector(b, b, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9,
                                    9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
   };
   // Ranks of kLanes entries: each meta word paired with its key word above it.
-  const auto store_ranks = [](Words keys, Words metas, std::uint32_t* to) {
+  const auto store_ranks = [](Words keys, Words metas,
+                              std::uint32_t* to) __attribute__((always_inline)) {
     const Words low = __builtin_shufflevector(metas, keys, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5,
                                               21, 6, 22, 7, 23);
     const Words high = __builtin_shufflevector(metas, keys, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,

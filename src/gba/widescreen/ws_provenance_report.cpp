@@ -1,6 +1,7 @@
 // The provenance probe's report: the display registers, the game's screen and camera words, how
 // coherent the owner grid is, and the alias map of the tile columns a widened BG1 would show.
 #include <cstdio>
+#include <string>
 
 #include "gba/bus/gba_bus.h"
 #include "gba/io/gba_io_regs.h"
@@ -8,6 +9,7 @@
 #include "gba/widescreen/ws_guest.h"
 #include "gba/widescreen/ws_provenance.h"
 #include "gba/widescreen/ws_provenance_state.h"
+#include "platform/atomic_file.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
@@ -170,8 +172,10 @@ bool ws_provenance_dump(const char* path, int extra_px) {
   if (bus == nullptr) {
     return false;
   }
-  std::FILE* f = std::fopen(path, "w");
+  std::string error;
+  std::FILE* f = platform::open_file_for_writing(path, &error);
   if (f == nullptr) {
+    std::fprintf(stderr, "[ws-probe] report not written: %s\n", error.c_str());
     return false;
   }
   write_header(f, *bus, extra_px);

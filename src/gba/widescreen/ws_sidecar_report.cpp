@@ -2,6 +2,7 @@
 // where the world origin of the BG1 buffer lies, and whether the cache resolves every tile
 // column of the widened view into consecutive world tiles.
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 
 #include "gba/bus/gba_bus.h"
@@ -12,6 +13,7 @@
 #include "gba/widescreen/ws_sidecar.h"
 #include "gba/widescreen/ws_sidecar_state.h"
 #include "platform/env_switch.h"
+#include "platform/atomic_file.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
@@ -99,8 +101,10 @@ bool ws_sidecar_dump(const char* path, int extra_px) {
   if (bus == nullptr) {
     return false;
   }
-  std::FILE* f = std::fopen(path, "w");
+  std::string error;
+  std::FILE* f = platform::open_file_for_writing(path, &error);
   if (f == nullptr) {
+    std::fprintf(stderr, "[ws-sidecar] report not written: %s\n", error.c_str());
     return false;
   }
   const std::int32_t h1 = io16(*bus, video::bg_hofs(1));

@@ -2,10 +2,13 @@
 // server's misses query, possibly while the guest runs (the records are copied under their
 // lock first).
 #include <cstdio>
+#include <span>
+#include <string>
 
 #include "debug/server/json_writer.h"
 #include "overlay/loader/overlay_loader.h"
 #include "overlay/self_heal/self_heal_records.h"
+#include "platform/atomic_file.h"
 #include "platform/null_device.h"
 
 namespace gbavantro {
@@ -57,16 +60,19 @@ std::string self_heal_misses_json() {
 
 bool self_heal_write_coverage_json(const char* path) {
   if (path == nullptr) return false;
-  std::FILE* f = std::fopen(platform::host_path(path).c_str(), "w");
-  if (f == nullptr) {
+  // The null-device name asks for no file: the summary goes nowhere, as asked.
+  if (platform::is_null_device_name(path)) return true;
+  std::string summary = self_heal_misses_json();
+  summary += '\n';
+  platform::AtomicWriteFailure failure;
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(summary.data()), summary.size());
+  if (platform::write_file_atomic(path, bytes, failure)) return true;
+  if (failure.stage == platform::AtomicWriteStage::not_regular) {
+    std::fprintf(stderr, "self_heal: %s; no coverage summary written\n", failure.message.c_str());
+  } else {
     std::fprintf(stderr, "self_heal: could not open %s for the coverage summary\n", path);
-    return false;
   }
-  const std::string summary = self_heal_misses_json();
-  std::fwrite(summary.data(), 1, summary.size(), f);
-  std::fputc('\n', f);
-  std::fclose(f);
-  return true;
+  return false;
 }
 
 }  // namespace gbavantro

@@ -5,6 +5,7 @@
 
 #include "overlay/loader/overlay_loader.h"
 #include "overlay/self_heal/self_heal_records.h"
+#include "platform/atomic_file.h"
 #include "platform/null_device.h"
 #include "runtime/core/symbol_lookup.h"
 
@@ -71,16 +72,25 @@ void write_proposal(std::FILE* f, const SelfHealSnapshot& snap, const std::vecto
   }
 }
 
-// Writes the proposal to path; false (with the reason on stderr) when it cannot be opened.
+// Writes the proposal to path through the guarded writer; false (with the reason on stderr)
+// when it cannot be made. A target that is not a regular file (a FIFO, a device, a folder) is
+// refused before anything is opened.
 bool write_proposal_file(const char* path, const SelfHealSnapshot& snap, const std::vector<SelfHealMissRun>& runs) {
-  std::FILE* f = std::fopen(path, "w");
-  if (f == nullptr) {
+  platform::AtomicWriteFailure failure;
+  const bool written = platform::write_file_atomic_streamed(
+      path,
+      [&](std::FILE* f) {
+        write_proposal(f, snap, runs);
+        return true;
+      },
+      failure);
+  if (written) return true;
+  if (failure.stage == platform::AtomicWriteStage::not_regular) {
+    std::fprintf(stderr, "self_heal: %s; no miss proposal written\n", failure.message.c_str());
+  } else {
     std::fprintf(stderr, "self_heal: could not open %s for the miss proposal\n", path);
-    return false;
   }
-  write_proposal(f, snap, runs);
-  std::fclose(f);
-  return true;
+  return false;
 }
 
 }  // namespace

@@ -124,9 +124,13 @@ void start_dev_records(GameSession& s) {
   const std::optional<std::uint32_t> hi = parse_bound("GBAVANTRO_WRAM_TRACE_HI", 0xFFFFFFFFu);
   if (!lo || !hi) return;
   const std::string path = trace->empty() ? std::string(kDefaultTracePath) : *trace;
-  std::FILE* f = std::fopen(platform::host_path(path).c_str(), "w");
+  // The null-device name asks for no file: nothing would be kept, so the trace stays off.
+  if (platform::is_null_device_name(path)) return;
+  std::string error;
+  std::FILE* f = platform::open_file_for_writing(path, &error);
   if (f == nullptr) {
-    std::fprintf(stderr, "[gbavantro:runtime] could not open WRAM trace %s (trace off)\n", path.c_str());
+    std::fprintf(stderr, "[gbavantro:runtime] could not open WRAM trace %s (trace off): %s\n", path.c_str(),
+                 error.c_str());
     return;
   }
   auto t = std::make_unique<WramTrace>(f, *lo, *hi);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
 #include "runner/config/file_read.h"
@@ -105,9 +106,12 @@ bool start_input_replay(GameSession& s) {
 bool start_input_recording(GameSession& s) {
   const std::string path = non_empty_value("GBAVANTRO_INPUT_RECORD");
   if (path.empty()) return true;
-  std::FILE* f = std::fopen(platform::host_path(path).c_str(), "w");
+  // The null-device name asks for no file: nothing would be kept, so nothing is recorded.
+  if (platform::is_null_device_name(path)) return true;
+  std::string error;
+  std::FILE* f = platform::open_file_for_writing(path, &error);
   if (f == nullptr) {
-    std::fprintf(stderr, "[gbavantro:runtime] could not create input trace %s\n", path.c_str());
+    std::fprintf(stderr, "[gbavantro:runtime] could not create input trace %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
   std::fputs(kTraceHeader, f);

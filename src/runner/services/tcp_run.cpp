@@ -19,6 +19,7 @@
 #include "runner/startup/remembered_images.h"
 #include "runner/startup/stop_signals.h"
 #include "runner/services/tcp_worker.h"
+#include "runtime/core/footprint_files.h"
 #include "runtime/core/runtime_arm.h"
 
 namespace gbavantro {
@@ -40,7 +41,9 @@ debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& wo
     if (!worker.park(error)) return false;
     return load_state_file(s, path, &error);
   };
-  ctx.fp_save = [](const std::string& path) { return unsigned{runtime_fp_save_file(path.c_str())}; };
+  ctx.fp_save = [](const std::string& path, std::string& error) {
+    return unsigned{save_footprint_file(path.c_str(), &error)};
+  };
   ctx.runtime_trace = [](RuntimeTraceEntry* out, unsigned max) { return unsigned{runtime_trace_copy_recent(out, max)}; };
   ctx.irq_entries = &g_runtime_irq_entries;
   ctx.swi_entries = &g_runtime_swi_entries;

@@ -20,7 +20,9 @@
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
 #include "runner/startup/game_session.h"
+#include "runtime/core/footprint_files.h"
 #include "runtime/core/runtime_arm.h"
+#include "runtime/machine/exception_logs.h"
 
 namespace gbavantro {
 namespace {
@@ -35,11 +37,24 @@ std::optional<std::string> non_empty(const char* name) {
   return v;
 }
 
+// The path of a record switch, which acts on presence; the null-device name asks for no file.
+std::optional<std::string> record_path(const char* name) {
+  std::optional<std::string> v = env::value(name);
+  if (v && platform::is_null_device_name(*v)) return std::nullopt;
+  return v;
+}
+
+// The saved line of a ring record; a refused or failed write names its reason on stderr.
+void report_record(const char* what, const std::string& path, std::uint32_t records, const std::string& error) {
+  if (!error.empty()) std::fprintf(stderr, "[gbavantro:runtime] %s not written: %s\n", what, error.c_str());
+  std::printf("%s path=\"%s\" records=%u\n", what, path.c_str(), records);
+}
+
 void write_iwram_dump(const GameSession& s, const std::string& path) {
   const auto& iwram = s.bus->iwram;
   std::string error;
   if (!platform::write_file_atomic(path, std::span<const std::uint8_t>(iwram.data(), iwram.size()), &error)) {
-    std::fprintf(stderr, "[gbavantro:runtime] could not write IWRAM dump \"%s\"\n", path.c_str());
+    std::fprintf(stderr, "[gbavantro:runtime] could not write IWRAM dump \"%s\": %s\n", path.c_str(), error.c_str());
     return;
   }
   std::printf("iwram_dump_saved path=\"%s\" bytes=%zu\n", path.c_str(), iwram.size());
@@ -66,16 +81,22 @@ void prune_diagnostics() {
 void write_exit_reports(const GameSession& s) {
   if (const auto path = non_empty("GBAVANTRO_MISS_FRAG")) self_heal_write_report(path->c_str());
   if (const auto path = non_empty("GBAVANTRO_COVERAGE_JSON")) self_heal_write_coverage_json(path->c_str());
-  if (const auto path = env::value("GBAVANTRO_FP_SAVE")) {  // acts on presence
-    std::printf("fp_ring_saved path=\"%s\" records=%u\n", path->c_str(), runtime_fp_save_file(path->c_str()));
+  if (const auto path = record_path("GBAVANTRO_FP_SAVE")) {
+    std::string error;
+    const std::uint32_t records = save_footprint_file(path->c_str(), &error);
+    report_record("fp_ring_saved", *path, records, error);
   }
-  if (const auto path = env::value("GBAVANTRO_IRQ_LOG")) {  // acts on presence
-    std::printf("irq_log_saved path=\"%s\" records=%u\n", path->c_str(), runtime_irq_log_save_file(path->c_str()));
+  if (const auto path = record_path("GBAVANTRO_IRQ_LOG")) {
+    std::string error;
+    const std::uint32_t records = save_irq_log_file(path->c_str(), &error);
+    report_record("irq_log_saved", *path, records, error);
   }
-  if (const auto path = env::value("GBAVANTRO_SWI_LOG")) {  // acts on presence
-    std::printf("swi_log_saved path=\"%s\" records=%u\n", path->c_str(), runtime_swi_log_save_file(path->c_str()));
+  if (const auto path = record_path("GBAVANTRO_SWI_LOG")) {
+    std::string error;
+    const std::uint32_t records = save_swi_log_file(path->c_str(), &error);
+    report_record("swi_log_saved", *path, records, error);
   }
-  if (const auto path = env::value("GBAVANTRO_IWRAM_DUMP")) write_iwram_dump(s, *path);  // acts on presence
+  if (const auto path = record_path("GBAVANTRO_IWRAM_DUMP")) write_iwram_dump(s, *path);
   std::fflush(stdout);
 }
 

@@ -11,6 +11,7 @@
 #include "gba/widescreen/ws_provenance.h"
 #include "gba/widescreen/ws_sidecar.h"
 #include "overlay/loader/overlay_loader.h"
+#include "platform/atomic_file.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
 #include "runner/debug_modes/dev_records.h"
@@ -31,8 +32,14 @@ constexpr std::uint64_t kMmioQueryBatch = 1024;
 constexpr std::size_t kDisplayControlOffset = 0;  // DISPCNT
 
 void write_mmio_record(const std::string& path) {
-  std::FILE* f = std::fopen(platform::host_path(path).c_str(), "w");
-  if (f == nullptr) return;
+  // The null-device name asks for no file.
+  if (platform::is_null_device_name(path)) return;
+  std::string error;
+  std::FILE* f = platform::open_file_for_writing(path, &error);
+  if (f == nullptr) {
+    std::fprintf(stderr, "[mmio-dump] not written: %s\n", error.c_str());
+    return;
+  }
   std::fputs("idx,cycle,pc,addr,value,size\n", f);
   const std::uint64_t oldest = gba::gba_mmio_cap_oldest();
   const std::uint64_t total = gba::gba_mmio_cap_total();
@@ -84,10 +91,10 @@ bool write_last_frame(GameSession& s) {
     ok = false;
   };
   std::string reason;
-  if (!args.dump_bmp.empty() && !write_bmp(platform::host_path(args.dump_bmp), image.data(), width, height, &reason)) {
+  if (!args.dump_bmp.empty() && !write_bmp(args.dump_bmp, image.data(), width, height, &reason)) {
     report(args.dump_bmp, reason);
   }
-  if (!args.dump_png.empty() && !write_png(platform::host_path(args.dump_png), image.data(), width, height, &reason)) {
+  if (!args.dump_png.empty() && !write_png(args.dump_png, image.data(), width, height, &reason)) {
     report(args.dump_png, reason);
   }
   return ok;
@@ -116,13 +123,15 @@ void print_final_status(const GameSession& s) {
 
 void write_probe_reports() {
   const std::optional<std::string> provenance = env::value("GBAVANTRO_WS_PROBE_DUMP");  // plain value
-  if (ws_provenance_armed() && provenance && !provenance->empty()) {
-    ws_provenance_dump(platform::host_path(*provenance).c_str(), static_cast<int>(g_ws_extra));
+  // The null-device name asks for no report.
+  const auto wanted = [](const std::optional<std::string>& path) {
+    return path && !path->empty() && !platform::is_null_device_name(*path);
+  };
+  if (ws_provenance_armed() && wanted(provenance)) {
+    ws_provenance_dump(provenance->c_str(), static_cast<int>(g_ws_extra));
   }
   const std::optional<std::string> sidecar = env::value("GBAVANTRO_WS_SC_DUMP");  // plain value
-  if (ws_sidecar_enabled() && sidecar && !sidecar->empty()) {
-    ws_sidecar_dump(platform::host_path(*sidecar).c_str(), static_cast<int>(g_ws_extra));
-  }
+  if (ws_sidecar_enabled() && wanted(sidecar)) ws_sidecar_dump(sidecar->c_str(), static_cast<int>(g_ws_extra));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/atomic_file.h"
+#include "runtime/core/footprint_files.h"
 #include "runtime/core/runtime_arm.h"
 
 namespace {
@@ -56,6 +58,49 @@ bool write_records(std::FILE* f, uint32_t first, uint32_t n) {
 
 }  // namespace
 
+namespace gbavantro {
+
+// Both files go through the guarded writer: a target that is not a regular file is refused
+// before anything is opened, so a FIFO never holds the caller.
+std::uint32_t save_footprint_file(const char* path, std::string* error) {
+  if (path == nullptr || g_fp == nullptr || g_fp_count == 0) return 0;
+  const uint32_t count = g_fp_count;
+  const bool saved = platform::write_file_atomic_streamed(
+      path,
+      [count](std::FILE* f) {
+        unsigned char header[16];
+        std::memcpy(header, kMagic, sizeof kMagic);
+        put_u32(header + 4, kRecordBytes);
+        put_u64(header + 8, count);
+        return std::fwrite(header, 1, sizeof header, f) == sizeof header &&
+               write_records(f, oldest_of_newest(count), count);
+      },
+      error);
+  return saved ? count : 0;
+}
+
+std::uint32_t save_footprint_tail_csv(const char* path, std::uint32_t max, std::string* error) {
+  if (path == nullptr || g_fp == nullptr || g_fp_count == 0) return 0;
+  const uint32_t n = (max != 0 && max < g_fp_count) ? max : g_fp_count;
+  const bool saved = platform::write_file_atomic_streamed(
+      path,
+      [n](std::FILE* f) {
+        std::fputs("idx,cycles,pc,cpsr,r0,r1,r2,r3,r4,r5,r6,r7,r8,r9,r10,r11,r12,sp,lr,r15\n", f);
+        const uint32_t first = oldest_of_newest(n);
+        for (uint32_t i = 0; i < n; ++i) {
+          const Footprint& fp = g_fp[(first + i) & kRingMask];
+          std::fprintf(f, "%u,%llu,0x%08X,0x%08X", i, static_cast<unsigned long long>(fp.cycles), fp.pc, fp.cpsr);
+          for (uint32_t r : fp.r) std::fprintf(f, ",0x%08X", r);
+          std::fputc('\n', f);
+        }
+        return true;
+      },
+      error);
+  return saved ? n : 0;
+}
+
+}  // namespace gbavantro
+
 extern "C" {
 
 void runtime_insn_fp(void) {
@@ -82,35 +127,10 @@ void runtime_fp_reset(void) {
 
 uint32_t runtime_fp_count(void) { return g_fp_count; }
 
-uint32_t runtime_fp_save_file(const char* path) {
-  if (path == nullptr || g_fp == nullptr || g_fp_count == 0) return 0;
-  std::FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return 0;
-  unsigned char header[16];
-  std::memcpy(header, kMagic, sizeof kMagic);
-  put_u32(header + 4, kRecordBytes);
-  put_u64(header + 8, g_fp_count);
-  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-  ok = ok && write_records(f, oldest_of_newest(g_fp_count), g_fp_count);
-  ok = (std::fclose(f) == 0) && ok;
-  return ok ? g_fp_count : 0;
-}
+uint32_t runtime_fp_save_file(const char* path) { return gbavantro::save_footprint_file(path, nullptr); }
 
 uint32_t runtime_fp_save_tail_csv(const char* path, uint32_t max) {
-  if (path == nullptr || g_fp == nullptr || g_fp_count == 0) return 0;
-  std::FILE* f = std::fopen(path, "w");
-  if (f == nullptr) return 0;
-  const uint32_t n = (max != 0 && max < g_fp_count) ? max : g_fp_count;
-  std::fputs("idx,cycles,pc,cpsr,r0,r1,r2,r3,r4,r5,r6,r7,r8,r9,r10,r11,r12,sp,lr,r15\n", f);
-  const uint32_t first = oldest_of_newest(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    const Footprint& fp = g_fp[(first + i) & kRingMask];
-    std::fprintf(f, "%u,%llu,0x%08X,0x%08X", i, static_cast<unsigned long long>(fp.cycles), fp.pc, fp.cpsr);
-    for (uint32_t r : fp.r) std::fprintf(f, ",0x%08X", r);
-    std::fputc('\n', f);
-  }
-  const bool ok = !std::ferror(f);
-  return (std::fclose(f) == 0 && ok) ? n : 0;
+  return gbavantro::save_footprint_tail_csv(path, max, nullptr);
 }
 
 uint32_t runtime_fp_query_pc(uint32_t pc, uint32_t max, uint64_t* destination) {

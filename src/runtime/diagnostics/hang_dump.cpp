@@ -8,6 +8,8 @@
 
 #include "gba/bus/gba_bus.h"
 #include "gba/audio_addons/gba_m4a.h"
+#include "platform/atomic_file.h"
+#include "runtime/core/footprint_files.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 
@@ -51,30 +53,51 @@ std::string object_text(gba::GbaBus& bus) {
   return text;
 }
 
+constexpr const char* kDumpLogName = "hang_dump.log";
+constexpr const char* kTraceCsvName = "hang_trace.csv";
+constexpr const char* kFootprintCsvName = "hang_fp_tail.csv";
+
+// The dump files go through the guarded writer: one of their names taken by a FIFO or a device
+// in the working folder is refused, and the run goes on.
+void report_refused(const std::string& reason) {
+  std::fprintf(stderr, "[hang-watchdog] %s\n", reason.c_str());
+}
+
 void write_dump_log(const char* reason, const std::string& regs, const std::string& obj, const std::string& m4a) {
-  std::FILE* f = std::fopen("hang_dump.log", "w");
-  if (f == nullptr) return;
-  std::fprintf(f, "reason=%s\npc=0x%08X\ncpsr=0x%08X\ncycles=%llu\nvblank_starts=%llu\nregs=%s\n%s\nm4a=%s\n", reason,
-               g_cpu.R[15], g_cpu.cpsr, static_cast<unsigned long long>(g_runtime_cycles),
-               static_cast<unsigned long long>(g_runtime_vblank_starts), regs.c_str(), obj.c_str(), m4a.c_str());
-  std::fclose(f);
+  std::string error;
+  const bool written = platform::write_file_atomic_streamed(
+      kDumpLogName,
+      [&](std::FILE* f) {
+        std::fprintf(f, "reason=%s\npc=0x%08X\ncpsr=0x%08X\ncycles=%llu\nvblank_starts=%llu\nregs=%s\n%s\nm4a=%s\n",
+                     reason, g_cpu.R[15], g_cpu.cpsr, static_cast<unsigned long long>(g_runtime_cycles),
+                     static_cast<unsigned long long>(g_runtime_vblank_starts), regs.c_str(), obj.c_str(),
+                     m4a.c_str());
+        return true;
+      },
+      &error);
+  if (!written) report_refused(error);
 }
 
 void write_trace_csv() {
   static RuntimeTraceEntry tr[kTraceRecords];
   const std::uint32_t n = runtime_trace_copy_recent(tr, kTraceRecords);
-  std::FILE* f = std::fopen("hang_trace.csv", "w");
-  if (f == nullptr) return;
-  std::fputs("seq,cycles,kind,pc,addr,value,aux,r0,r1,r2,r3,r4,r5,r12,sp,lr\n", f);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const RuntimeTraceEntry& e = tr[i];
-    std::fprintf(f,
-                 "%u,%llu,%u,0x%08X,0x%08X,0x%08X,0x%X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,"
-                 "0x%08X\n",
-                 e.seq, static_cast<unsigned long long>(e.cycles), e.kind, e.pc, e.addr, e.value, e.aux, e.r0, e.r1,
-                 e.r2, e.r3, e.r4, e.r5, e.r12, e.r13, e.r14);
-  }
-  std::fclose(f);
+  std::string error;
+  const bool written = platform::write_file_atomic_streamed(
+      kTraceCsvName,
+      [n](std::FILE* f) {
+        std::fputs("seq,cycles,kind,pc,addr,value,aux,r0,r1,r2,r3,r4,r5,r12,sp,lr\n", f);
+        for (std::uint32_t i = 0; i < n; ++i) {
+          const RuntimeTraceEntry& e = tr[i];
+          std::fprintf(f,
+                       "%u,%llu,%u,0x%08X,0x%08X,0x%08X,0x%X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,0x%08X,"
+                       "0x%08X,0x%08X\n",
+                       e.seq, static_cast<unsigned long long>(e.cycles), e.kind, e.pc, e.addr, e.value, e.aux,
+                       e.r0, e.r1, e.r2, e.r3, e.r4, e.r5, e.r12, e.r13, e.r14);
+        }
+        return true;
+      },
+      &error);
+  if (!written) return report_refused(error);
   std::fprintf(stderr,
                "[hang-watchdog] wrote hang_trace.csv (%u mem-write/branch records \xE2\x80\x94 frozen at spin onset; "
                "find the corrupt-value writer here).\n",
@@ -96,7 +119,9 @@ void dump_hang_state(const char* reason) {
                static_cast<unsigned long long>(g_runtime_vblank_starts), regs.c_str(), obj.c_str(), m4a.c_str());
   write_dump_log(reason, regs, obj, m4a);
 
-  const std::uint32_t footprints = runtime_fp_save_tail_csv("hang_fp_tail.csv", kFootprintTail);
+  std::string error;
+  const std::uint32_t footprints = save_footprint_tail_csv(kFootprintCsvName, kFootprintTail, &error);
+  if (!error.empty()) report_refused(error);
   std::fprintf(stderr, "[hang-watchdog] wrote hang_fp_tail.csv (%u records); arm GBAVANTRO_INSN_TRACE=1 if 0.\n",
                footprints);
   write_trace_csv();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/atomic_file.h"
 #include "platform/env_switch.h"
 #include "runtime/core/runtime_arm.h"
 
@@ -44,21 +45,47 @@ LogRing<SwiLogEntry> g_swi_log;
 int g_swi_log_armed = -1;
 
 template <typename Record, typename Line>
-std::uint32_t save_ring(const LogRing<Record>& ring, const char* path, const char* header, Line line) {
+std::uint32_t save_ring(const LogRing<Record>& ring, const char* path, const char* header, Line line,
+                        std::string* error) {
   if (path == nullptr || !ring.records || ring.count == 0) return 0;
-  std::FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return 0;
-  std::fputs(header, f);
-  for (std::uint32_t i = 0; i < ring.count; ++i) line(f, i, ring.records[ring.index(ring.count, i)]);
-  std::fclose(f);
-  return ring.count;
+  const std::uint32_t count = ring.count;
+  const bool saved = platform::write_file_atomic_streamed(
+      path,
+      [&](std::FILE* f) {
+        std::fputs(header, f);
+        for (std::uint32_t i = 0; i < count; ++i) line(f, i, ring.records[ring.index(count, i)]);
+        return true;
+      },
+      error);
+  return saved ? count : 0;
 }
+
+void irq_log_line(std::FILE* f, uint32_t seq, const IrqLogEntry& e) {
+  std::fprintf(f, "%u,%llu,0x%04x,0x%08x,0x%08x,%u\n", seq, static_cast<unsigned long long>(e.cycles), e.src,
+               e.ret, e.cpsr, e.from_halt);
+}
+
+void swi_log_line(std::FILE* f, uint32_t seq, const SwiLogEntry& e) {
+  std::fprintf(f, "%u,%llu,%u,0x%08x,0x%08x,0x%08x,0x%08x,0x%08x,0x%08x\n", seq,
+               static_cast<unsigned long long>(e.cycles), e.imm, e.ret, e.r0, e.r1, e.r2, e.lr, e.iwflags);
+}
+
+constexpr const char* kIrqLogHeader = "seq,cycles,src,ret,cpsr,from_halt\n";
+constexpr const char* kSwiLogHeader = "seq,cycles,imm,ret,r0,r1,r2,lr,iwflags\n";
 
 }  // namespace
 
 void irq_log_append(std::uint32_t src, std::uint32_t ret, std::uint32_t cpsr, std::uint32_t from_halt) {
   if (!g_irq_log.ready()) return;
   g_irq_log.push(IrqLogEntry{g_runtime_cycles, src, ret, cpsr, from_halt});
+}
+
+std::uint32_t save_irq_log_file(const char* path, std::string* error) {
+  return save_ring(g_irq_log, path, kIrqLogHeader, irq_log_line, error);
+}
+
+std::uint32_t save_swi_log_file(const char* path, std::string* error) {
+  return save_ring(g_swi_log, path, kSwiLogHeader, swi_log_line, error);
 }
 
 bool swi_log_armed() {
@@ -86,13 +113,7 @@ uint32_t runtime_irq_log_record(uint32_t src, uint32_t ret, uint32_t cpsr) {
   return g_irq_log.count;
 }
 
-uint32_t runtime_irq_log_save_file(const char* path) {
-  return save_ring(g_irq_log, path, "seq,cycles,src,ret,cpsr,from_halt\n",
-                   [](std::FILE* f, uint32_t seq, const IrqLogEntry& e) {
-                     std::fprintf(f, "%u,%llu,0x%04x,0x%08x,0x%08x,%u\n", seq,
-                                  static_cast<unsigned long long>(e.cycles), e.src, e.ret, e.cpsr, e.from_halt);
-                   });
-}
+uint32_t runtime_irq_log_save_file(const char* path) { return save_irq_log_file(path, nullptr); }
 
 uint32_t runtime_swi_log_record(uint32_t imm, uint32_t ret, uint32_t r0, uint32_t r1, uint32_t r2, uint32_t lr,
                                 uint32_t iwflags) {
@@ -105,13 +126,6 @@ uint32_t runtime_swi_log_record(uint32_t imm, uint32_t ret, uint32_t r0, uint32_
   return g_swi_log.count;
 }
 
-uint32_t runtime_swi_log_save_file(const char* path) {
-  return save_ring(g_swi_log, path, "seq,cycles,imm,ret,r0,r1,r2,lr,iwflags\n",
-                   [](std::FILE* f, uint32_t seq, const SwiLogEntry& e) {
-                     std::fprintf(f, "%u,%llu,%u,0x%08x,0x%08x,0x%08x,0x%08x,0x%08x,0x%08x\n", seq,
-                                  static_cast<unsigned long long>(e.cycles), e.imm, e.ret, e.r0, e.r1, e.r2, e.lr,
-                                  e.iwflags);
-                   });
-}
+uint32_t runtime_swi_log_save_file(const char* path) { return save_swi_log_file(path, nullptr); }
 
 }  // extern "C"

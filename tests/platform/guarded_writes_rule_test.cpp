@@ -1,0 +1,96 @@
+// One writer for the files the program writes: the sources of the game open files for writing
+// only through the guarded writer (platform/atomic_file.h), which refuses a FIFO, a device, a
+// folder and the null-device name before anything is opened. A plain fopen of a debug file once
+// waited for a FIFO's reader and held the debug server for good; this test fails when one comes
+// back outside the list below.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The few places that may open files to write without the guarded writer, each with its reason.
+const std::map<std::string, const char*> kAllowed = {
+    {"src/platform/atomic_file.cpp", "the guarded writer itself"},
+    {"src/platform/lock_file.cpp", "the lock file: never followed through a link, never truncated"},
+    {"src/overlay/compile/overlay_compile.cpp", "overlay sources in the cache folder the program makes"},
+    {"src/overlay/compile/overlay_process.cpp", "the compiler's log in the cache folder the program makes"},
+};
+
+// Opening a file to write, in the forms the sources have used: fopen in a write or append mode,
+// an output stream, open() with a writing flag and a child's stream opened by path.
+const std::regex kFopenWrite(R"(\b(fopen(64)?|freopen)\s*\(.*,\s*"[wa+][^"]*"\s*\))");
+const std::regex kStream(R"(\b(std::)?(o?fstream|basic_ofstream)\b)");
+const std::regex kPosixOpenWrite(R"((^|[^\w.>])::open\s*\(.*(O_WRONLY|O_RDWR|O_CREAT))");
+const std::regex kSpawnOpen(R"(\bposix_spawn_file_actions_addopen\s*\(.*(O_WRONLY|O_RDWR|O_CREAT))");
+
+struct Finding {
+  std::string file;
+  int line;
+  std::string text;
+};
+
+std::string without_comment(const std::string& line) {
+  const std::size_t at = line.find("//");
+  return at == std::string::npos ? line : line.substr(0, at);
+}
+
+bool opens_to_write(const std::string& code) {
+  if (code.find("#include") != std::string::npos) return false;
+  return std::regex_search(code, kFopenWrite) || std::regex_search(code, kStream) ||
+         std::regex_search(code, kPosixOpenWrite) || std::regex_search(code, kSpawnOpen);
+}
+
+std::vector<Finding> scan(const fs::path& root) {
+  std::vector<Finding> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root / "src")) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".c")) continue;
+    const std::string relative = entry.path().lexically_relative(root).generic_string();
+    if (kAllowed.count(relative) != 0) continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      if (opens_to_write(without_comment(line))) found.push_back({relative, number, line});
+    }
+  }
+  return found;
+}
+
+TEST(GuardedWritesRule, OnlyTheGuardedWriterOpensFilesToWrite) {
+  for (const Finding& f : scan(GBAVANTRO_SOURCE_DIR)) {
+    ADD_FAILURE() << f.file << ":" << f.line << ": opens a file to write without platform/atomic_file.h:\n  "
+                  << f.text;
+  }
+}
+
+TEST(GuardedWritesRule, TheScanSeesEachFormItRules) {
+  struct Case {
+    const char* code;
+    bool flagged;
+  };
+  const Case cases[] = {
+      {R"(std::FILE* f = std::fopen(path, "wb");)", true},
+      {R"(std::FILE* f = std::fopen(platform::host_path(path).c_str(), "w");)", true},
+      {R"(std::FILE* f = std::fopen(path, "a");)", true},
+      {R"(std::FILE* f = std::fopen(path, "r+");)", false},
+      {R"(std::FILE* f = std::fopen("/proc/self/status", "r");)", false},
+      {"std::ofstream out(path, std::ios::binary);", true},
+      {"#include <fstream>", false},
+      {"const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);", true},
+      {"const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);", false},
+      {"posix_spawn_file_actions_addopen(&a, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);", true},
+      {"std::FILE* f = platform::open_file_for_writing(path, &error);", false},
+      {"platform::write_file_atomic_streamed(path, fill, &error);", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(opens_to_write(c.code), c.flagged) << c.code;
+}
+
+}  // namespace
