@@ -33,6 +33,19 @@ bool fail(AtomicWriteFailure& failure, AtomicWriteStage stage, const char* what,
   return false;
 }
 
+bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 std::string folder_of(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -180,9 +193,9 @@ bool resolve_write_target(std::string_view path_view, std::string* resolved, std
 bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> bytes, AtomicWriteFailure& failure) {
   return write_file_atomic_streamed(
       path,
-      [bytes](std::FILE* f) {
-        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-      },
+      // Whole images go to the descriptor as they are, in as few writes as the kernel takes,
+      // rather than copied through the stream's buffer in pieces; nothing is buffered yet.
+      [bytes](std::FILE* f) { return write_all(::fileno(f), bytes.data(), bytes.size()); },
       failure);
 }
 
