@@ -3,10 +3,16 @@
 // then counts frames: every channel at every start timing, with unit counts of 1, 0x4000 and the
 // largest, with and without repeat, runs its 30 frames with the guest going on, and a channel
 // never starts again while it still moves its last transfer. The heaviest of them, through the
-// game executable: 30 frames end, and SIGTERM ends the run the normal way with a whole save.
+// game executable: 30 frames end, SIGTERM ends the run the normal way with a whole save, and a
+// debug session steps it frame by frame and ends on "quit" while it runs freely.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -23,8 +30,8 @@
 
 #include "carts/hostile_dma/hostile_dma.h"
 #include "gba/digest/sha1.h"
-#include "gba/io/gba_io_regs.h"
 #include "runner/e2e/support/run_program.h"
+#include "support/free_port.h"
 #include "support/machine_harness.h"
 #include "support/temp_dir.h"
 
@@ -51,6 +58,11 @@ constexpr std::uint16_t kRepeat = 0x0200;
 constexpr std::uint16_t kWide = 0x0400;
 constexpr int kTimingShift = 12;
 constexpr int kImmediate = 0, kVblank = 1, kHblank = 2, kSpecial = 3;
+constexpr std::uint32_t kFifoA = 0x040000A0;   // the sound transfers' destination (same cost for B)
+constexpr std::uint32_t kFifoRefillWords = 4;
+constexpr std::uint32_t kLargestUnitsChannel3 = 0x10000;  // a count of 0
+constexpr std::uint32_t kLargestUnitsOthers = 0x4000;
+// The longest wait for the HBlank of a visible line: all of VBlank, and one line.
 constexpr std::uint32_t kLastHblankGap = (gba::kLinesPerFrame - gba::kScreenHeight + 1) * gba::kCyclesPerLine;
 
 // Ends the process when the guarded stretch has not ended in time: a hang fails the case
@@ -173,11 +185,14 @@ TEST_P(HostileDmaTable, GuestRunsOnAndNoChannelStartsWhileBusy) {
   gba::GbaIo& io = machine.bus().io;
   const std::uint64_t runs = io.dma_runs[static_cast<std::size_t>(channel)];
   const bool wide = (s.cnt_h & kWide) != 0;
-  const std::uint32_t units = count != 0 ? count : (channel == 3 ? 0x10000u : 0x4000u);
-  const std::uint32_t cost = timing == kSpecial ? io.dma_transfer_cost(HOSTILE_DMA_ADDRESS, 0x040000A0u, true, 4)
-                                                : io.dma_transfer_cost(HOSTILE_DMA_ADDRESS, HOSTILE_DMA_ADDRESS, wide, units);
+  const std::uint32_t units = count != 0 ? count : (channel == 3 ? kLargestUnitsChannel3 : kLargestUnitsOthers);
+  const std::uint32_t cost = timing == kSpecial
+                                 ? io.dma_transfer_cost(HOSTILE_DMA_ADDRESS, kFifoA, true, kFifoRefillWords)
+                                 : io.dma_transfer_cost(HOSTILE_DMA_ADDRESS, HOSTILE_DMA_ADDRESS, wide, units);
   const std::uint64_t elapsed = machine.device_cycles();
-  if (runs > 0) EXPECT_LE((runs - 1) * cost, elapsed) << runs << " starts of " << cost << " cycles";
+  if (runs > 0) {
+    EXPECT_LE((runs - 1) * cost, elapsed) << runs << " starts of " << cost << " cycles";
+  }
 
   // And a free channel does start again, at the next HBlank or VBlank after its transfer.
   if (timing == kImmediate || ((timing == kVblank || timing == kHblank) && !repeat)) {
@@ -211,11 +226,14 @@ std::string rom_sha1() {
   return gba::sha1(rom.data(), rom.size()).hex();
 }
 
-bool output_shows(const fs::path& path, const std::string& text, std::chrono::milliseconds limit) {
+// Whether either output file of a run in folder shows the text within the limit.
+bool output_shows(const fs::path& folder, const std::string& text, std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
-    const std::vector<std::uint8_t> bytes = read_file(path);
-    if (std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos) return true;
+    for (const char* name : {"stdout.txt", "stderr.txt"}) {
+      const std::vector<std::uint8_t> bytes = read_file(folder / name);
+      if (std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos) return true;
+    }
     std::this_thread::sleep_for(2ms);
   }
   return false;
@@ -265,8 +283,7 @@ TEST(HostileDmaGame, SigtermEndsTheRunTheNormalWay) {
   std::chrono::milliseconds took{};
   const ProgramResult r = run_program(ProgramRun{copy_game_executable(dir.path()), game_args(dir, "1000000"),
                                                  dir.path(), {}, [&](pid_t pid, const fs::path&) {
-                                                   running = output_shows(dir.path() / "stderr.txt", "cpu_backend=",
-                                                                          kRunLimit);
+                                                   running = output_shows(dir.path(), "cpu_backend=", kRunLimit);
                                                    std::this_thread::sleep_for(kRunningBeforeSignal);
                                                    ::kill(pid, SIGTERM);
                                                    ended = ended_within(pid, kEndAfterSignal, took);
@@ -279,6 +296,79 @@ TEST(HostileDmaGame, SigtermEndsTheRunTheNormalWay) {
   ASSERT_TRUE(frame.has_value()) << "no whole save";
   EXPECT_GE(*frame, 1u);
   std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
+}
+
+// One line-protocol connection; every wait is bounded.
+class DebugClient {
+ public:
+  explicit DebugClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~DebugClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DebugClient(const DebugClient&) = delete;
+  DebugClient& operator=(const DebugClient&) = delete;
+
+  // The reply line to one request, "" when none came within the limit.
+  std::string ask(const std::string& request) {
+    const std::string line = request + "\n";
+    if (!connected_ || ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+      return {};
+    }
+    std::string reply;
+    const auto until = std::chrono::steady_clock::now() + kRunLimit;
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 10) <= 0) continue;
+      char byte = 0;
+      if (::recv(fd_, &byte, 1, 0) != 1) return {};
+      if (byte == '\n') return reply;
+      reply += byte;
+    }
+    return {};
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+TEST(HostileDmaGame, DebugSessionStepsAndQuitsWhileItRuns) {
+  TempDir dir;
+  const int port = free_loopback_port();
+  ASSERT_NE(port, 0);
+  std::vector<std::string> args = game_args(dir, "1000000");
+  args.resize(args.size() - 3);  // no "--no-window --frames": the session decides
+  args.insert(args.end(), {"--tcp", std::to_string(port)});
+  bool listening = false;
+  bool ended = false;
+  std::string step_reply;
+  std::string quit_reply;
+  std::chrono::milliseconds took{};
+  const ProgramResult r = run_program(ProgramRun{
+      copy_game_executable(dir.path()), args, dir.path(), {}, [&](pid_t pid, const fs::path&) {
+        listening = output_shows(dir.path(), "tcp_debug_server listening", kRunLimit);
+        if (listening) {
+          DebugClient client(port);
+          step_reply = client.ask(R"({"cmd":"step"})");
+          client.ask(R"({"cmd":"resume"})");
+          std::this_thread::sleep_for(kRunningBeforeSignal);
+          quit_reply = client.ask(R"({"cmd":"quit"})");
+        }
+        ended = ended_within(pid, kEndAfterSignal, took);
+      }});
+  ASSERT_TRUE(listening) << r.out << r.err;
+  EXPECT_NE(step_reply.find("\"ok\":true"), std::string::npos) << "step: " << step_reply;
+  EXPECT_NE(quit_reply.find("\"ok\":true"), std::string::npos) << "quit: " << quit_reply;
+  ASSERT_TRUE(ended) << "still running after quit\n" << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(whole_image_frame(read_file(dir.file("dma.sav")), Settings{}).has_value()) << "no whole save";
+  std::printf("ended %lld ms after quit\n", static_cast<long long>(took.count()));
 }
 
 }  // namespace
