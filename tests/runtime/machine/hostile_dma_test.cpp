@@ -69,11 +69,11 @@ constexpr std::uint32_t kLastHblankGap = (gba::kLinesPerFrame - gba::kScreenHeig
 // instead of holding the suite until the harness's own timeout.
 class HangGuard {
  public:
-  explicit HangGuard(const char* what)
-      : thread_([this, what] {
+  explicit HangGuard(std::string what)
+      : thread_([this, what = std::move(what)] {
           std::unique_lock<std::mutex> lock(mutex_);
           if (!ended_.wait_for(lock, kRunLimit, [this] { return done_; })) {
-            std::fprintf(stderr, "%s: still running after %lld s\n", what,
+            std::fprintf(stderr, "%s: still running after %lld s\n", what.c_str(),
                          static_cast<long long>(std::chrono::seconds(kRunLimit).count()));
             std::_Exit(1);
           }
@@ -172,7 +172,7 @@ TEST_P(HostileDmaTable, GuestRunsOnAndNoChannelStartsWhileBusy) {
   {
     // The guest runs on in every stretch, however much the transfers take (a VBlank transfer
     // may take all of VBlank, so the game need not see one).
-    const HangGuard guard(case_name({GetParam(), 0}).c_str());
+    const HangGuard guard(case_name({GetParam(), 0}));
     for (std::uint64_t done = 0; done < kFrames; done += kFramesPerStretch) {
       const std::uint64_t before = machine.instructions();
       ASSERT_TRUE(machine.run_frames(kFramesPerStretch, kInstructionLimit));
