@@ -1,6 +1,15 @@
 // The four DMA channels. A transfer runs to completion inside one call, unit by unit through
 // the bus, so every unit sees the full memory map. The processor does not advance meanwhile;
 // the transfer's price goes to dma_stolen_cycles, which the runtime charges to its clock.
+//
+// A transfer started by the display or a sound FIFO keeps its channel busy for the cycles it
+// costs: the HBlanks, VBlanks and FIFO requests those cycles span find the channel still moving
+// and start nothing. Without that, one long HBlank transfer would start itself again at every
+// line its own stolen cycles cover, each start stealing more, and the clock would never catch
+// up. Booked in priority order on the one unit the channels share, the transfers of all
+// channels together never cost more cycles than pass (plus one transfer each), so moving them
+// costs host time in proportion to guest time.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -8,6 +17,7 @@
 
 #include "armv4t/bus.h"
 #include "gba/io/gba_io.h"
+#include "gba/ppu/gba_ppu.h"
 #include "platform/env_switch.h"
 
 namespace gba {
@@ -110,6 +120,21 @@ std::uint32_t GbaIo::dma_transfer_cost(std::uint32_t source, std::uint32_t dest,
   return kDmaSetupCycles + source_first + dest_first + (count - 1) * (source_next + dest_next);
 }
 
+bool GbaIo::book_dma_transfer(int channel, std::uint32_t cost) {
+  if (ppu == nullptr) return true;  // no display clock to measure busy times on
+  const std::uint64_t now = ppu->elapsed_cycles();
+  if (now < dma_busy_until[channel]) return false;
+  // The channels share one unit and channel 0 comes first: a transfer waits for the busy
+  // channels above it and holds up the busy ones below it for as long as it runs.
+  std::uint64_t start = now;
+  for (int higher = 0; higher < channel; ++higher) start = std::max(start, dma_busy_until[higher]);
+  dma_busy_until[channel] = start + cost;
+  for (int lower = channel + 1; lower < kDmaChannels; ++lower) {
+    if (dma_busy_until[lower] > now) dma_busy_until[lower] += cost;
+  }
+  return true;
+}
+
 void GbaIo::write_dma_control(int channel, std::uint16_t value) {
   const std::uint16_t before = load16(dma_cnt_h(channel));
   store16(dma_cnt_h(channel), value);
@@ -165,7 +190,9 @@ void GbaIo::run_timed_dma(int mode) {
     const std::int64_t dest_delta = step_for(dest_control(cnt_h), width);
     const std::optional<std::uint32_t> watch = timed_watch();
 
-    dma_stolen_cycles += dma_transfer_cost(source, dest, width == kWordBytes, count);
+    const std::uint32_t cost = dma_transfer_cost(source, dest, width == kWordBytes, count);
+    if (!book_dma_transfer(channel, cost)) continue;
+    dma_stolen_cycles += cost;
     for (std::uint32_t unit = 0; unit < count; ++unit) {
       move_unit(*bus, source, dest, width);
       if (watch && dest == *watch) {
@@ -201,9 +228,11 @@ void GbaIo::run_sound_fifo_dma(int channel) {
   source = align_down(source, kWordBytes);
   dest = align_down(dest, kWordBytes);
 
+  const std::uint32_t cost = dma_transfer_cost(source, dest, true, kFifoRefillWords);
+  if (!book_dma_transfer(channel, cost)) return;
   dma_runs[channel] += 1;
   dma_words[channel] += kFifoRefillWords;
-  dma_stolen_cycles += dma_transfer_cost(source, dest, true, kFifoRefillWords);
+  dma_stolen_cycles += cost;
   // The FIFO port never moves, whatever the destination control says.
   const std::int64_t source_delta = source_step(Kind::kFifo, source_control(cnt_h), kWordBytes);
   for (std::uint32_t unit = 0; unit < kFifoRefillWords; ++unit) {

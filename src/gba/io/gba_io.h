@@ -53,6 +53,9 @@ class GbaIo {
   bool sio_active = false;
   std::uint32_t sio_remaining = 0;
   std::uint32_t dma_stolen_cycles = 0;  // taken and zeroed by the runtime's cycle tick
+  // On the display's clock (GbaPpu::elapsed_cycles): until when each channel still moves the
+  // transfer it last started by HBlank, VBlank or a FIFO request. A loaded state frees them all.
+  std::array<std::uint64_t, io::kDmaChannels> dma_busy_until{};
 
   GbaIo();
   ~GbaIo();
@@ -156,6 +159,7 @@ class GbaIo {
   std::uint32_t measure_timer_countdown() const;
   void refresh_timer_countdown() { timer_countdown = measure_timer_countdown(); }
   void write_dma_control(int channel, std::uint16_t value);
+  bool book_dma_transfer(int channel, std::uint32_t cost);
   void write_siocnt(std::uint16_t value);
   void advance_sio(std::uint32_t cycles);
   std::uint32_t sio_event_distance() const;

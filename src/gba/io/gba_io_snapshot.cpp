@@ -1,6 +1,8 @@
 // The "IO_0" payload: the register image, HALT, the unhandled-access counter, DMA statistics,
 // timer state and the DMA channels' internal addresses. The keypad states, the serial transfer
-// in progress and the DMA cycles owed are not part of it and survive a load.
+// in progress and the DMA cycles owed are not part of it and survive a load. Nor are the DMA
+// busy times: they are read on the display clock the state replaces, so a load frees every
+// channel.
 #include "gba/io/gba_io.h"
 
 namespace gba {
@@ -51,6 +53,7 @@ void GbaIo::deserialize(gbavantro::debug::SnapshotReader& reader) {
   for (std::uint32_t& v : dma_next_dest) v = reader.u32();
   timer_deferred = 0;
   refresh_timer_countdown();
+  dma_busy_until.fill(0);
 }
 
 }  // namespace gba

@@ -91,6 +91,11 @@ class GbaPpu {
 
   PpuTickResult tick(std::uint32_t cycles, std::uint16_t vcount_compare);
   std::uint32_t cycles_until_next_event() const;
+  // Guest cycles the display has counted since frame 0 began: the devices' own clock.
+  std::uint64_t elapsed_cycles() const {
+    return frame_count * kCyclesPerFrame + std::uint64_t{line} * kCyclesPerLine + std::uint64_t{dot} * kCyclesPerDot +
+           cycle_remainder;
+  }
 
   void render_scanline(std::uint32_t line_number, std::uint16_t dispcnt, const std::uint8_t* io,
                        const std::uint8_t* vram, const std::uint8_t* oam,

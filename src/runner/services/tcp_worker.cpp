@@ -10,6 +10,7 @@
 #include "runner/startup/remembered_images.h"
 #include "runner/loop/guest_stack.h"
 #include "runtime/core/runtime_arm.h"
+#include "runtime/core/runtime_hooks.h"
 
 namespace gbavantro {
 namespace {
@@ -52,7 +53,11 @@ void TcpGuestWorker::quit_and_join() {
     command_ = kQuit;
     changed_.notify_all();
   }
+  // A guest that never reaches a VBlank yield (one looping in an exception mode) still hands
+  // control back at the next VBlank start.
+  runtime_set_run_end_request(true);
   pthread_join(thread_, nullptr);
+  runtime_set_run_end_request(false);
   started_ = false;
 }
 
@@ -104,8 +109,9 @@ bool TcpGuestWorker::run_to_vblank() {
     run_slice();
     if (slot_pending_.load(std::memory_order_acquire)) serve_slot();
     if (g_runtime_vblank_starts != vblank_starts) return true;
-    // Once the guest faulted every slice yields at once: nothing would come of running on.
-    if (runtime_guest_fault_pending()) return false;
+    // Once the guest faulted or a stop was asked every slice yields at once: nothing would come
+    // of running on.
+    if (runtime_guest_fault_pending() || g_frame_present_quit) return false;
   }
   return false;
 }

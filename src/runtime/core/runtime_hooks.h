@@ -17,6 +17,11 @@ extern std::function<void()> g_frame_start_hook;
 // Called by the device catch-up at each VBlank start, after the latch and VBlank DMA.
 extern std::function<void()> g_vblank_input_hook;
 
+// Asks the running guest, from any thread, to hand control back for good: the device catch-up
+// sees it at the next VBlank start, and every yield check answers yes from then on. The caller
+// withdraws it (false) before it runs guest code again.
+extern "C" void runtime_set_run_end_request(bool on);
+
 // Installs the present hook (an empty function removes it) and clears a pending quit.
 void runtime_set_frame_present_hook(std::function<bool()> hook);
 // Asked once per VBlank start at which the VBlank yield cannot act (an interrupt handler or an

@@ -6,11 +6,13 @@
 // to the clock in one batch, event by event, so every HBlank, line end, timer overflow and serial
 // event happens on the cycle it belongs to, the sound samples before it mixed in order.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "gba/bus/gba_bus.h"
 #include "gba/io/gba_io_regs.h"
 #include "gba/ppu/gba_ppu.h"
+#include "platform/stop_flag.h"
 #include "runtime/machine/cycle_probe.h"
 #include "runtime/machine/machine_clock.h"
 #include "runtime/diagnostics/phase_profile.h"
@@ -57,6 +59,18 @@ void render_visible_lines(gba::GbaBus* bus, gba::GbaPpu* ppu, const gba::PpuTick
 
 void call_frame_start_hook(const gba::PpuTickResult& r) {
   if (!g_session_execution && r.frame_wrapped && g_frame_start_hook) g_frame_start_hook();
+}
+
+std::atomic<bool> g_run_end_requested{false};
+
+// A stop asked of the process (SIGINT, SIGTERM) or of the run (runtime_set_run_end_request) is
+// looked at once a frame of device time, also inside one long catch-up: from then on every yield
+// check answers yes, so translated frames and bridged stretches return to their caller at once
+// whatever mode the guest is in, and the caller ends the run its normal way.
+void yield_if_stop_asked() {
+  if (gbavantro::platform::stop_requested() || g_run_end_requested.load(std::memory_order_relaxed)) {
+    g_frame_present_quit = true;
+  }
 }
 
 // Takes the cycles DMA transfers stole from the processor onto the clock. Inside a catch-up
@@ -158,6 +172,7 @@ std::uint32_t step_devices_from(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_
     if (r.vblank_started) {
       ppu->mark_framebuffer_latched();
       ++g_runtime_vblank_starts;
+      yield_if_stop_asked();
       io.run_timed_dma(kDmaTimingVblank);
       if (!g_session_execution && g_vblank_input_hook) g_vblank_input_hook();
       call_frame_start_hook(r);
@@ -373,6 +388,8 @@ void runtime_discard_device_lag(void) {
   if (g_active_bus != nullptr) g_active_bus->io.dma_stolen_cycles = 0;
   gbavantro::forget_read_pages();  // the state may bring another mapper or save setting
 }
+
+void runtime_set_run_end_request(bool on) { g_run_end_requested.store(on, std::memory_order_relaxed); }
 
 void runtime_mmio_catch_up(void) {
   if (g_session_execution || g_runtime_shadow_tick != 0) return;

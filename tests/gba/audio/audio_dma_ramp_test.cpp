@@ -8,6 +8,7 @@
 
 #include "gba/bus/bus_fixture.h"
 #include "gba/bus/gba_bus.h"
+#include "gba/ppu/gba_ppu.h"
 
 namespace gba {
 namespace {
@@ -34,7 +35,8 @@ std::vector<std::int16_t> play_ramp_through_dma(std::uint32_t timer_period, std:
   bus->write16(kTm0CntL, static_cast<std::uint16_t>(0x10000 - timer_period));
   bus->write16(kTm0CntH, 0x0080);
 
-  // The device catch-up's order: sound first, then the timers.
+  // The device catch-up's order: sound first, then the timers, then the display (whose clock
+  // tells when a transfer's channel is free again).
   std::vector<std::int16_t> out;
   std::int16_t block[kMaxSamplesPerEvent];
   while (out.size() < samples) {
@@ -42,6 +44,7 @@ std::vector<std::int16_t> play_ramp_through_dma(std::uint32_t timer_period, std:
         std::min(bus->audio.cycles_until_next_sample(), bus->io.cycles_until_next_timer_event());
     bus->audio.tick(step);
     bus->io.tick_timers(step);
+    bus.ppu().tick(step, 0);
     const auto n = bus->audio.drain_samples(block, kMaxSamplesPerEvent);
     out.insert(out.end(), block, block + n);
   }

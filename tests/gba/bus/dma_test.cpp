@@ -5,6 +5,7 @@
 
 #include "armv4t/bus.h"
 #include "bus_fixture.h"
+#include "gba/ppu/gba_ppu.h"
 
 namespace gba {
 namespace {
@@ -163,6 +164,7 @@ TEST(GbaDma, RepeatingHblankTransferRestartsOrContinuesItsDestination) {
     bus->io.run_timed_dma(1);  // a VBlank does not start an HBlank channel
     EXPECT_EQ(bus->io.dma_runs[1], 0u);
     bus->io.run_timed_dma(2);
+    bus.ppu().tick(gba::kCyclesPerLine, 0);  // the next line's HBlank, the first transfer long done
     bus->io.run_timed_dma(2);
     EXPECT_EQ(bus->io.dma_runs[1], 2u);
     EXPECT_EQ(bus->io.dma_next_source[1], 0x02000010u) << "the source always continues";
@@ -192,6 +194,7 @@ TEST(GbaDma, OneShotVblankTransferStopsAndRelatchesOnTheNextEnable) {
   bus->io.write16(dma_cnt_h(3), control);  // the enable edge latches the new source
   EXPECT_EQ(bus->io.dma_next_source[3], 0x02000010u);
   bus->io.write16(dma_cnt_h(3), control);  // already enabled: nothing is latched again
+  bus.ppu().tick(gba::kCyclesPerFrame, 0);  // the next frame's VBlank
   bus->io.run_timed_dma(1);
   EXPECT_EQ(bus->read32(0x03000000), 0xA0000004u);
 }
