@@ -5,16 +5,16 @@
 // back outside the list below.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
-#include <vector>
+
+#include "platform/support/source_scan.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using gbavantro::testing::scan_sources;
+using gbavantro::testing::SourceFinding;
 
 // The few places that may open files to write without the guarded writer, each with its reason.
 const std::map<std::string, const char*> kAllowed = {
@@ -31,41 +31,14 @@ const std::regex kStream(R"(\b(std::)?(o?fstream|basic_ofstream)\b)");
 const std::regex kPosixOpenWrite(R"((^|[^\w.>])::open\s*\(.*(O_WRONLY|O_RDWR|O_CREAT))");
 const std::regex kSpawnOpen(R"(\bposix_spawn_file_actions_addopen\s*\(.*(O_WRONLY|O_RDWR|O_CREAT))");
 
-struct Finding {
-  std::string file;
-  int line;
-  std::string text;
-};
-
-std::string without_comment(const std::string& line) {
-  const std::size_t at = line.find("//");
-  return at == std::string::npos ? line : line.substr(0, at);
-}
-
 bool opens_to_write(const std::string& code) {
   if (code.find("#include") != std::string::npos) return false;
   return std::regex_search(code, kFopenWrite) || std::regex_search(code, kStream) ||
          std::regex_search(code, kPosixOpenWrite) || std::regex_search(code, kSpawnOpen);
 }
 
-std::vector<Finding> scan(const fs::path& root) {
-  std::vector<Finding> found;
-  for (const auto& entry : fs::recursive_directory_iterator(root / "src")) {
-    const std::string ext = entry.path().extension().string();
-    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".c")) continue;
-    const std::string relative = entry.path().lexically_relative(root).generic_string();
-    if (kAllowed.count(relative) != 0) continue;
-    std::ifstream in(entry.path());
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-      if (opens_to_write(without_comment(line))) found.push_back({relative, number, line});
-    }
-  }
-  return found;
-}
-
 TEST(GuardedWritesRule, OnlyTheGuardedWriterOpensFilesToWrite) {
-  for (const Finding& f : scan(GBAVANTRO_SOURCE_DIR)) {
+  for (const SourceFinding& f : scan_sources(GBAVANTRO_SOURCE_DIR, {"src"}, kAllowed, opens_to_write)) {
     ADD_FAILURE() << f.file << ":" << f.line << ": opens a file to write without platform/atomic_file.h:\n  "
                   << f.text;
   }

@@ -4,16 +4,17 @@
 // window for good; this test fails when one comes back outside the list below.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "platform/support/source_scan.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using gbavantro::testing::scan_sources;
+using gbavantro::testing::SourceFinding;
 
 // The few places that may open files without the reader, each with its reason.
 const std::map<std::string, const char*> kAllowed = {
@@ -32,44 +33,16 @@ const std::regex kPosixOpen(R"((^|[^\w.>])::open\s*\(|(^|[^\w.>:])open\s*\(\s*[\
 const std::regex kPosixWrite(R"(O_WRONLY|O_RDWR|O_DIRECTORY)");
 const std::regex kByPath(R"(\b(stbi_load|stbi_info|stbi_load_from_file|SDL_RWFromFile|SDL_LoadFile|freopen)\s*\()");
 
-struct Finding {
-  std::string file;
-  int line;
-  std::string text;
-};
-
-std::string without_comment(const std::string& line) {
-  const std::size_t at = line.find("//");
-  return at == std::string::npos ? line : line.substr(0, at);
-}
-
 bool opens_to_read(const std::string& code) {
   if (std::regex_search(code, kStream) || std::regex_search(code, kByPath)) return true;
   if (std::regex_search(code, kFopen) && !std::regex_search(code, kWriteMode)) return true;
   return std::regex_search(code, kPosixOpen) && !std::regex_search(code, kPosixWrite);
 }
 
-std::vector<Finding> scan(const fs::path& root) {
-  std::vector<Finding> found;
-  for (const char* top : {"src", "launcher"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
-      const std::string ext = entry.path().extension().string();
-      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".c")) continue;
-      const std::string relative = entry.path().lexically_relative(root).generic_string();
-      if (kAllowed.count(relative) != 0) continue;
-      std::ifstream in(entry.path());
-      std::string line;
-      for (int number = 1; std::getline(in, line); ++number) {
-        if (opens_to_read(without_comment(line))) found.push_back({relative, number, line});
-      }
-    }
-  }
-  return found;
-}
-
 TEST(OutsideReadsRule, OnlyTheRegularFileReaderOpensFilesToRead) {
-  const std::vector<Finding> found = scan(GBAVANTRO_SOURCE_DIR);
-  for (const Finding& f : found) {
+  const std::vector<SourceFinding> found =
+      scan_sources(GBAVANTRO_SOURCE_DIR, {"src", "launcher"}, kAllowed, opens_to_read);
+  for (const SourceFinding& f : found) {
     ADD_FAILURE() << f.file << ":" << f.line << ": opens a file to read without platform/regular_file.h:\n  "
                   << f.text;
   }
