@@ -43,16 +43,6 @@ constexpr auto kCaseTimeLimit = std::chrono::seconds(20);
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-void write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string file_text(const fs::path& path) {
-  const std::vector<std::uint8_t> bytes = file_bytes(path.string());
-  return {bytes.begin(), bytes.end()};
-}
-
 void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // One folder per case: the executable's private copy, its remembered paths, a battery save.
@@ -81,12 +71,12 @@ std::vector<std::string> demo_state_with_pc(CaseFolder& f, std::uint32_t pc) {
   ContainerParts parts = ContainerParts::parse(file_bytes(state));
   std::vector<std::uint8_t>& cpu = parts.payload("CPU0");
   for (int i = 0; i < 4; ++i) cpu[kPcOffsetInCpu + i] = static_cast<std::uint8_t>(pc >> (8 * i));
-  write(state, parts.bytes());
+  write_bytes(state, parts.bytes());
   return f.demo_with({"--load-state", state, "--frames", "5"});
 }
 
 std::vector<std::string> bios_run(CaseFolder& f, const std::vector<std::uint8_t>& bios) {
-  write(f.dir.file("odd_bios.bin"), bios);
+  write_bytes(f.dir.file("odd_bios.bin"), bios);
   return {"--rom", kDemoRom, "--bios", f.dir.file("odd_bios.bin"), "--bios-sha1", sha1_hex(bios), "--save", f.save,
           "--no-window", "--frames", "5"};
 }
@@ -144,13 +134,13 @@ const Case kCases[] = {
      }, 0, "", " ppu_frames=5 "},
     {"interrupts nesting without end", [](CaseFolder& f) {
        const std::vector<std::uint8_t> rom = cart_with_code(kEndlessNesting);
-       write(f.dir.file("nest.gba"), rom);
+       write_bytes(f.dir.file("nest.gba"), rom);
        return std::vector<std::string>{"--rom", f.dir.file("nest.gba"), "--rom-sha1", sha1_hex(rom), "--bios", kVantroBios,
                                        "--save", f.save, "--no-window", "--frames", "30"};
      }, 1, "runtime_irq: nesting depth 64 reached", "\nfinal_pc=0x"},
     {"undefined instruction in the guest", [](CaseFolder& f) {
        const std::vector<std::uint8_t> rom = cart_with_code({kArmUndefined, kBranchToSelf});
-       write(f.dir.file("und.gba"), rom);
+       write_bytes(f.dir.file("und.gba"), rom);
        return std::vector<std::string>{"--rom", f.dir.file("und.gba"), "--rom-sha1", sha1_hex(rom), "--bios", kVantroBios,
                                        "--save", f.save, "--no-window", "--frames", "10"};
      }, 0, "", "final_pc=0x080000c4 "},  // back from the BIOS's handler, on the branch after it
@@ -166,7 +156,7 @@ TEST_P(BadInput, EndsWithItsCodeAndLineAndKeepsTheSave) {
   CaseFolder f;
   std::vector<std::uint8_t> save(32768);
   for (std::size_t i = 0; i < save.size(); ++i) save[i] = static_cast<std::uint8_t>(i * 13);
-  write(f.save, save);
+  write_bytes(f.save, save);
   // A remembered ROM that a typo must never bring back.
   write_text(f.dir.file("rom.cfg"), kDemoRom + "\n");
   const std::vector<std::string> args = c.args(f);
@@ -186,11 +176,7 @@ TEST_P(BadInput, EndsWithItsCodeAndLineAndKeepsTheSave) {
   }
 }
 
-std::string case_name(const ::testing::TestParamInfo<Case>& row) {
-  std::string name;
-  for (const char* p = row.param.name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
+std::string case_name(const ::testing::TestParamInfo<Case>& row) { return test_name_of(row.param.name); }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::ValuesIn(kCases), case_name);
 
@@ -219,7 +205,7 @@ TEST(StopSignal, EndsARunStuckInTheBiosWithinASecond) {
 TEST(RememberedPaths, OnlyAfterEveryCheckAndOnlyWhenChanged) {
   CaseFolder f;
   const std::vector<std::uint8_t> rom = cart_with_code({kBranchToSelf});
-  write(f.dir.file("other.gba"), rom);
+  write_bytes(f.dir.file("other.gba"), rom);
   ProgramResult r = run_program(ProgramRun{f.exe, {"--rom", f.dir.file("other.gba"), "--rom-sha1", std::string(40, 'a'),
                                                    "--bios", kVantroBios, "--save", f.save, "--no-window"},
                                            f.dir.path(), {}, {}});

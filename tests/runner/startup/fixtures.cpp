@@ -1,5 +1,6 @@
 #include "runner/startup/fixtures.h"
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -11,6 +12,22 @@ namespace gbavantro::testing {
 std::vector<std::uint8_t> file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string file_text(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = file_bytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+void write_bytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string test_name_of(const char* label) {
+  std::string name;
+  for (const char* p = label; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
 }
 
 std::string sha1_hex(const std::vector<std::uint8_t>& bytes) { return gba::sha1(bytes.data(), bytes.size()).hex(); }

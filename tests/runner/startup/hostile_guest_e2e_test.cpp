@@ -104,16 +104,6 @@ const Image kImages[] = {
 
 void PrintTo(const Image& image, std::ostream* out) { *out << image.name; }
 
-void write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string file_text(const fs::path& path) {
-  const std::vector<std::uint8_t> bytes = file_bytes(path.string());
-  return {bytes.begin(), bytes.end()};
-}
-
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -132,11 +122,11 @@ struct ImageRun {
     if (image.bios) {
       const std::vector<std::uint8_t> bytes = image.bios();
       bios = dir.file("hostile_bios.bin");
-      write(bios, bytes);
+      write_bytes(bios, bytes);
       args = {"--bios-sha1", sha1_hex(bytes)};
     }
     const std::vector<std::uint8_t> rom = image.rom ? image.rom() : file_bytes(kDemoRom);
-    write(dir.file("game.gba"), rom);
+    write_bytes(dir.file("game.gba"), rom);
     args.insert(args.end(), {"--bios", bios, "--rom", dir.file("game.gba"), "--rom-sha1", sha1_hex(rom), "--save",
                              dir.file("game.sav")});
     if (image.skip_intro) args.push_back("--bios-skip-intro");
@@ -203,11 +193,7 @@ TEST_P(HostileImage, DebugSessionEndsWithoutASignal) {
   }
 }
 
-std::string case_name(const ::testing::TestParamInfo<Image>& row) {
-  std::string name;
-  for (const char* p = row.param.name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name;
-}
+std::string case_name(const ::testing::TestParamInfo<Image>& row) { return test_name_of(row.param.name); }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileImage, ::testing::ValuesIn(kImages), case_name);
 
