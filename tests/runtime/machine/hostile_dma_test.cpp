@@ -32,6 +32,7 @@
 #include "gba/digest/sha1.h"
 #include "runner/e2e/support/run_program.h"
 #include "support/free_port.h"
+#include "support/le_words.h"
 #include "support/machine_harness.h"
 #include "support/temp_dir.h"
 
@@ -93,15 +94,6 @@ class HangGuard {
   bool done_ = false;
   std::thread thread_;  // last: started once the members above exist
 };
-
-void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-std::uint32_t get32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
-  return value;
-}
 
 struct Settings {
   std::uint32_t channel = HOSTILE_DMA_DEFAULT_CHANNEL;

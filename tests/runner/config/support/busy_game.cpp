@@ -1,22 +1,13 @@
 #include "runner/config/support/busy_game.h"
 
 #include "carts/busy_save/busy_save.h"
+#include "support/le_words.h"
 
 namespace gbavantro::testing {
 namespace {
 
 constexpr std::uint8_t kErased = 0xFF;
 constexpr const char* kRunForever = "1000000";  // frames: hours of a busy-waiting guest
-
-void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t get32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
-  return value;
-}
 
 }  // namespace
 
