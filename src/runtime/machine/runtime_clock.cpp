@@ -66,8 +66,9 @@ std::atomic<bool> g_run_end_requested{false};
 // A stop asked of the process (SIGINT, SIGTERM) or of the run (runtime_set_run_end_request) is
 // looked at once a frame of device time, also inside one long catch-up: from then on every yield
 // check answers yes, so translated frames and bridged stretches return to their caller at once
-// whatever mode the guest is in, and the caller ends the run its normal way.
-void yield_if_stop_asked() {
+// whatever mode the guest is in, and the caller ends the run its normal way. Out of line: inlined
+// into the catch-up loop, its call cost that loop about two instructions on every device step.
+[[gnu::noinline]] void yield_if_stop_asked() {
   if (gbavantro::platform::stop_requested() || g_run_end_requested.load(std::memory_order_relaxed)) {
     g_frame_present_quit = true;
   }
