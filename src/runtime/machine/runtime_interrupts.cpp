@@ -5,11 +5,13 @@
 // nested on the host stack, until the handler's exception return out of IRQ mode marks this
 // level as returned; the interrupted translated function then simply continues.
 //
-// SWI and undefined-instruction handlers also run nested on the host stack, and only their
-// return (or an unwind to the run loop) takes that level off again. A handler that raises its
-// own exception again before returning (an undefined instruction at the undefined vector, a BIOS
-// of garbage whose code keeps hitting undefined words or SWIs) would nest without end; past a
-// ceiling of unreturned entries the run ends as a guest fault instead of the host stack.
+// In translated runs SWI and undefined-instruction handlers also run nested on the host stack,
+// and only their return (or an unwind to the run loop) takes that level off again; a fully
+// interpreted run steps them from the vector instead and counts the entry until the handler's
+// exception return. A handler that raises its own exception again before returning (an
+// undefined instruction at the undefined vector, a BIOS of garbage whose code keeps hitting
+// undefined words or SWIs) would nest without end; past a ceiling of unreturned entries the run
+// ends as a guest fault instead of the host stack.
 #include <cstdio>
 #include <cstdlib>
 
