@@ -76,6 +76,15 @@ std::vector<std::string_view> cut(std::string_view bytes, std::vector<std::size_
   return pieces;
 }
 
+// Long lines by their length only, so a failure prints something readable.
+std::vector<std::string> shortened(std::vector<std::string> lines) {
+  constexpr std::size_t kShownBytes = 16;
+  for (std::string& line : lines) {
+    if (line.size() > kShownBytes) line = std::to_string(line.size()).append(" bytes");
+  }
+  return lines;
+}
+
 struct LineCase {
   const char* name;
   std::string line;    // with its newline
@@ -138,7 +147,8 @@ TEST(DebugDoors, TheFramerKeepsTheRealLimitAtEveryReadBoundaryThatMatters) {
     for (const Split& split : splits) {
       const std::size_t at = before.size() + (split.at == SIZE_MAX ? c.line.size() - 1 : split.at);
       RequestFramer framer;
-      EXPECT_EQ(frame(framer, cut(stream, {at}, kReadBytes)), expected) << c.name << ", " << split.name;
+      EXPECT_EQ(shortened(frame(framer, cut(stream, {at}, kReadBytes))), shortened(expected))
+          << c.name << ", " << split.name;
     }
   }
 }
