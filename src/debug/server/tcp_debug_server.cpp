@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -22,7 +21,11 @@ namespace gbavantro::debug {
 namespace {
 
 constexpr int kNoSocket = -1;
-constexpr int kListenBacklog = 1;
+// One client is served at a time; the others wait in the listening socket's queue until they are
+// accepted in turn. A queue too short for the scripts that queue up behind one session drops
+// their connection requests, and the system's retries leave them failing to connect for tens of
+// seconds.
+constexpr int kListenBacklog = 64;
 constexpr std::uint32_t kPortMask = 0xFFFF;
 // After a failed accept that was not a stop: long enough not to spin on a persistent error
 // (out of descriptors), short enough that nobody notices.
@@ -81,18 +84,18 @@ int open_listener(int port, std::uint16_t& bound_port) {
 }
 
 // The reply goes out at once, then the rest of the line is read and dropped up to its newline
-// before the connection ends: closing with bytes unread would reset the connection, and a
-// client still sending its line would lose the reply with it. Shutting down our side first
-// lets a client that waits for the end of the stream see it at once. The drain is bounded in
-// bytes and time, and ends when the service does.
-void refuse_overlong_line(int client, const std::atomic<bool>& service_ending) {
+// (when that has not come yet) before the connection ends: closing with bytes unread would
+// reset the connection, and a client still sending its line would lose the reply with it.
+// Shutting down our side first lets a client that waits for the end of the stream see it at
+// once. The drain is bounded in bytes and time, and ends when the service does.
+void refuse_overlong_line(int client, RequestFramer& framer, const std::atomic<bool>& service_ending) {
   using Clock = std::chrono::steady_clock;
   if (!send_all(client, kLineTooLongReply)) return;
   (void)::shutdown(client, SHUT_WR);
   const Clock::time_point deadline = Clock::now() + kMaxDrainTime;
   std::size_t drained = 0;
   char chunk[kReceiveChunkBytes];
-  while (drained < kMaxDrainedBytes && !service_ending.load()) {
+  while (framer.dropping_refused_line() && drained < kMaxDrainedBytes && !service_ending.load()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return;
     pollfd waiting{client, POLLIN, 0};
@@ -102,7 +105,7 @@ void refuse_overlong_line(int client, const std::atomic<bool>& service_ending) {
     const ssize_t received = ::recv(client, chunk, sizeof chunk, MSG_DONTWAIT);
     if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (received <= 0) return;
-    if (std::memchr(chunk, '\n', static_cast<std::size_t>(received)) != nullptr) return;
+    framer.add(std::string_view(chunk, static_cast<std::size_t>(received)));
     drained += static_cast<std::size_t>(received);
   }
 }
@@ -191,7 +194,7 @@ void TcpDebugServer::end_on_guest_fault() {
 void TcpDebugServer::end_client() { close_slot(socket_mutex_, client_socket_); }
 
 void TcpDebugServer::serve_client(int client, const Context& ctx, bool& quit_service) {
-  std::string buffer;
+  RequestFramer framer;
   std::string reply;
   bool first_line = true;
   char chunk[kReceiveChunkBytes];
@@ -199,13 +202,13 @@ void TcpDebugServer::serve_client(int client, const Context& ctx, bool& quit_ser
     const ssize_t received = ::recv(client, chunk, sizeof chunk, 0);
     if (received < 0 && errno == EINTR) continue;
     if (received <= 0) return;
-    const std::size_t scanned = buffer.size();
-    buffer.append(chunk, static_cast<std::size_t>(received));
-    std::size_t consumed = 0;
-    std::size_t newline = buffer.find('\n', scanned);
-    while (newline != std::string::npos) {
-      const std::string_view line =
-          request_line(std::string_view(buffer).substr(consumed, newline - consumed));
+    framer.add(std::string_view(chunk, static_cast<std::size_t>(received)));
+    for (RequestFramer::Next next = framer.next(); next != RequestFramer::Next::kMoreBytes; next = framer.next()) {
+      if (next == RequestFramer::Next::kTooLong) {
+        refuse_overlong_line(client, framer, stop_requested_);
+        return;
+      }
+      const std::string_view line = framer.request();
       if (first_line && looks_like_http(line)) {
         std::fputs("tcp_debug_server: closed a connection whose first line is an HTTP request\n", stderr);
         return;
@@ -220,13 +223,6 @@ void TcpDebugServer::serve_client(int client, const Context& ctx, bool& quit_ser
         quit_service = true;
         return;
       }
-      consumed = newline + 1;
-      newline = buffer.find('\n', consumed);
-    }
-    buffer.erase(0, consumed);
-    if (buffer.size() > kMaxPendingRequestBytes) {
-      refuse_overlong_line(client, stop_requested_);
-      return;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,9 +14,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int connect_loopback(int port) {
+// limit 0: no limit.
+int connect_loopback(int port, std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  // A send time-out bounds connect() too; it is taken back once connected.
+  timeval timeout{};
+  timeout.tv_sec = static_cast<time_t>(limit.count() / 1000);
+  timeout.tv_usec = static_cast<suseconds_t>((limit.count() % 1000) * 1000);
+  if (limit.count() > 0) ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -24,6 +31,8 @@ int connect_loopback(int port) {
     ::close(fd);
     return -1;
   }
+  const timeval no_timeout{};
+  if (limit.count() > 0) ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &no_timeout, sizeof no_timeout);
   return fd;
 }
 
@@ -34,6 +43,12 @@ TestClient::~TestClient() { close(); }
 bool TestClient::connect_to(int port) {
   close();
   fd_ = connect_loopback(port);
+  return fd_ >= 0;
+}
+
+bool TestClient::connect_to(int port, std::chrono::milliseconds limit) {
+  close();
+  fd_ = connect_loopback(port, limit);
   return fd_ >= 0;
 }
 

@@ -23,6 +23,9 @@ class TestClient {
   TestClient& operator=(const TestClient&) = delete;
 
   bool connect_to(int port);
+  // Gives up when the connection is not made within the limit (a listening queue that is full
+  // drops the attempt and the system retries it for minutes).
+  bool connect_to(int port, std::chrono::milliseconds limit);
   bool connected() const { return fd_ >= 0; }
   bool send(std::string_view bytes);
   // The next reply line without its newline; none on end of stream or after the time limit.
