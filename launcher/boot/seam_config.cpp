@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "launcher/boot/seam_config.h"
@@ -9,6 +10,11 @@ namespace gbavantro_seam {
 namespace {
 
 constexpr std::string_view kHeader = "[Launcher]";
+// The skip dialog tells the player to set "SkipLauncher = 0" here, the name the launcher's own
+// settings use; the writer keeps the setting as skip_launcher. Only a person writes this name, so
+// it is that person's latest word: wherever it stands in the section it wins over skip_launcher,
+// and the next save folds it into skip_launcher.
+constexpr std::string_view kSkipLauncherAlias = "SkipLauncher";
 
 constexpr std::int32_t kScaleMin = 1;
 constexpr std::int32_t kScaleMax = 8;
@@ -116,9 +122,15 @@ std::string section_text(const SeamConfig& config) {
 void seam_config_load(const std::string& path, SeamConfig* config) {
   std::string text;
   if (config == nullptr || read_settings_file(path, &text) != FileRead::kRead) return;
-  for_each_section_entry(text, kHeader, [config](std::string_view key, std::string_view value) {
-    assign(key, value, config);
+  std::optional<std::int32_t> skip_by_hand;
+  for_each_section_entry(text, kHeader, [config, &skip_by_hand](std::string_view key, std::string_view value) {
+    if (key == kSkipLauncherAlias) {
+      skip_by_hand = leading_int(value);
+    } else {
+      assign(key, value, config);
+    }
   });
+  if (skip_by_hand) config->skip_launcher = *skip_by_hand;
   clamp_loaded(config);
 }
 

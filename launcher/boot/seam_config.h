@@ -57,6 +57,8 @@ struct SeamSolar {
 
 // Replaces the fields whose keys the [Launcher] sections of the file hold, then clamps. A file
 // that cannot be read (missing, unreadable, over 1 MiB) changes nothing and clamps nothing.
+// Where a key appears more than once, its last line counts. "SkipLauncher", the name the skip
+// dialog gives, sets skip_launcher too and wins over skip_launcher lines wherever it stands.
 void seam_config_load(const std::string& path, SeamConfig* config);
 // Rewrites the file with one [Launcher] section at its end. A file that exists but cannot be
 // read whole is left untouched (its other sections would be lost); a failed write keeps the

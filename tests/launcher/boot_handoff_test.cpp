@@ -192,6 +192,29 @@ TEST_F(LauncherRoad, SavedSkipAppendsOnlyTheSettings) {
   EXPECT_EQ(fake.calls(), 1);
 }
 
+// After "Skip on Boot" the dialog says to set "SkipLauncher = 0" in config.ini to bring the
+// launcher back; the line works wherever the player adds it to the section the program wrote.
+TEST_F(LauncherRoad, TheSkipDialogsAdviceBringsTheLauncherBack) {
+  dir.write("rom.cfg", "game.gba\n");
+  FakeWindow fake(VANTRO_LAUNCHER_CLOSED);
+  Args args{"p"};
+  dir.write("config.ini", "[Launcher]\nscale = 3\nskip_launcher = 1\n");
+  run(args);
+  ASSERT_EQ(fake.calls(), 0) << "the saved skip holds";
+  const char* advised[] = {
+      "[Launcher]\nscale = 3\nskip_launcher = 1\nSkipLauncher = 0\n",
+      "[Launcher]\nSkipLauncher = 0\nscale = 3\nskip_launcher = 1\n",
+  };
+  int shown = 0;
+  for (const char* text : advised) {
+    SCOPED_TRACE(text);
+    dir.write("config.ini", text);
+    args = {"p"};
+    run(args);
+    EXPECT_EQ(fake.calls(), ++shown);
+  }
+}
+
 TEST_F(LauncherRoad, ReadOnlyFolderKeepsConfigIniAndTheGameStillStarts) {
   dir.write("config.ini", kKeyMapAndTouch);
   FakeWindow fake(VANTRO_LAUNCHER_PLAY, [&](VantroLauncherCSettings* s, char* out) {

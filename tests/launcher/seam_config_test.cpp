@@ -128,6 +128,37 @@ TEST(LauncherSection, LoadTakesItsOwnKeysAndClamps) {
   }
 }
 
+// The skip dialog's advice names the setting "SkipLauncher"; the writer's name is skip_launcher.
+// A hand-written SkipLauncher line is the player's latest word and wins wherever it stands.
+TEST(LauncherSection, SkipLauncherIsReadUnderBothNames) {
+  TempDir dir;
+  const struct {
+    const char* text;
+    std::int32_t skip;
+  } cases[] = {
+      {"[Launcher]\nskip_launcher = 1\n", 1},
+      {"[Launcher]\nSkipLauncher = 1\n", 1},
+      {"[Launcher]\nskip_launcher = 1\nSkipLauncher = 0\n", 0},  // added below the written key
+      {"[Launcher]\nSkipLauncher = 0\nskip_launcher = 1\n", 0},  // added right under the header
+      {"[Launcher]\nSkipLauncher = 0\n[Launcher]\nskip_launcher = 1\n", 0},
+      {"[Launcher]\nSkipLauncher = 1\nSkipLauncher = 0\nskip_launcher = 1\n", 0},  // its last line
+      {"[Launcher]\nskip_launcher = 0\nskip_launcher = 1\n", 1},
+      {"[Launcher]\nskiplauncher = 1\n", 0},  // keys keep their case
+      {"[KeyMap]\nSkipLauncher = 1\n", 0},    // another section's key
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.text);
+    EXPECT_EQ(load_text(dir, k.text).skip_launcher, k.skip);
+  }
+
+  // The writer keeps its own name: the hand-written line folds into skip_launcher.
+  const std::string path = dir.write("config.ini", "[Launcher]\nskip_launcher = 1\nSkipLauncher = 0\n");
+  SeamConfig c = resolved_defaults();
+  seam_config_load(path, &c);
+  seam_config_save(path, c);
+  EXPECT_EQ(slurp(path), kDefaultSection);
+}
+
 TEST(LauncherSection, ValuesKeepTheirTailsOnlyInThePath) {
   TempDir dir;
   const SeamConfig c = load_text(dir, "[Launcher]\naspect_index = -2 ; x\nrom_patch_path = p a.ips ; x = y\n");

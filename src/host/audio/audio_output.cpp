@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string>
 
+#include "platform/audio_drivers.h"
 #include "platform/env_switch.h"
 
 namespace gbavantro {
@@ -40,6 +43,32 @@ pcmq_config callback_bridge_config(int obtained_rate) {
   return c;
 }
 
+// SDL probing on its own tries every driver it was built with, ALSA among them, and alsa-lib,
+// asked for its default device on a machine without a sound card, prints a handful of error
+// lines of its own on stderr. So SDL tries only the sound systems this machine shows; with none
+// the window runs silent and says so in one line. SDL_AUDIODRIVER, when it names drivers, is
+// SDL's to follow as it always is. False when there is no audio subsystem to open a device on.
+bool start_audio_subsystem() {
+  if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return true;
+  const std::optional<std::string> named = env::value("SDL_AUDIODRIVER");  // plain value, SDL's own
+  const bool choose = !named || named->empty();
+  if (choose) {
+    const std::string present = platform::present_audio_drivers(platform::SoundPlaces::of_this_machine());
+    if (present.empty()) {
+      std::fprintf(stderr, "host_window: no sound system found (no PipeWire or PulseAudio socket, no ALSA playback "
+                           "device in /dev/snd); the game runs silent (SDL_AUDIODRIVER names a driver to try)\n");
+      return false;
+    }
+    // Above an empty SDL_AUDIODRIVER too, which SDL would read as "probe everything"; taken back
+    // once the subsystem has chosen, so the variable rules again for a later start.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, present.c_str(), SDL_HINT_OVERRIDE);
+  }
+  const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (!started) std::fprintf(stderr, "host_window: SDL_InitSubSystem(AUDIO) failed: %s\n", SDL_GetError());
+  if (choose) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  return started;
+}
+
 }  // namespace
 
 AudioOutputOptions AudioOutputOptions::from_environment() {
@@ -58,9 +87,7 @@ void AudioOutput::open(const AudioOutputOptions& options) {
   reset_direct_figures();
   scratch_.reserve(kLargestAudioBlock);  // so a push of a whole frame never allocates
 
-  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "host_window: SDL_InitSubSystem(AUDIO) failed: %s\n", SDL_GetError());
-  }
+  if (!start_audio_subsystem()) return;
 
   SDL_AudioSpec desired{};
   desired.freq = kGameAudioRate;

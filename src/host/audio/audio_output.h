@@ -46,9 +46,10 @@ class AudioOutput {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  // Opens the device (initialising SDL's audio subsystem when needed). Never fails the caller:
-  // without a device every push returns at once. A named device that cannot be opened says so
-  // in one line; the default device failing stays silent.
+  // Opens the device (initialising SDL's audio subsystem when needed, on the sound systems the
+  // machine shows unless SDL_AUDIODRIVER names drivers). Never fails the caller: without a
+  // device every push returns at once. A machine with no sound system, and a named device that
+  // cannot be opened, say so in one line; the default device failing stays silent.
   void open(const AudioOutputOptions& options);
   // Releases the device, the bridge and the mutex. Safe when closed.
   void close();

@@ -110,8 +110,9 @@ void announce_first_miss(std::uint32_t pc, bool thumb) {
   } else if (!g_miss_notice_logged) {
     g_miss_notice_logged = true;
     // Only a run that compiles overlays heals anything; without them the interpreter runs the
-    // missed code for the whole session.
-    const char* what = overlay_enabled() ? "healing in the background and recording a TOML proposal"
+    // missed code for the whole session. The misses are listed at exit; a proposal file is
+    // written only where GBAVANTRO_MISS_FRAG names one, and the exit report says which.
+    const char* what = overlay_enabled() ? "healing in the background and recording the misses for the exit report"
                                          : "the interpreter runs the missed code (run-time compiling is off)";
     std::fprintf(stderr,
                  "self_heal: missing static coverage detected; %s. Set GBAVANTRO_SELFHEAL_VERBOSE=1 for per-PC "

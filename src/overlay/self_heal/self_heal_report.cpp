@@ -124,7 +124,8 @@ void self_heal_write_report(const char* path) {
   std::size_t candidates = 0;
   for (const SelfHealMissRun& run : runs) candidates += run.jump_table_candidate ? 1 : 0;
 
-  // The proposal is written before the lines that name it, so they name it only once it exists.
+  // The proposal is written before the lines that name it, so they name it only once it exists;
+  // a run that was given no file names the switch that writes one.
   const bool written = records != 0 && path != nullptr && write_proposal_file(path, snap, runs);
   if (records != 0) {
     if (written) {
@@ -132,10 +133,14 @@ void self_heal_write_report(const char* path) {
                   "[[jump_table]] proposals \xE2\x80\x94 review them, then build with -DGBAVANTRO_GEN_CONFIG=%s "
                   "(or append it to the file that option names); never merged on its own)\n",
                   records, path, path);
+    } else if (path != nullptr) {
+      std::printf("  (the interpreter bridged %zu distinct PC(s) this session; no proposal written: %s could not "
+                  "be written, as said above)\n",
+                  records, path);
     } else {
-      std::printf("  (the interpreter bridged %zu distinct PC(s) this session; see (none) for [[extra_func]] / "
-                  "[[jump_table]] proposals \xE2\x80\x94 GBAVANTRO_MISS_FRAG=<file> writes them for "
-                  "-DGBAVANTRO_GEN_CONFIG)\n",
+      std::printf("  (the interpreter bridged %zu distinct PC(s) this session; no proposal file was asked for: run "
+                  "again with GBAVANTRO_MISS_FRAG=<file> and it writes their [[extra_func]] / [[jump_table]] "
+                  "proposals there, to review and build with -DGBAVANTRO_GEN_CONFIG=<file>)\n",
                   records);
     }
     if (candidates != 0) {

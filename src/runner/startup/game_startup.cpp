@@ -94,6 +94,14 @@ bool images_match_translation(const GameSession& s) {
   return rom_ok && bios_ok;
 }
 
+// What a player can do about a ROM the build was not translated from, with the README section
+// that walks each road (the headings are the README's own).
+std::string rom_mismatch_ways_forward(const std::string& rom_sha1) {
+  return "two ways forward: accept this ROM with --rom-sha1 " + rom_sha1 +
+         " (an image other than the translated one runs fully interpreted; README, \"Running the game\"), or "
+         "translate it in a build tree of its own (README, \"Your own game and BIOS\")";
+}
+
 bool locate_and_load_images(GameSession& s) {
   Args& args = s.args;
   const AssetResult bios_found = resolve_asset(args.bios_path, bios_asset_spec(args), s.program_path);
@@ -132,6 +140,7 @@ bool locate_and_load_images(GameSession& s) {
   s.rom_sha1 = gba::sha1(s.rom.data(), s.rom.size()).hex();
   if (s.rom_sha1 != lower_ascii(args.rom_sha1)) {
     fail("ROM SHA-1 mismatch: got " + s.rom_sha1 + " expected " + args.rom_sha1);
+    fail(rom_mismatch_ways_forward(s.rom_sha1));
     return false;
   }
   s.header = gba::parse_rom(s.rom.data(), s.rom.size());

@@ -10,6 +10,7 @@
 
 #include "host/support/sdl_audio_fixture.h"
 #include "host/support/signal_analysis.h"
+#include "platform/audio_drivers.h"
 
 namespace gbavantro::testing {
 namespace {
@@ -164,6 +165,57 @@ TEST_F(AudioOutputTest, TheDefaultDeviceFailingStaysSilent) {
   EXPECT_EQ(out_.device_id(), 0u);
   // Only the subsystem's own failure is reported; the device's is not.
   EXPECT_TRUE(std::regex_match(err, std::regex("host_window: SDL_InitSubSystem\\(AUDIO\\) failed: .*\n"))) << err;
+}
+
+// The machine as a window run finds it with no sound system anywhere: no SDL_AUDIODRIVER (or an
+// empty one, which SDL itself reads as "probe everything"), no server socket or server name.
+// Where the machine has a playback device ALSA shows, so nothing here is hermetic: skipped.
+class NoSoundSystemTest : public SdlAudioTest {
+ protected:
+  void SetUp() override {
+    if (!platform::present_audio_drivers({"", "", "", "/dev/snd"}).empty()) {
+      GTEST_SKIP() << "this machine has an ALSA playback device";
+    }
+  }
+  ScopedEnv runtime_{"XDG_RUNTIME_DIR", dir_.path().c_str()};
+  ScopedEnv pipewire_{"PIPEWIRE_REMOTE", nullptr};
+  ScopedEnv pulse_{"PULSE_SERVER", nullptr};
+};
+
+TEST_F(NoSoundSystemTest, RunsSilentWithOneLineOfOursAndNoProbing) {
+  const char* driver_values[] = {nullptr, ""};
+  for (const char* value : driver_values) {
+    SCOPED_TRACE(value == nullptr ? "SDL_AUDIODRIVER unset" : "SDL_AUDIODRIVER empty");
+    ScopedEnv driver("SDL_AUDIODRIVER", value);
+    CaptureStderr();
+    out_.open({});
+    EXPECT_EQ(GetCapturedStderr(),
+              "host_window: no sound system found (no PipeWire or PulseAudio socket, no ALSA playback device in "
+              "/dev/snd); the game runs silent (SDL_AUDIODRIVER names a driver to try)\n");
+    EXPECT_EQ(out_.device_id(), 0u);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "no driver was probed";
+    const std::vector<std::int16_t> block(1097, 1000);
+    out_.push(block.data(), block.size());  // returns at once
+    out_.close();
+  }
+}
+
+// SDL_AUDIODRIVER still rules: named, it opens the driver it names on the same machine, and the
+// choice made for a machine without one does not outlive its start.
+TEST_F(NoSoundSystemTest, SdlAudioDriverStillOverrides) {
+  {
+    ScopedEnv driver("SDL_AUDIODRIVER", nullptr);
+    CaptureStderr();
+    out_.open({});
+    GetCapturedStderr();
+    ASSERT_EQ(out_.device_id(), 0u);
+  }
+  use_dummy();
+  CaptureStderr();
+  out_.open({});
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_NE(out_.device_id(), 0u);
+  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
 }
 
 }  // namespace

@@ -216,13 +216,45 @@ TEST_F(ReportTest, AWholeInterpretedRunReportsItsReasonInsteadOfACoverage) {
             "self_heal_coverage=FULLY_STATIC dispatch_misses=0 interpreted_insns=0 healed_native=0\n");
 }
 
-TEST_F(ReportTest, NullPathNamesNoneAndWritesNothing) {
+constexpr const char* kNoFileAskedFor =
+    "  (the interpreter bridged 1 distinct PC(s) this session; no proposal file was asked for: run again with "
+    "GBAVANTRO_MISS_FRAG=<file> and it writes their [[extra_func]] / [[jump_table]] proposals there, to review and "
+    "build with -DGBAVANTRO_GEN_CONFIG=<file>)\n";
+
+// A run given no proposal file names the switch that writes one, rather than a file it never wrote.
+TEST_F(ReportTest, NullPathNamesTheSwitchThatWritesAProposalAndWritesNothing) {
   miss(0x08000000, false);
   ::testing::internal::CaptureStdout();
   gbavantro::self_heal_write_report(nullptr);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("this session; see (none) for [[extra_func]]"), std::string::npos) << out;
-  EXPECT_EQ(out.find("jump-table candidate region"), std::string::npos);
+  EXPECT_EQ(out,
+            "self_heal_coverage=NOT_STATIC dispatch_misses=1 interpreted_insns=0 healed_native=0 native_calls=0 "
+            "inflight=0 failed=0\n" + std::string(kNoFileAskedFor) + "    bridged 0x08000000 (arm) x1\n");
+  EXPECT_EQ(out.find("(none)"), std::string::npos);
+}
+
+// The forms the README shows for the proposal file are what the generator reads: an
+// [[extra_func]] and a sized [[jump_table]], as the README's example block writes them.
+TEST_F(ReportTest, TheReadmesProposalFormsAreAGeneratorConfiguration) {
+  const std::string readme = read_text(GBAVANTRO_SOURCE_DIR "/README.md");
+  const std::size_t first = readme.find("\n    [[extra_func]]\n");
+  ASSERT_NE(first, std::string::npos) << "no indented example block opening with [[extra_func]] in README.md";
+  // The indented block: every line from there on that is indented or empty.
+  std::string block;
+  std::istringstream lines(readme.substr(first + 1));
+  for (std::string line; std::getline(lines, line) && (line.empty() || line.rfind("    ", 0) == 0);) {
+    block += (line.empty() ? line : line.substr(4)) + "\n";
+  }
+  gbavantro::gen::GenConfig config;
+  std::string error;
+  ASSERT_TRUE(gbavantro::gen::parse_gen_config(block, &config, &error)) << error << "\n" << block;
+  ASSERT_EQ(config.seeds.size(), 1u) << block;
+  EXPECT_EQ(config.seeds[0].mode, gbavantro::CpuMode::THUMB);
+  ASSERT_EQ(config.jump_tables.size(), 1u) << block;
+  const gbavantro::gen::JumpTableLine& table = config.jump_tables[0];
+  EXPECT_GT(table.count, 1u) << "a sized table";
+  EXPECT_EQ(table.stride, 4u);
+  EXPECT_TRUE(table.auto_mode);
 }
 
 TEST_F(ReportTest, UnknownIdentityInTheProposalEmptyInTheSummary) {
@@ -246,7 +278,10 @@ TEST_F(ReportTest, UnopenableProposalIsReportedAndStdoutStillPrinted) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "self_heal: could not open " + path + " for the miss proposal\n");
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("    bridged 0x08000000 (arm) x1\n"), std::string::npos);
-  EXPECT_NE(out.find("this session; see (none) for"), std::string::npos) << "no file was written:\n" << out;
+  EXPECT_NE(out.find("  (the interpreter bridged 1 distinct PC(s) this session; no proposal written: " + path +
+                     " could not be written, as said above)\n"),
+            std::string::npos)
+      << "no file was written:\n" << out;
 
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(gbavantro::self_heal_write_coverage_json(path.c_str()));
@@ -319,7 +354,8 @@ TEST_F(ReportTest, NullDeviceNameLeavesNoFileBehind) {
   const bool written = gbavantro::self_heal_write_coverage_json("NUL");
   std::filesystem::current_path(old_cwd);
   EXPECT_TRUE(written);
-  EXPECT_NE(out.find("see (none) for"), std::string::npos) << "\"NUL\" is no file:\n" << out;
+  EXPECT_NE(out.find("this session; no proposal file was asked for:"), std::string::npos)
+      << "\"NUL\" is no file:\n" << out;
   EXPECT_EQ(out.find("NUL"), std::string::npos) << out;
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

@@ -172,8 +172,8 @@ TEST_F(OverlayLoader, MissNoticeOfAHealingRun) {
   ::testing::internal::CaptureStderr();
   runtime_dispatch(kLeaf);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(count(err, "self_heal: missing static coverage detected; healing in the background and recording a TOML "
-                       "proposal."),
+  EXPECT_EQ(count(err, "self_heal: missing static coverage detected; healing in the background and recording the "
+                       "misses for the exit report."),
             1u)
       << err;
   EXPECT_EQ(g_cpu.R[0], 1u) << "the overlay ran";

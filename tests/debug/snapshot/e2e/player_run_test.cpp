@@ -80,7 +80,7 @@ TEST(NullDevicePresets, PlayerRunsLeaveNoFileNamedNul) {
        &partial,
        {"--rom", kRom, "--bios", kBios, "--save", (work / "partial.sav").string(), "--no-window", "--frames", "60"},
        0,
-       "this session; see (none) for [[extra_func]]"},
+       "this session; no proposal file was asked for: run again with GBAVANTRO_MISS_FRAG=<file>"},
   };
   for (const PlayerRun& run : runs) {
     SCOPED_TRACE(run.name);
