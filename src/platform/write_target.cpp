@@ -114,7 +114,11 @@ WriteTarget find_write_target(std::string_view path) {
   const std::string given = host_path(path);
   std::string resolved;
   std::string error;
-  if (!resolve_write_target(given, &resolved, &error)) return refused(path, error);
+  if (!resolve_write_target(given, &resolved, &error)) {
+    WriteTarget t;
+    t.reason = error;  // it names the path as given
+    return t;
+  }
   const int fd = named_descriptor(resolved);
   if (fd >= 0) return descriptor_target(path, resolved, fd);
 
