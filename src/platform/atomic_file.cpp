@@ -1,7 +1,6 @@
 #include "platform/atomic_file.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +15,6 @@
 namespace gbavantro::platform {
 namespace {
 
-// The same limit the kernel puts on links followed while resolving one path.
-constexpr int kMaxLinkHops = 40;
 constexpr const char* kTempInfix = ".tmp.";
 constexpr const char* kTempPattern = "XXXXXX";  // mkstemp's six replaced characters
 constexpr std::size_t kTempUniqueLength = 6;
@@ -168,28 +165,6 @@ bool is_temporary_of(const std::string& name, const std::string& entry) {
 
 }  // namespace
 
-bool resolve_write_target(std::string_view path_view, std::string* resolved, std::string* error) {
-  std::string current(path_view);
-  for (int hops = 0;; ++hops) {
-    struct stat st {};
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;  // the write reports the rest
-    if (hops == kMaxLinkHops) {
-      if (error) *error = "cannot follow " + std::string(path_view) + ": " + std::strerror(ELOOP);
-      return false;
-    }
-    std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-    const ssize_t n = ::readlink(current.c_str(), text.data(), text.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
-      if (error) *error = "cannot read link " + current + ": " + std::strerror(n < 0 ? errno : ENAMETOOLONG);
-      return false;
-    }
-    const std::string link(text.data(), static_cast<std::size_t>(n));
-    current = link.front() == '/' ? link : folder_of(current) + "/" + link;
-  }
-  *resolved = current;
-  return true;
-}
-
 bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> bytes, AtomicWriteFailure& failure) {
   return write_file_atomic_streamed(
       path,
@@ -230,38 +205,6 @@ bool write_file_atomic_streamed(std::string_view path, const StreamFill& fill, s
   return false;
 }
 
-std::FILE* open_file_for_writing(std::string_view path_view, std::string* error) {
-  AtomicWriteFailure failure;
-  std::string target;
-  mode_t mode = 0;
-  bool exists = false;
-  if (!checked_target(path_view, &target, failure) || !check_target(target, &mode, &exists, failure)) {
-    if (error) *error = failure.message;
-    return nullptr;
-  }
-  // Something put at the target after the check must not hold the open either: a FIFO without
-  // a reader fails at once in the non-blocking open, and anything not regular is refused after.
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                        kNewFileMode);
-  if (fd < 0) {
-    fail(failure, AtomicWriteStage::create, "cannot create", target, errno);
-    if (error) *error = failure.message;
-    return nullptr;
-  }
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  std::FILE* f = nullptr;
-  if (regular && ::ftruncate(fd, 0) == 0 && ::fcntl(fd, F_SETFL, 0) == 0) f = ::fdopen(fd, "w");
-  if (f == nullptr) {
-    const int err = regular ? errno : 0;
-    ::close(fd);
-    fail(failure, regular ? AtomicWriteStage::create : AtomicWriteStage::not_regular,
-         regular ? "cannot create" : "cannot replace", target, err);
-    if (error) *error = failure.message;
-  }
-  return f;
-}
-
 bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> bytes, std::string* error) {
   AtomicWriteFailure failure;
   if (write_file_atomic(path, bytes, failure)) return true;
@@ -278,6 +221,11 @@ bool check_atomic_write(std::string_view path, std::string* error) {
   if (is_null_device_name(path)) return true;
   std::string target;
   if (!resolve_write_target(path, &target, error)) return false;
+  // A stream is never replaced: its temporary file would land in /dev or /proc.
+  if (named_descriptor(target) >= 0) {
+    if (error) *error = "cannot replace " + target + ": not a regular file";
+    return false;
+  }
   std::string temp;
   const int fd = create_temporary(target, &temp);
   if (fd < 0) {

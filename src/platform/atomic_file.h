@@ -1,6 +1,8 @@
-// Files that must never be left half-written (battery saves, configuration, remembered paths,
-// patched ROMs, run diagnostics), and every file the debug server and the traces write, go
-// through this one writer: it never opens anything that is not a regular file.
+// Files that must never be left half-written (battery saves, save states, configuration,
+// remembered paths, patched ROMs, run diagnostics) go through this one writer: it never opens
+// anything that is not a regular file. Files a user names for the program's traces, logs, dumps
+// and recordings go through platform/user_output.h, which hands regular files and new names to
+// this writer and writes streams, devices and FIFOs in place.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/write_target.h"
 
 namespace gbavantro::platform {
 
@@ -33,7 +37,8 @@ struct AtomicWriteFailure {
 // Writes the bytes to a temporary file of a name unique to this writer (made with mkstemp in the
 // target's folder: target name + ".tmp." + six characters), flushes it to disk, renames it over
 // the target and flushes the folder. A symbolic link at the target is followed and its final
-// target written, so the link stays a link. Anything that is not a regular file is refused. The
+// target written, so the link stays a link (resolve_write_target). Anything that is not a
+// regular file is refused, a descriptor named by path (/dev/stdout) included. The
 // target is never removed first: on any failure it keeps its old contents, the temporary file is
 // removed, and the reason lands in *error (when error is not null). A new file gets the mode
 // 0644 less the umask; a replaced file keeps its permission bits. The null-device name ("NUL"
@@ -50,21 +55,10 @@ using StreamFill = std::function<bool(std::FILE*)>;
 bool write_file_atomic_streamed(std::string_view path, const StreamFill& fill, AtomicWriteFailure& failure);
 bool write_file_atomic_streamed(std::string_view path, const StreamFill& fill, std::string* error);
 
-// Opens path as a truncated stream, for a file written while the run goes on (a recording, a
-// trace) or a report written in place, with the refusals of write_file_atomic: the null-device
-// name and a target that is not a regular file (device, FIFO, folder, socket) are refused at
-// once, and the open never waits for a reader. Null with the reason in *error when refused or
-// when the file cannot be made.
-std::FILE* open_file_for_writing(std::string_view path, std::string* error);
-
-// Where a write to path lands: symbolic links at the last component followed (at most 40 of
-// them), relative link text taken from the link's own folder. A missing final target is fine (a
-// write creates it). False with *error set when a link cannot be read or the chain is too long.
-bool resolve_write_target(std::string_view path, std::string* resolved, std::string* error);
-
 // Whether a write to path can be made now: the temporary file it would use is created in the
 // target's folder and removed again; the target itself is not touched. False with *error set
-// ("cannot create <folder>/<name>.tmp.XXXXXX: <reason>") when the folder refuses it.
+// ("cannot create <folder>/<name>.tmp.XXXXXX: <reason>") when the folder refuses it, or when
+// the path names a descriptor (/dev/stdout), which is never replaced.
 bool check_atomic_write(std::string_view path, std::string* error);
 
 // Removes temporary files an interrupted write to path left behind (regular files named as

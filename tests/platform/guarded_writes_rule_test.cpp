@@ -1,8 +1,8 @@
 // One writer for the files the program writes: the sources of the game open files for writing
-// only through the guarded writer (platform/atomic_file.h), which refuses a FIFO, a device, a
-// folder and the null-device name before anything is opened. A plain fopen of a debug file once
-// waited for a FIFO's reader and held the debug server for good; this test fails when one comes
-// back outside the list below.
+// only through the guarded writers, the atomic one for saves and settings (platform/atomic_file.h)
+// and the one for paths a user names (platform/user_output.h), which never waits on a FIFO
+// without a reader. A plain fopen of a debug file once waited for a FIFO's reader and held the
+// debug server for good; this test fails when one comes back outside the list below.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -19,6 +19,7 @@ using gbavantro::testing::SourceFinding;
 // The few places that may open files to write without the guarded writer, each with its reason.
 const std::map<std::string, const char*> kAllowed = {
     {"src/platform/atomic_file.cpp", "the guarded writer itself"},
+    {"src/platform/user_output.cpp", "the writer of user-named paths: streams, devices and FIFOs in place"},
     {"src/platform/lock_file.cpp", "the lock file: never followed through a link, never truncated"},
     {"src/overlay/compile/overlay_compile.cpp", "overlay sources in the cache folder the program makes"},
     {"src/overlay/compile/overlay_process.cpp", "the compiler's log in the cache folder the program makes"},
@@ -39,7 +40,7 @@ bool opens_to_write(const std::string& code) {
 
 TEST(GuardedWritesRule, OnlyTheGuardedWriterOpensFilesToWrite) {
   for (const SourceFinding& f : scan_sources(GBAVANTRO_SOURCE_DIR, {"src"}, kAllowed, opens_to_write)) {
-    ADD_FAILURE() << f.file << ":" << f.line << ": opens a file to write without platform/atomic_file.h:\n  "
+    ADD_FAILURE() << f.file << ":" << f.line << ": opens a file to write without a guarded writer:\n  "
                   << f.text;
   }
 }
@@ -60,7 +61,7 @@ TEST(GuardedWritesRule, TheScanSeesEachFormItRules) {
       {"const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);", true},
       {"const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);", false},
       {"posix_spawn_file_actions_addopen(&a, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);", true},
-      {"std::FILE* f = platform::open_file_for_writing(path, &error);", false},
+      {"std::FILE* f = platform::open_user_output(path, &error);", false},
       {"platform::write_file_atomic_streamed(path, fill, &error);", false},
   };
   for (const Case& c : cases) EXPECT_EQ(opens_to_write(c.code), c.flagged) << c.code;

@@ -9,7 +9,7 @@
 #include "gba/widescreen/ws_guest.h"
 #include "gba/widescreen/ws_provenance.h"
 #include "gba/widescreen/ws_provenance_state.h"
-#include "platform/atomic_file.h"
+#include "platform/user_output.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
@@ -173,7 +173,7 @@ bool ws_provenance_dump(const char* path, int extra_px) {
     return false;
   }
   std::string error;
-  std::FILE* f = platform::open_file_for_writing(path, &error);
+  std::FILE* f = platform::open_user_output(path, &error);
   if (f == nullptr) {
     std::fprintf(stderr, "[ws-probe] report not written: %s\n", error.c_str());
     return false;
@@ -192,7 +192,7 @@ bool ws_provenance_dump(const char* path, int extra_px) {
                "  ring cannot supply a %d-px span. Step C extended-tilemap injection is\n"
                "  required (camera panning alone cannot fix it: text BGs wrap mod 256).\n",
                kNativeWidth + 2 * extra_px);
-  std::fclose(f);
+  platform::close_user_output(f);
   std::fprintf(stderr, "[ws-probe] wrote %s (draws=%llu alias=%d)\n", path,
                static_cast<unsigned long long>(s.draws), n.alias);
   return true;

@@ -13,7 +13,7 @@
 #include "gba/widescreen/ws_sidecar.h"
 #include "gba/widescreen/ws_sidecar_state.h"
 #include "platform/env_switch.h"
-#include "platform/atomic_file.h"
+#include "platform/user_output.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 
 namespace gbavantro {
@@ -102,7 +102,7 @@ bool ws_sidecar_dump(const char* path, int extra_px) {
     return false;
   }
   std::string error;
-  std::FILE* f = platform::open_file_for_writing(path, &error);
+  std::FILE* f = platform::open_user_output(path, &error);
   if (f == nullptr) {
     std::fprintf(stderr, "[ws-sidecar] report not written: %s\n", error.c_str());
     return false;
@@ -122,7 +122,7 @@ bool ws_sidecar_dump(const char* path, int extra_px) {
   const Origin origin = scan_origin(h1, v1);
   if (!origin.found) {
     std::fprintf(f, "central slot not owned yet (no field draw seen)\n");
-    std::fclose(f);
+    platform::close_user_output(f);
     return true;
   }
   std::fprintf(f, "BG1 hofs=%d vofs=%d  world_origin(scan)=(%d,%d)\n", h1, v1, origin.x, origin.y);
@@ -173,7 +173,7 @@ bool ws_sidecar_dump(const char* path, int extra_px) {
   std::fprintf(f,
                "  resolved==span AND consecutive == sidecar supplies the TRUE extended world "
                "(Step B seam eliminated).\n");
-  std::fclose(f);
+  platform::close_user_output(f);
   std::fprintf(stderr, "[ws-sidecar] wrote %s (cache_filled=%d resolved=%d/%d)\n", path, filled,
                resolved, span);
   return true;

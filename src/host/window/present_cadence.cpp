@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/atomic_file.h"
+#include "platform/user_output.h"
 
 namespace gbavantro {
 namespace {
@@ -125,7 +125,7 @@ void PresentCadenceRecorder::dump() const {
     text += line;
   }
   std::string error;
-  if (!platform::write_file_atomic(dump_path_, text, &error)) {
+  if (!platform::write_user_output(dump_path_, text, &error)) {
     std::fprintf(stderr, "[present-cadence] cannot write %s\n", dump_path_.c_str());
     return;
   }

@@ -7,15 +7,14 @@
 // at the first miss of an address) and a repeated miss costs one record lookup.
 #include <cstdio>
 #include <cstdlib>
-#include <span>
 #include <string>
 
 #include "gba/bus/gba_bus.h"
 #include "overlay/loader/overlay_loader.h"
 #include "overlay/self_heal/self_heal_records.h"
-#include "platform/atomic_file.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
+#include "platform/user_output.h"
 #include "runtime/core/fatal_dump.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 #include "runtime/core/symbol_lookup.h"
@@ -34,10 +33,10 @@ bool g_miss_notice_logged = false;
 bool miss_ewram_captured = false;
 bool miss_iwram_captured = false;
 
-// Writes one RAM image to the path the switch names, once per process, through the guarded
-// writer; a failure leaves the flag clear so the next miss in the range tries again. The
-// null-device name asks for no file, and a target that is not a regular file (a FIFO, a device,
-// a folder) is refused for good, its reason told once.
+// Writes one RAM image to the path the switch names, once per process, by what the path is
+// (platform/user_output.h); a failure leaves the flag clear so the next miss in the range tries
+// again. The null-device name asks for no file, and a target refused for what it is (a folder, a
+// FIFO without a reader) is refused for good, its reason told once.
 void capture_ram(bool& captured, const char* switch_name, const std::uint8_t* image, std::size_t size,
                  const char* area, std::uint32_t pc) {
   if (captured) return;
@@ -48,7 +47,8 @@ void capture_ram(bool& captured, const char* switch_name, const std::uint8_t* im
     return;
   }
   platform::AtomicWriteFailure failure;
-  if (!platform::write_file_atomic(*path, std::span<const std::uint8_t>(image, size), failure)) {
+  const auto fill = [image, size](std::FILE* f) { return std::fwrite(image, 1, size, f) == size; };
+  if (!platform::write_user_output(*path, fill, failure)) {
     if (failure.stage != platform::AtomicWriteStage::not_regular) return;
     captured = true;
     std::fprintf(stderr, "runtime_arm: %s RAM dump not written: %s\n", area, failure.message.c_str());

@@ -2,14 +2,13 @@
 // server's misses query, possibly while the guest runs (the records are copied under their
 // lock first).
 #include <cstdio>
-#include <span>
 #include <string>
 
 #include "debug/server/json_writer.h"
 #include "overlay/loader/overlay_loader.h"
 #include "overlay/self_heal/self_heal_records.h"
-#include "platform/atomic_file.h"
 #include "platform/null_device.h"
+#include "platform/user_output.h"
 
 namespace gbavantro {
 namespace {
@@ -65,8 +64,10 @@ bool self_heal_write_coverage_json(const char* path) {
   std::string summary = self_heal_misses_json();
   summary += '\n';
   platform::AtomicWriteFailure failure;
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(summary.data()), summary.size());
-  if (platform::write_file_atomic(path, bytes, failure)) return true;
+  const auto fill = [&summary](std::FILE* f) {
+    return std::fwrite(summary.data(), 1, summary.size(), f) == summary.size();
+  };
+  if (platform::write_user_output(path, fill, failure)) return true;
   if (failure.stage == platform::AtomicWriteStage::not_regular) {
     std::fprintf(stderr, "self_heal: %s; no coverage summary written\n", failure.message.c_str());
   } else {

@@ -5,8 +5,8 @@
 
 #include "overlay/loader/overlay_loader.h"
 #include "overlay/self_heal/self_heal_records.h"
-#include "platform/atomic_file.h"
 #include "platform/null_device.h"
+#include "platform/user_output.h"
 #include "runtime/core/symbol_lookup.h"
 
 namespace gbavantro {
@@ -72,12 +72,12 @@ void write_proposal(std::FILE* f, const SelfHealSnapshot& snap, const std::vecto
   }
 }
 
-// Writes the proposal to path through the guarded writer; false (with the reason on stderr)
-// when it cannot be made. A target that is not a regular file (a FIFO, a device, a folder) is
-// refused before anything is opened.
+// Writes the proposal to path by what the path is (platform/user_output.h); false (with the
+// reason on stderr) when it cannot be made. A folder, or a FIFO without a reader, is refused
+// before anything is written.
 bool write_proposal_file(const char* path, const SelfHealSnapshot& snap, const std::vector<SelfHealMissRun>& runs) {
   platform::AtomicWriteFailure failure;
-  const bool written = platform::write_file_atomic_streamed(
+  const bool written = platform::write_user_output(
       path,
       [&](std::FILE* f) {
         write_proposal(f, snap, runs);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <strings.h>
 #include <system_error>
 
@@ -125,19 +126,40 @@ fs::path executable_folder(const std::string& program_path) {
   return ec ? program.parent_path() : absolute.parent_path();
 }
 
+// Whether a remembered-path file's text holds exactly path, line ends aside: "path\r\n" that
+// another tool wrote names the same file as "path\n".
+bool holds_path(std::string_view text, const std::string& path) {
+  if (text.substr(0, path.size()) != path) return false;
+  text.remove_prefix(path.size());
+  while (!text.empty() && text.front() == '\r') text.remove_prefix(1);
+  return text.empty() || text == "\n";
+}
+
 // Best effort: a remembered path that cannot be written only costs the next start a search.
-// An unchanged file is left alone, so an ordinary start writes nothing.
+// A file that already holds the path is left alone, so an ordinary start writes nothing.
 void write_cache(const fs::path& cache_path, const std::string& path) {
-  const std::string content = path + "\n";
   std::string current;
   if (platform::read_regular_text(cache_path.string(), platform::kMaxTextFileSize, &current, nullptr) &&
-      current == content) {
+      holds_path(current, path)) {
     return;
   }
+  const std::string content = path + "\n";
   std::string error;
   if (!platform::write_file_atomic(cache_path.string(), content, &error)) {
     std::fprintf(stderr, "[gbavantro:runtime] could not remember %s: %s\n", path.c_str(), error.c_str());
   }
+}
+
+// A relative remembered path names a file from the folder the run starts in, not from the
+// remembered-path file's folder: where it was looked for is said in full.
+std::string looked_for(const std::string& remembered) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(remembered, ec);
+  return ec ? remembered : absolute.lexically_normal().string();
+}
+
+std::string remembered_text(const std::string& remembered, const fs::path& cache_path) {
+  return "the remembered path \"" + remembered + "\" (from " + looked_for(cache_path.string()) + ")";
 }
 
 }  // namespace
@@ -153,17 +175,23 @@ AssetResult resolve_asset(const std::string& requested, const AssetSpec& spec, c
     return r;
   }
 
+  std::string not_remembered = "none remembered";
   if (spec.remember) {
     const std::string remembered = platform::read_outside_first_line("[gbavantro:runtime]", cache_path.string());
     if (something_exists(remembered)) {
       AssetResult r = load_and_validate(remembered, spec);
       if (r.ok) return r;
+      std::string why = std::move(r.error);
+      if (!why.empty() && why.back() == '.') why.pop_back();  // the sentence goes on
+      not_remembered = remembered_text(remembered, cache_path) + " was refused: " + why;
+    } else if (!remembered.empty()) {
+      not_remembered = remembered_text(remembered, cache_path) + " is not there: looked for " + looked_for(remembered);
     }
   }
 
   if (!dialogs.can_ask()) {
     AssetResult none;
-    none.error = std::string(spec.display_name) + ": no file given and none remembered; name one with " +
+    none.error = std::string(spec.display_name) + ": no file given and " + not_remembered + "; name one with " +
                  spec.option_name + " (or in game.toml) and no desktop is there to ask.";
     return none;
   }

@@ -138,6 +138,12 @@ BatterySave::~BatterySave() {
 // fresh start; anything else that stops the check would start a blank chip over a real save.
 bool BatterySave::check_file(bool* exists, std::string* error) const {
   const std::string real = platform::host_path(path_);  // "NUL" is the null device here
+  // A stream named by path (/dev/stdout) is never a save, whatever file stands behind it.
+  std::string target;
+  if (platform::resolve_write_target(real, &target, nullptr) && platform::named_descriptor(target) >= 0) {
+    if (error) *error = "save path is not a regular file: " + path_;
+    return false;
+  }
   struct stat st {};
   if (::stat(real.c_str(), &st) != 0) {
     const int err = errno;

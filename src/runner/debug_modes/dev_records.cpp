@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "overlay/loader/overlay_loader.h"
-#include "platform/atomic_file.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
+#include "platform/user_output.h"
 #include "runner/startup/game_session.h"
 #include "runner/services/run_services.h"
 
@@ -48,7 +48,7 @@ std::uint32_t elapsed_us(std::uint64_t from, std::uint64_t to) {
 }  // namespace
 
 WramTrace::~WramTrace() {
-  if (out_ != nullptr) std::fclose(out_);
+  platform::close_user_output(out_);
 }
 
 void WramTrace::add_region(std::uint32_t base, const std::uint8_t* live, std::uint64_t size) {
@@ -102,7 +102,7 @@ bool FramePhaseRing::write_csv(const std::string& path, std::uint64_t* rows) con
     text += line;
   }
   *rows = n;
-  return platform::write_file_atomic(path, text, nullptr);
+  return platform::write_user_output(path, text, nullptr);
 }
 
 std::uint64_t phase_clock_ns() {
@@ -127,7 +127,7 @@ void start_dev_records(GameSession& s) {
   // The null-device name asks for no file: nothing would be kept, so the trace stays off.
   if (platform::is_null_device_name(path)) return;
   std::string error;
-  std::FILE* f = platform::open_file_for_writing(path, &error);
+  std::FILE* f = platform::open_user_output(path, &error);
   if (f == nullptr) {
     std::fprintf(stderr, "[gbavantro:runtime] could not open WRAM trace %s (trace off): %s\n", path.c_str(),
                  error.c_str());

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gba/digest/crc32.h"
-#include "platform/atomic_file.h"
+#include "platform/user_output.h"
 #include "platform/env_switch.h"
 
 namespace gbavantro {
@@ -76,9 +76,10 @@ std::vector<std::uint8_t> zlib_stored(const std::vector<std::uint8_t>& raw) {
   return z;
 }
 
-// A dump is whole or absent: a full disk or a missing folder never leaves half a picture.
+// A dump in a file is whole or absent: a full disk or a missing folder never leaves half a
+// picture. A stream (a pipe, /dev/stdout) is written in place (platform/user_output.h).
 bool write_all(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-  return platform::write_file_atomic(path, std::span<const std::uint8_t>(bytes), error);
+  return platform::write_user_output(path, std::span<const std::uint8_t>(bytes), error);
 }
 
 }  // namespace

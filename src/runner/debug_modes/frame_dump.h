@@ -9,10 +9,9 @@
 
 namespace gbavantro {
 
-// True when the file was opened (truncated) and every byte written. No folder is created; a
-// failed write may leave a partial file behind.
-// Written through the atomic writer: on failure the old file (if any) stays and *error, when not
-// null, holds the reason.
+// True when every byte was written. No folder is created. A file is written through the atomic
+// writer: on failure the old file (if any) stays. A stream, device or FIFO is written in place
+// (platform/user_output.h). On failure *error, when not null, holds the reason.
 bool write_png(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height,
                std::string* error = nullptr);
 bool write_bmp(const std::string& path, const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height,

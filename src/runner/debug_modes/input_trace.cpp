@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/atomic_file.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
+#include "platform/user_output.h"
 #include "runner/config/file_read.h"
 #include "runner/startup/game_session.h"
 
@@ -109,7 +109,7 @@ bool start_input_recording(GameSession& s) {
   // The null-device name asks for no file: nothing would be kept, so nothing is recorded.
   if (platform::is_null_device_name(path)) return true;
   std::string error;
-  std::FILE* f = platform::open_file_for_writing(path, &error);
+  std::FILE* f = platform::open_user_output(path, &error);
   if (f == nullptr) {
     std::fprintf(stderr, "[gbavantro:runtime] could not create input trace %s: %s\n", path.c_str(), error.c_str());
     return false;
@@ -126,7 +126,7 @@ bool start_input_recording(GameSession& s) {
 
 void stop_input_recording(GameSession& s) {
   InputRecording& r = s.services.record;
-  if (r.out != nullptr) std::fclose(r.out);
+  platform::close_user_output(r.out);
   r.out = nullptr;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/atomic_file.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
+#include "platform/user_output.h"
 #include "runner/startup/game_session.h"
 #include "runtime/core/footprint_files.h"
 #include "runtime/core/runtime_arm.h"
@@ -53,7 +54,7 @@ void report_record(const char* what, const std::string& path, std::uint32_t reco
 void write_iwram_dump(const GameSession& s, const std::string& path) {
   const auto& iwram = s.bus->iwram;
   std::string error;
-  if (!platform::write_file_atomic(path, std::span<const std::uint8_t>(iwram.data(), iwram.size()), &error)) {
+  if (!platform::write_user_output(path, std::span<const std::uint8_t>(iwram.data(), iwram.size()), &error)) {
     std::fprintf(stderr, "[gbavantro:runtime] could not write IWRAM dump \"%s\": %s\n", path.c_str(), error.c_str());
     return;
   }

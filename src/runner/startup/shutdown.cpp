@@ -11,9 +11,9 @@
 #include "gba/widescreen/ws_provenance.h"
 #include "gba/widescreen/ws_sidecar.h"
 #include "overlay/loader/overlay_loader.h"
-#include "platform/atomic_file.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
+#include "platform/user_output.h"
 #include "runner/debug_modes/dev_records.h"
 #include "runner/startup/exit_reports.h"
 #include "runner/debug_modes/frame_dump.h"
@@ -35,7 +35,7 @@ void write_mmio_record(const std::string& path) {
   // The null-device name asks for no file.
   if (platform::is_null_device_name(path)) return;
   std::string error;
-  std::FILE* f = platform::open_file_for_writing(path, &error);
+  std::FILE* f = platform::open_user_output(path, &error);
   if (f == nullptr) {
     std::fprintf(stderr, "[mmio-dump] not written: %s\n", error.c_str());
     return;
@@ -56,7 +56,7 @@ void write_mmio_record(const std::string& path) {
     }
     index = first + count;
   }
-  std::fclose(f);
+  platform::close_user_output(f);
   std::fprintf(stderr, "[mmio-dump] wrote %" PRIu64 "..%" PRIu64 " -> %s\n", oldest, total, path.c_str());
 }
 

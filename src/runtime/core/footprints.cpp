@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/atomic_file.h"
+#include "platform/user_output.h"
 #include "runtime/core/footprint_files.h"
 #include "runtime/core/runtime_arm.h"
 
@@ -60,12 +60,12 @@ bool write_records(std::FILE* f, uint32_t first, uint32_t n) {
 
 namespace gbavantro {
 
-// Both files go through the guarded writer: a target that is not a regular file is refused
-// before anything is opened, so a FIFO never holds the caller.
+// Both files are written by what their path names (platform/user_output.h): a FIFO without a
+// reader is refused at once and never holds the caller, a stream is written in place.
 std::uint32_t save_footprint_file(const char* path, std::string* error) {
   if (path == nullptr || g_fp == nullptr || g_fp_count == 0) return 0;
   const uint32_t count = g_fp_count;
-  const bool saved = platform::write_file_atomic_streamed(
+  const bool saved = platform::write_user_output(
       path,
       [count](std::FILE* f) {
         unsigned char header[16];
@@ -82,7 +82,7 @@ std::uint32_t save_footprint_file(const char* path, std::string* error) {
 std::uint32_t save_footprint_tail_csv(const char* path, std::uint32_t max, std::string* error) {
   if (path == nullptr || g_fp == nullptr || g_fp_count == 0) return 0;
   const uint32_t n = (max != 0 && max < g_fp_count) ? max : g_fp_count;
-  const bool saved = platform::write_file_atomic_streamed(
+  const bool saved = platform::write_user_output(
       path,
       [n](std::FILE* f) {
         std::fputs("idx,cycles,pc,cpsr,r0,r1,r2,r3,r4,r5,r6,r7,r8,r9,r10,r11,r12,sp,lr,r15\n", f);

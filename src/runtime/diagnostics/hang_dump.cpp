@@ -8,7 +8,7 @@
 
 #include "gba/bus/gba_bus.h"
 #include "gba/audio_addons/gba_m4a.h"
-#include "platform/atomic_file.h"
+#include "platform/user_output.h"
 #include "runtime/core/footprint_files.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/machine/runtime_bus_bridge.h"
@@ -57,15 +57,16 @@ constexpr const char* kDumpLogName = "hang_dump.log";
 constexpr const char* kTraceCsvName = "hang_trace.csv";
 constexpr const char* kFootprintCsvName = "hang_fp_tail.csv";
 
-// The dump files go through the guarded writer: one of their names taken by a FIFO or a device
-// in the working folder is refused, and the run goes on.
+// The dump files are written by what their names are in the working folder
+// (platform/user_output.h): one taken by a folder or by a FIFO without a reader is refused with
+// its reason, and the run goes on. A line that says a file was written comes only after it was.
 void report_refused(const std::string& reason) {
   std::fprintf(stderr, "[hang-watchdog] %s\n", reason.c_str());
 }
 
 void write_dump_log(const char* reason, const std::string& regs, const std::string& obj, const std::string& m4a) {
   std::string error;
-  const bool written = platform::write_file_atomic_streamed(
+  const bool written = platform::write_user_output(
       kDumpLogName,
       [&](std::FILE* f) {
         std::fprintf(f, "reason=%s\npc=0x%08X\ncpsr=0x%08X\ncycles=%llu\nvblank_starts=%llu\nregs=%s\n%s\nm4a=%s\n",
@@ -82,7 +83,7 @@ void write_trace_csv() {
   static RuntimeTraceEntry tr[kTraceRecords];
   const std::uint32_t n = runtime_trace_copy_recent(tr, kTraceRecords);
   std::string error;
-  const bool written = platform::write_file_atomic_streamed(
+  const bool written = platform::write_user_output(
       kTraceCsvName,
       [n](std::FILE* f) {
         std::fputs("seq,cycles,kind,pc,addr,value,aux,r0,r1,r2,r3,r4,r5,r12,sp,lr\n", f);
@@ -104,6 +105,20 @@ void write_trace_csv() {
                n);
 }
 
+// No footprints held means no file: the line then says so, and how to get them next time.
+void write_footprint_tail() {
+  std::string error;
+  const std::uint32_t footprints = save_footprint_tail_csv(kFootprintCsvName, kFootprintTail, &error);
+  if (!error.empty()) return report_refused(error);
+  if (footprints == 0) {
+    std::fputs("[hang-watchdog] hang_fp_tail.csv not written: no footprints held; arm GBAVANTRO_INSN_TRACE=1.\n",
+               stderr);
+    return;
+  }
+  std::fprintf(stderr, "[hang-watchdog] wrote hang_fp_tail.csv (%u records); arm GBAVANTRO_INSN_TRACE=1 if 0.\n",
+               footprints);
+}
+
 }  // namespace
 
 void dump_hang_state(const char* reason) {
@@ -118,12 +133,7 @@ void dump_hang_state(const char* reason) {
                reason, g_cpu.R[15], g_cpu.cpsr, static_cast<unsigned long long>(g_runtime_cycles),
                static_cast<unsigned long long>(g_runtime_vblank_starts), regs.c_str(), obj.c_str(), m4a.c_str());
   write_dump_log(reason, regs, obj, m4a);
-
-  std::string error;
-  const std::uint32_t footprints = save_footprint_tail_csv(kFootprintCsvName, kFootprintTail, &error);
-  if (!error.empty()) report_refused(error);
-  std::fprintf(stderr, "[hang-watchdog] wrote hang_fp_tail.csv (%u records); arm GBAVANTRO_INSN_TRACE=1 if 0.\n",
-               footprints);
+  write_footprint_tail();
   write_trace_csv();
   std::fflush(stderr);
 }

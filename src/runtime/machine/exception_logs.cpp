@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "platform/atomic_file.h"
 #include "platform/env_switch.h"
+#include "platform/user_output.h"
 #include "runtime/core/runtime_arm.h"
 
 namespace gbavantro {
@@ -49,7 +49,7 @@ std::uint32_t save_ring(const LogRing<Record>& ring, const char* path, const cha
                         std::string* error) {
   if (path == nullptr || !ring.records || ring.count == 0) return 0;
   const std::uint32_t count = ring.count;
-  const bool saved = platform::write_file_atomic_streamed(
+  const bool saved = platform::write_user_output(
       path,
       [&](std::FILE* f) {
         std::fputs(header, f);

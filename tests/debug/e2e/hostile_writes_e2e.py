@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Files the debug server and the traces write, aimed at what is not a file: a FIFO (whose open
-would wait for a reader), the null device, a folder and the null-device name. Each write is
-refused at once with a reason, the target stays as it was, no file named "nul" appears and the
-run goes on. One scenario per test, each in a fresh folder.
+"""Files the debug server and the traces write, aimed at what is not a file: a FIFO without a
+reader (whose open would wait for one), a folder, the null device and the null-device name. The
+FIFO and the folder are refused at once with a reason, the null device in either spelling takes
+the bytes and keeps nothing; every target stays as it was, no file named "nul" appears and the run
+goes on. (Streams and FIFOs with a reader: tests/runner/e2e/user_streams_e2e.py.) One scenario
+per test, each in a fresh folder.
 
 Usage: hostile_writes_e2e.py <build dir> <scenario> <folder of the game that plays the demo>
 Scenarios: debug_server (fp_save and savestate_save in a "--tcp" run),
@@ -21,17 +23,18 @@ from tcp_client_e2e import BIOS, EXE, ROM, Game, run_scenario  # noqa: E402
 
 REFUSAL_BOUND_S = 1.0
 RUN_LIMIT_S = 120  # a write that waited for a FIFO's reader would hold the run past this
-NOT_REGULAR = "not a regular file"
-NULL_NAME = "the null-device name is not a file"
+NO_READER = "no reader on the FIFO"
+FOLDER = "is a folder"
 
 
 def hostile_targets(folder):
-    """(label, path, reason the refusal gives); the FIFO and the folder are made here."""
+    """(label, path, reason the refusal gives, or None where the null device takes the bytes); the
+    FIFO and the folder are made here."""
     fifo = os.path.join(folder, "reader_never_comes")
     os.mkfifo(fifo)
     inside = os.path.join(folder, "a_folder")
     os.mkdir(inside)
-    return [("fifo", fifo, NOT_REGULAR), ("device", "/dev/null", NOT_REGULAR), ("folder", inside, NOT_REGULAR),
+    return [("fifo", fifo, NO_READER), ("device", "/dev/null", None), ("folder", inside, FOLDER),
             ("nul", "nul", None), ("NUL", "NUL", None)]
 
 
@@ -60,11 +63,15 @@ def scenario_debug_server(folder):
             reply = c.ask_raw_path(command, path)
             elapsed = time.monotonic() - started
             assert elapsed < REFUSAL_BOUND_S, (command, label, elapsed)
-            assert reply["ok"] is False, (command, label, reply)
-            # A state's refusal keeps the state writer's own words, which name the path.
-            expected = (reason or NULL_NAME) if command == "fp_save" else path
-            assert expected in reply["error"], (command, label, reply)
             assert_targets_untouched(folder)
+            if command == "fp_save" and reason is None:
+                assert reply["ok"] is True and reply["count"] > 0, (command, label, reply)
+                continue
+            assert reply["ok"] is False, (command, label, reply)
+            # A state is never written but to a file; its refusal keeps the state writer's own
+            # words, which name the path.
+            expected = reason if command == "fp_save" else path
+            assert expected in reply["error"], (command, label, reply)
     # The server still answers and the session ends normally.
     assert c.ask({"cmd": "run_frames", "n": 1})["ok"]
     c.ask({"cmd": "quit"})
@@ -97,7 +104,9 @@ def scenario_trace_files(folder):
         r = run_game(folder, ["--frames", "3"], env)
         assert r.returncode == 0, (label, r.returncode, r.stderr)
         if reason is None:
-            # The null-device name is how settings ask for no file: nothing is written or said.
+            # The null device takes the bytes; its name is how settings ask for no file, and
+            # nothing is said about it.
+            assert "not written" not in r.stderr and "could not" not in r.stderr, (label, r.stderr)
             assert not re.search(r"\bnul\b", r.stderr, re.IGNORECASE), (label, r.stderr)
         else:
             for name, refusal in EXIT_SWITCHES.items():
@@ -114,10 +123,14 @@ def scenario_trace_files(folder):
             assert reason in r.stderr, (label, r.stderr)
         assert_targets_untouched(folder)
 
-        # A last-frame dump the user asked for and that cannot be written fails the run.
+        # A last-frame dump the user asked for and that cannot be written fails the run; one sent
+        # to the null device is written there.
         r = run_game(folder, ["--frames", "3", "--dump-png", path], {})
-        assert r.returncode == 1, (label, r.returncode, r.stderr)
-        assert "failed to write" in r.stderr and (reason or NULL_NAME) in r.stderr, (label, r.stderr)
+        if reason is None:
+            assert r.returncode == 0, (label, r.returncode, r.stderr)
+        else:
+            assert r.returncode == 1, (label, r.returncode, r.stderr)
+            assert "failed to write" in r.stderr and reason in r.stderr, (label, r.stderr)
         assert_targets_untouched(folder)
 
 

@@ -14,6 +14,7 @@
 #include "platform/exe_path.h"
 #include "runner/config/asset_resolver.h"
 #include "runner/support/stand_in_zenity.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro {
@@ -114,6 +115,82 @@ TEST_F(AssetResolver, RememberedLineEndings) {
   const AssetResult r = resolve_bios("");
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(zenity.calls(), 1);
+}
+
+// Puts the working folder back when the case ends.
+class ScopedFolder {
+ public:
+  explicit ScopedFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+  ~ScopedFolder() { fs::current_path(previous_); }
+  ScopedFolder(const ScopedFolder&) = delete;
+  ScopedFolder& operator=(const ScopedFolder&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+// A relative remembered path names a file from the folder a run starts in; run from elsewhere it
+// does not resolve, and the message says what was remembered, in which file, and where it was
+// looked for, instead of "none remembered".
+TEST_F(AssetResolver, ARememberedPathThatDoesNotServeIsNamedWithWhereItWasLookedFor) {
+  const testing::ScopedEnv no_display("DISPLAY", nullptr);
+  const testing::ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
+  fs::create_directories(dir.path() / "games/sub");
+  fs::create_directories(dir.path() / "other");
+  dir.write("games/sub/bios.bin", good_bios);
+  const std::string shorter = dir.write("short.bin", pattern(kBiosSize - 1, 1));
+  const std::string cfg = dir.file("bios.cfg");
+  const std::string tail = "; name one with --bios (or in game.toml) and no desktop is there to ask.";
+  struct Case {
+    const char* folder;  // the run's working folder, inside the test's folder
+    std::string remembered;
+    std::string error;  // empty: the remembered file is used
+  } cases[] = {
+      {"games", "sub/bios.bin", ""},
+      {"other", "sub/bios.bin",
+       "GBA BIOS: no file given and the remembered path \"sub/bios.bin\" (from " + cfg +
+           ") is not there: looked for " + dir.file("other/sub/bios.bin") + tail},
+      {"other", shorter,
+       "GBA BIOS: no file given and the remembered path \"" + shorter + "\" (from " + cfg +
+           ") was refused: GBA BIOS size mismatch: got 16383 bytes, expected 16384 bytes" + tail},
+      {"other", "", "GBA BIOS: no file given and none remembered" + tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + std::string(" ") + c.remembered);
+    dir.write("bios.cfg", c.remembered + "\n");
+    const ScopedFolder in(dir.path() / c.folder);
+    const AssetResult r = resolve_bios("");
+    EXPECT_EQ(r.ok, c.error.empty());
+    EXPECT_EQ(r.error, c.error);
+  }
+  EXPECT_EQ(zenity.calls(), 0);
+}
+
+// The remembered-path file is written only when the path changes: the same path with other
+// line ends (another tool's "\r\n", none at all) is left byte for byte as it is.
+TEST_F(AssetResolver, TheSamePathWithOtherLineEndsIsNotRewritten) {
+  const std::string path = "sub/ok.bin";
+  struct Case {
+    std::string held;
+    std::string after;
+  } cases[] = {
+      {path + "\n", path + "\n"},
+      {path + "\r\n", path + "\r\n"},
+      {path, path},
+      {path + " \n", path + "\n"},      // a trailing blank belongs to another path
+      {"sub/other.bin\r\n", path + "\n"},
+      {path + "\nsecond\n", path + "\n"},  // more than the one line is not what this file holds
+  };
+  const std::string cfg = dir.file("bios.cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    dir.write("bios.cfg", c.held);
+    const auto old_time = fs::last_write_time(cfg) - std::chrono::hours(1);
+    fs::last_write_time(cfg, old_time);
+    remember_asset(bios_asset_spec(args), program, path);
+    EXPECT_EQ(read_text(cfg), c.after);
+    EXPECT_EQ(fs::last_write_time(cfg) == old_time, c.after == c.held);
+  }
 }
 
 TEST_F(AssetResolver, EmptyRememberedLineGoesStraightToTheDialog) {

@@ -1,6 +1,10 @@
 // The hang dump's stderr report and its three files, written into the working folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,6 +32,16 @@ std::vector<std::string> lines_of(const std::filesystem::path& path) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
+
+struct FdGuard {
+  explicit FdGuard(int value) : fd(value) {}
+  FdGuard(FdGuard&& other) noexcept : fd(other.fd) { other.fd = -1; }
+  FdGuard& operator=(FdGuard&&) = delete;
+  ~FdGuard() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd;
+};
 
 std::string hex8(std::uint32_t v) {
   char text[12];
@@ -117,9 +131,72 @@ TEST_F(HangDump, WithoutFootprintsTheTailFileIsMissingAndTheLineSaysSo) {
   ::testing::internal::CaptureStderr();
   dump_hang_state(kHangReason);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("wrote hang_fp_tail.csv (0 records); arm GBAVANTRO_INSN_TRACE=1 if 0."), std::string::npos);
+  EXPECT_NE(err.find("[hang-watchdog] hang_fp_tail.csv not written: no footprints held; arm GBAVANTRO_INSN_TRACE=1.\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("wrote hang_fp_tail.csv"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "hang_fp_tail.csv"));
   EXPECT_EQ(lines_of(dir_.path() / "hang_trace.csv").size(), 1u);  // the header alone
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "hang_dump.log"));
+}
+
+// Each line that says a file was written stands for a file that was: names taken by a folder or
+// by a FIFO without a reader are refused with their reason and no such line, a FIFO with a
+// reader gets the file, and the dump goes on with the next file either way.
+TEST_F(HangDump, TheWroteLinesMatchWhatWasWritten) {
+  enum class Taken { nothing, folder, fifo_without_reader, fifo_with_reader };
+  struct Case {
+    const char* label;
+    Taken taken;  // what holds both "hang_fp_tail.csv" and "hang_trace.csv" beforehand
+    const char* reason;
+  } cases[] = {
+      {"free", Taken::nothing, nullptr},
+      {"folder", Taken::folder, "is a folder"},
+      {"fifo_without_reader", Taken::fifo_without_reader, "no reader on the FIFO"},
+      {"fifo_with_reader", Taken::fifo_with_reader, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove_all(entry);
+    runtime_trace_reset();
+    g_runtime_trace_enabled = 1;
+    g_runtime_insn_trace = 1;
+    runtime_trace_event(RUNTIME_TRACE_BRANCH, kSpinPc + 4, kSpinPc, 0, 0);
+    for (int i = 0; i < 3; ++i) runtime_insn_fp();
+    std::vector<FdGuard> readers;
+    for (const char* name : {"hang_fp_tail.csv", "hang_trace.csv"}) {
+      const std::string path = (dir_.path() / name).string();
+      if (c.taken == Taken::folder) std::filesystem::create_directory(path);
+      if (c.taken == Taken::fifo_without_reader || c.taken == Taken::fifo_with_reader) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      }
+      // A reader that reads only afterwards: the few lines fit the pipe's buffer.
+      if (c.taken == Taken::fifo_with_reader) readers.emplace_back(::open(path.c_str(), O_RDONLY | O_NONBLOCK));
+    }
+
+    ::testing::internal::CaptureStderr();
+    dump_hang_state(kHangReason);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    const bool written = c.reason == nullptr;
+    EXPECT_EQ(err.find("[hang-watchdog] wrote hang_fp_tail.csv (3 records)") != std::string::npos, written) << err;
+    EXPECT_EQ(err.find("[hang-watchdog] wrote hang_trace.csv (1 mem-write/branch records") != std::string::npos,
+              written)
+        << err;
+    if (!written) {
+      for (const char* name : {"hang_fp_tail.csv", "hang_trace.csv"}) {
+        EXPECT_NE(err.find(std::string("[hang-watchdog] cannot write ") + name + ": " + c.reason), std::string::npos)
+            << err;
+      }
+    }
+    for (const FdGuard& reader : readers) {
+      char header[4] = {};
+      EXPECT_EQ(::read(reader.fd, header, sizeof header), 4);
+      EXPECT_TRUE(std::string(header, 4) == "idx," || std::string(header, 4) == "seq,");
+    }
+    if (c.taken == Taken::nothing) EXPECT_EQ(lines_of(dir_.path() / "hang_fp_tail.csv").size(), 4u);
+    EXPECT_EQ(lines_of(dir_.path() / "hang_dump.log").size(), 8u);  // the neighbour written all the same
+  }
 }
 
 TEST_F(HangDump, NothingWithoutAPublishedBus) {
