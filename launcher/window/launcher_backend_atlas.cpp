@@ -115,9 +115,10 @@ void copy_sprites_into_atlas(ImFontAtlas* atlas) {
 
 }  // namespace
 
-// The build ships the Latin and symbol fonts; a Japanese font is used when someone adds one.
+// The build ships the Latin and symbol fonts; a Japanese font is used when someone adds one. The
+// Latin font is the one the others merge into.
 FontFiles load_fonts() {
-  return FontFiles{read_font_file(asset("assets/fonts/LatoLatin-Regular.ttf"), FontPresence::kShipped),
+  return FontFiles{read_font_file(asset("assets/fonts/LatoLatin-Regular.ttf"), FontPresence::kShipped, kLatinRanges),
                    read_font_file(asset("assets/fonts/NotoSansJP-Subset.ttf"), FontPresence::kOptional),
                    read_font_file(asset("assets/fonts/NotoSansSymbols2-Regular.ttf"), FontPresence::kShipped)};
 }

@@ -71,8 +71,9 @@ inline constexpr std::uint32_t kMaxOutlinePoints = std::uint32_t{1} << 18;
 std::string metrics_problem(const FontView& font);
 // The character map's subtable the reader picks, looked up for every character a 16-bit
 // character can name, and the glyphs it maps to; marks those glyphs in *mapped (one flag per
-// glyph below glyph_count).
-std::string character_map_problem(const FontView& font, std::vector<bool>* mapped);
+// glyph below glyph_count). With base_ranges (see font_bytes_problem), one of their characters
+// must have a glyph.
+std::string character_map_problem(const FontView& font, const std::uint16_t* base_ranges, std::vector<bool>* mapped);
 // TrueType outlines: loca against glyf, and every glyph's header, points and parts.
 std::string glyph_table_problem(const FontView& font);
 // CFF outlines: the header, indexes, dictionaries and font selection, and the charstring of

@@ -121,7 +121,7 @@ std::uint32_t group_lookup(WindowReads& reads, std::uint32_t index_map, std::uin
 
 }  // namespace
 
-std::string character_map_problem(const FontView& font, std::vector<bool>* mapped) {
+std::string character_map_problem(const FontView& font, const std::uint16_t* base_ranges, std::vector<bool>* mapped) {
   mapped->assign(font.glyph_count, false);
   WindowReads reads(font.data, font.cmap.at, font.cmap.end());
   const std::uint32_t index_map = chosen_subtable(font, reads);
@@ -133,6 +133,7 @@ std::string character_map_problem(const FontView& font, std::vector<bool>* mappe
                                     format != kGroupFormat && format != kManyToOneFormat)) {
     return "its character map is in a format the text reader lacks";
   }
+  std::vector<bool> drawn(kLastCharacter + 1, false);
   for (std::uint32_t c = 1; c <= kLastCharacter; ++c) {
     std::uint32_t glyph = 0;
     if (format == kByteFormat) {
@@ -152,8 +153,15 @@ std::string character_map_problem(const FontView& font, std::vector<bool>* mappe
     // the outline, never for the advance widths. Glyph 0 (none) is never asked for.
     if (glyph != 0 && glyph >= font.glyph_count) return "its character map names a glyph the font lacks";
     if (glyph != 0) (*mapped)[glyph] = true;
+    drawn[c] = glyph != 0;
   }
-  return {};
+  if (base_ranges == nullptr) return {};
+  for (const std::uint16_t* r = base_ranges; r[0] != 0 && r[1] != 0; r += 2) {
+    for (std::uint32_t c = r[0]; c <= r[1]; ++c) {
+      if (drawn[c]) return {};
+    }
+  }
+  return "it has no glyph for any character the launcher writes with it";
 }
 
 }  // namespace vui_backend::font_check

@@ -81,7 +81,8 @@ std::string table_problem(const unsigned char* data, std::size_t size, std::size
 // Every table the atlas reads glyphs through, in the order that keeps each check's own reads
 // safe: the character map first (the CFF check runs only the glyphs it maps), the CFF outlines
 // before the reader's set-up (which parses them), the rest after it.
-std::string glyph_data_problem(const unsigned char* data, std::size_t size, std::size_t font_at) {
+std::string glyph_data_problem(const unsigned char* data, std::size_t size, std::size_t font_at,
+                               const std::uint16_t* base_ranges) {
   using namespace font_check;
   const FontView font = view_font(data, size, font_at);
   const bool outlines_found = font.truetype_outlines() ? font.loca.found() : font.cff.found();
@@ -89,7 +90,7 @@ std::string glyph_data_problem(const unsigned char* data, std::size_t size, std:
     return "a table the text needs is missing";
   }
   std::vector<bool> mapped;
-  if (std::string problem = character_map_problem(font, &mapped); !problem.empty()) return problem;
+  if (std::string problem = character_map_problem(font, base_ranges, &mapped); !problem.empty()) return problem;
   if (!font.truetype_outlines()) {
     if (std::string problem = cff_problem(font, mapped); !problem.empty()) return problem;
   }
@@ -102,7 +103,7 @@ std::string glyph_data_problem(const unsigned char* data, std::size_t size, std:
 
 }  // namespace
 
-std::string font_bytes_problem(const unsigned char* data, std::size_t size) {
+std::string font_bytes_problem(const unsigned char* data, std::size_t size, const std::uint16_t* base_ranges) {
   if (size == 0) return "empty file";
   if (size < kOffsetTableBytes) return "too short for a font";
   std::size_t font_at = 0;
@@ -113,10 +114,11 @@ std::string font_bytes_problem(const unsigned char* data, std::size_t size) {
   }
   if (stbtt_GetFontOffsetForIndex(data, 0) != static_cast<int>(font_at)) return "not a TrueType or OpenType font";
   if (std::string problem = table_problem(data, size, font_at); !problem.empty()) return problem;
-  return glyph_data_problem(data, size, font_at);
+  return glyph_data_problem(data, size, font_at, base_ranges);
 }
 
-std::vector<unsigned char> read_font_file(const std::string& path, FontPresence presence) {
+std::vector<unsigned char> read_font_file(const std::string& path, FontPresence presence,
+                                          const std::uint16_t* base_ranges) {
   std::vector<unsigned char> bytes;
   gbavantro::platform::ReadFailure failure;
   std::string problem;
@@ -124,7 +126,7 @@ std::vector<unsigned char> read_font_file(const std::string& path, FontPresence 
     if (presence == FontPresence::kOptional && gbavantro::platform::is_missing(failure)) return {};
     problem = failure.reason.empty() ? "not readable" : failure.reason;
   } else {
-    problem = font_bytes_problem(bytes.data(), bytes.size());
+    problem = font_bytes_problem(bytes.data(), bytes.size(), base_ranges);
   }
   if (problem.empty()) return bytes;
   std::fprintf(stderr, "[vui] font %s not used (%s); the built-in font stands in\n", path.c_str(), problem.c_str());

@@ -50,6 +50,8 @@ run_case latin-glyf-cut "$latin" glyf-cut refused
 run_case symbols-loca-past-end "$symbols" loca-past-end refused
 run_case symbols-glyf-cut "$symbols" glyf-cut refused
 run_case latin-composite-loop "$latin" composite-loop refused
+run_case latin-no-glyphs "$latin" no-glyphs refused
+run_case symbols-no-glyphs "$symbols" no-glyphs accepted
 run_case latin-cff "$latin" cff accepted
 run_case symbols-cff "$symbols" cff accepted
 run_case latin-cff-index-count "$latin" cff-index-count refused

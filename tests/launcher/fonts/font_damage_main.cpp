@@ -8,6 +8,8 @@
 //   cff-index-count  that font with a CharStrings index of 30,000 entries, past its table
 //   cff-offset-size  that font with a CharStrings index whose offsets are 0 bytes wide
 //   composite-loop   a small TrueType font whose glyph 'A' is a composite containing itself
+//   no-glyphs        a small TrueType font whose character map gives no character a glyph
+// The verdict is the one for the Latin font, the font the others merge into.
 #include <cstdio>
 #include <random>
 #include <string>
@@ -16,6 +18,7 @@
 #include "launcher/fonts/font_mutation.h"
 #include "launcher/fonts/truetype_font.h"
 #include "launcher/window/launcher_font_file.h"
+#include "launcher/window/launcher_font_ranges.h"
 
 namespace {
 
@@ -40,6 +43,10 @@ bool damage(const std::string& kind, const std::string& in, Bytes* out) {
       std::mt19937 rng(static_cast<std::uint32_t>(std::stoul(kind.substr(5))));
       *out = mutant(*out, rng);
     }
+    return true;
+  }
+  if (kind == "no-glyphs") {
+    *out = truetype_font_without_characters();
     return true;
   }
   if (kind == "composite-loop") {
@@ -76,7 +83,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gbavantro-font-damage: cannot make %s from %s\n", argv[1], argv[2]);
     return 1;
   }
-  const std::string problem = vui_backend::font_bytes_problem(font.data(), font.size());
+  const std::string problem = vui_backend::font_bytes_problem(font.data(), font.size(), vui_backend::kLatinRanges);
   std::printf("%s\n", problem.empty() ? "accepted" : ("refused: " + problem).c_str());
   return 0;
 }

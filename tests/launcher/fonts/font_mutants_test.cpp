@@ -2,8 +2,9 @@
 // file, half of the edits aimed into the tables the atlas reads glyphs through. The check runs
 // on each inside a buffer of exactly its size; every mutant it accepts goes through the atlas's
 // reader the way the atlas runs it (no assertion; under AddressSanitizer no read outside the
-// bytes) and through a real Dear ImGui atlas build on the launcher's library (which stops the
-// test on a crash or a failed assertion). GBAVANTRO_LAUNCHER_FUZZ_CASES (a plain integer)
+// bytes) and through real Dear ImGui atlas builds on the launcher's library, merged into an intact
+// font and, when the check takes it as a base font, with an intact font merged into it (a crash
+// or a failed assertion there stops the test). GBAVANTRO_LAUNCHER_FUZZ_CASES (a plain integer)
 // changes the number of mutants per font.
 #include <gtest/gtest.h>
 
@@ -31,14 +32,18 @@ int mutant_count() {
   return wanted > 0 && wanted < INT32_MAX ? static_cast<int>(wanted) : kDefaultMutants;
 }
 
-// The launcher's own atlas set-up for one font (18 pixels, oversampled 2 x 2), built for real.
-void build_atlas(const Bytes& font, const std::uint16_t* ranges) {
+// The launcher's own atlas set-up (18 pixels, oversampled 2 x 2), built for real: a base font and
+// a font merged into it, as the symbol font merges into the Latin one.
+void build_atlas(const Bytes& base, const std::uint16_t* base_ranges, const Bytes& merged, const std::uint16_t* merged_ranges) {
   ImFontAtlas atlas;
+  Bytes base_copy = base;
+  Bytes merged_copy = merged;
   ImFontConfig config;
   config.OversampleH = config.OversampleV = 2;
   config.FontDataOwnedByAtlas = false;
-  Bytes copy = font;
-  atlas.AddFontFromMemoryTTF(copy.data(), static_cast<int>(copy.size()), 18.0f, &config, ranges);
+  atlas.AddFontFromMemoryTTF(base_copy.data(), static_cast<int>(base_copy.size()), 18.0f, &config, base_ranges);
+  config.MergeMode = true;
+  atlas.AddFontFromMemoryTTF(merged_copy.data(), static_cast<int>(merged_copy.size()), 18.0f, &config, merged_ranges);
   atlas.Build();
 }
 
@@ -74,15 +79,20 @@ TEST_P(FontMutants, AcceptedMutantsAreReadInsideTheirBytes) {
   std::mt19937 rng(s.seed);
   int accepted = 0;
   const int mutants = mutant_count();
+  const Bytes intact = build_truetype_font(standard_truetype_glyphs());
   for (int i = 0; i < mutants; ++i) {
     const Bytes exact = mutant(s.font, rng);
+    // As a font others merge into, then as one merged into an intact font.
     if (!vui_backend::font_bytes_problem(exact.data(), exact.size()).empty()) continue;
     ++accepted;
     SCOPED_TRACE("mutant " + std::to_string(i));
     const ReaderRun run = run_reader_like_the_atlas(exact, s.ranges);
     EXPECT_TRUE(run.opened);
     EXPECT_EQ(run.assertions, 0);
-    build_atlas(exact, s.ranges);
+    build_atlas(intact, kFixtureRanges, exact, s.ranges);
+    if (vui_backend::font_bytes_problem(exact.data(), exact.size(), s.ranges).empty()) {
+      build_atlas(exact, s.ranges, intact, kFixtureRanges);
+    }
   }
   // Both sides were exercised: some mutants were turned away, some drawn.
   EXPECT_GT(accepted, 0);

@@ -244,6 +244,20 @@ TEST(FontReads, DamagedGlyphDataIsNamedBeforeTheAtlasReadsIt) {
   }
 }
 
+// The font the others merge into needs a glyph for one of its characters; a merged font does not.
+TEST(FontReads, TheBaseFontNeedsAGlyphForItsText) {
+  const Bytes empty = truetype_font_without_characters();
+  EXPECT_EQ(vui_backend::font_bytes_problem(empty.data(), empty.size()), "");
+  EXPECT_EQ(vui_backend::font_bytes_problem(empty.data(), empty.size(), vui_backend::kLatinRanges),
+            "it has no glyph for any character the launcher writes with it");
+  const Bytes letters = build_truetype_font(standard_truetype_glyphs());
+  constexpr std::uint16_t kOnlyB[] = {0x42, 0x42, 0};
+  constexpr std::uint16_t kOnlyDigits[] = {0x30, 0x39, 0};
+  EXPECT_EQ(vui_backend::font_bytes_problem(letters.data(), letters.size(), kOnlyB), "");
+  EXPECT_EQ(vui_backend::font_bytes_problem(letters.data(), letters.size(), kOnlyDigits),
+            "it has no glyph for any character the launcher writes with it");
+}
+
 // The fixtures and the shipped fonts pass, and the reader opens and draws each without an
 // assertion: the checks turn away damage, not fonts.
 TEST(FontReads, IntactFontsPassAndTheReaderDrawsThem) {

@@ -164,4 +164,14 @@ Bytes build_truetype_font(const TrueTypeSpec& spec) {
   return out;
 }
 
+Bytes truetype_font_without_characters() {
+  Bytes font = build_truetype_font(standard_truetype_glyphs());
+  // Subtable fields: endCode from 14, startCode from 22, idDelta from 28 (three segments).
+  const std::size_t subtable = table(font, "cmap").at + 12;
+  put16(font, subtable + 14 + 2, 0x41);                      // the letters' segment holds 'A' only
+  put16(font, subtable + 28, (0u - 0x20) & 0xFFFF);          // ' ' + delta = 0
+  put16(font, subtable + 28 + 2, (0u - 0x41) & 0xFFFF);      // 'A' + delta = 0
+  return font;
+}
+
 }  // namespace font_test

@@ -39,6 +39,9 @@ struct TrueTypeSpec {
 // composite of two squares ('B'), and the square it is made of ('C').
 TrueTypeSpec standard_truetype_glyphs();
 
+// The standard font with a character map that gives every character glyph 0 (none).
+Bytes truetype_font_without_characters();
+
 // The glyph's bytes as they go into glyf (box computed from the points).
 Bytes glyph_bytes(const GlyphSpec& glyph);
 Bytes build_truetype_font(const TrueTypeSpec& spec);
