@@ -22,8 +22,9 @@ run_case() {
   mkdir -p "$dir"
   cp "$game" "$dir/"
   cp -r "$assets" "$dir/assets"
-  local font="$dir/assets/fonts/$file" verdict
-  verdict=$("$damage" "$kind" "$font" "$font.damaged") || { fail "$name: $damage $kind failed"; return; }
+  local font="$dir/assets/fonts/$file" verdict role=merged
+  [ "$file" = "$latin" ] && role=base  # the Latin font is the one the others merge into
+  verdict=$("$damage" "$kind" "$font" "$font.damaged" "$role") || { fail "$name: $damage $kind failed"; return; }
   mv "$font.damaged" "$font"
   case $want in
     refused) [[ $verdict == refused:* ]] || fail "$name: the check says [$verdict]" ;;

@@ -1,5 +1,7 @@
-// gbavantro-font-damage KIND IN OUT: writes a damaged font for the launcher's end-to-end font
-// tests and prints what the launcher's font check makes of it ("refused: <why>" or "accepted").
+// gbavantro-font-damage KIND IN OUT ROLE: writes a damaged font for the launcher's end-to-end
+// font tests and prints what the launcher's font check makes of it ("refused: <why>" or
+// "accepted") in its ROLE: "base" for the Latin font the others merge into, "merged" for one
+// merged into it.
 //   loca-past-end    every glyph location of IN 256 MiB past the end of the file
 //   glyf-cut         IN with its glyph table's length cut to half
 //   flip:SEED        IN with random damage through the whole file (font_mutation.h)
@@ -9,7 +11,6 @@
 //   cff-offset-size  that font with a CharStrings index whose offsets are 0 bytes wide
 //   composite-loop   a small TrueType font whose glyph 'A' is a composite containing itself
 //   no-glyphs        a small TrueType font whose character map gives no character a glyph
-// The verdict is the one for the Latin font, the font the others merge into.
 #include <cstdio>
 #include <random>
 #include <string>
@@ -74,8 +75,9 @@ bool damage(const std::string& kind, const std::string& in, Bytes* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: gbavantro-font-damage KIND IN OUT\n");
+  const std::string role = argc == 5 ? argv[4] : "";
+  if (role != "base" && role != "merged") {
+    std::fprintf(stderr, "usage: gbavantro-font-damage KIND IN OUT base|merged\n");
     return 2;
   }
   Bytes font;
@@ -83,7 +85,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gbavantro-font-damage: cannot make %s from %s\n", argv[1], argv[2]);
     return 1;
   }
-  const std::string problem = vui_backend::font_bytes_problem(font.data(), font.size(), vui_backend::kLatinRanges);
+  const std::uint16_t* base_ranges = role == "base" ? vui_backend::kLatinRanges : nullptr;
+  const std::string problem = vui_backend::font_bytes_problem(font.data(), font.size(), base_ranges);
   std::printf("%s\n", problem.empty() ? "accepted" : ("refused: " + problem).c_str());
   return 0;
 }
