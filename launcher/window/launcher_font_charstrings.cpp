@@ -1,6 +1,7 @@
 // A glyph's Type 2 charstring run as the reader runs it when it measures the glyph: the same
 // operators, the same argument stack and subroutine stack, the same points. Nothing here draws;
-// it counts steps and points and checks every point the reader would store as a 16-bit value.
+// it counts steps (which also bounds the points: at most two a step) and checks every point the
+// reader would store as a 16-bit value.
 #include <cmath>
 
 #include "launcher/window/launcher_font_cff.h"
@@ -60,7 +61,7 @@ std::int64_t subr_bias(std::int64_t count) {
 // The pen: the reader's current point and the start of the current contour, in floats.
 class Pen {
  public:
-  Pen(CffReads& reads, std::uint32_t* points) : reads_(reads), points_(points) {}
+  explicit Pen(CffReads& reads) : reads_(reads) {}
   void move(float dx, float dy) {
     close();
     first_x_ = x_ = x_ + dx;
@@ -88,10 +89,7 @@ class Pen {
   }
 
  private:
-  void point(float x, float y) {
-    within(x, y);
-    if (++*points_ > kMaxOutlinePoints) reads_.fail("a charstring draws too many points");
-  }
+  void point(float x, float y) { within(x, y); }
   // The reader converts each coordinate to an int and stores it in 16 bits.
   void within(float x, float y) {
     if (!(std::fabs(x) <= kMaxCoordinate && std::fabs(y) <= kMaxCoordinate)) {
@@ -99,13 +97,11 @@ class Pen {
     }
   }
   CffReads& reads_;
-  std::uint32_t* points_;
   float x_ = 0, y_ = 0, first_x_ = 0, first_y_ = 0;
 };
 
 struct Run {
-  Run(CffReads& r, const CffOutlines& o, std::uint32_t g, std::uint32_t* points)
-      : reads(r), outlines(o), glyph(g), pen(r, points), subrs(o.subrs) {}
+  Run(CffReads& r, const CffOutlines& o, std::uint32_t g) : reads(r), outlines(o), glyph(g), pen(r), subrs(o.subrs) {}
   CffReads& reads;
   const CffOutlines& outlines;
   std::uint32_t glyph;
@@ -301,8 +297,7 @@ bool step(Run& r, CffBuffer* b) {
 }  // namespace
 
 void run_charstring(CffReads& reads, const CffOutlines& outlines, std::uint32_t glyph, std::uint64_t* font_steps) {
-  std::uint32_t points = 0;
-  Run r(reads, outlines, glyph, &points);
+  Run r(reads, outlines, glyph);
   CffBuffer b = reads.index_entry(outlines.charstrings, glyph);
   std::uint32_t steps = 0;
   while (b.cursor < b.size && !reads.failed()) {

@@ -61,9 +61,9 @@ class WindowReads {
   bool strayed_ = false;
 };
 
-// The reader renders an outline of at most this many points (it has no limit of its own: a
-// composite glyph that repeats its parts, or a charstring that calls its subroutines over and
-// over, would ask it for more memory than the machine has).
+// A composite glyph expands to at most this many points (the reader has no limit of its own: a
+// composite that repeats its parts, each repeating theirs, would ask it for more memory than
+// the machine has). Charstrings are held to a step budget instead (launcher_font_cff.h).
 inline constexpr std::uint32_t kMaxOutlinePoints = std::uint32_t{1} << 18;
 
 // Each returns why the font fails (empty when it passes).
