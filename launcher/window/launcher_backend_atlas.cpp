@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 #include <imgui.h>
 
@@ -11,13 +12,12 @@
 #include "launcher/ui/launcher_widgets.h"
 #include "launcher/emoji/vantro_emoji.h"
 #include "launcher/window/launcher_font_file.h"
+#include "launcher/window/launcher_font_ranges.h"
 
 namespace vui_backend {
 namespace {
 
-constexpr ImWchar kRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
-constexpr ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x25A0,
-                                     0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
+static_assert(std::is_same_v<ImWchar, std::uint16_t>, "the font ranges are written as 16-bit characters");
 // The emoji font's ranges (U+1F300-U+1F5FF, U+1F600-U+1F64F, U+1F680-U+1F6FF, U+1F900-U+1F9FF)
 // lie above U+FFFF, where 1.86's 16-bit characters cannot reach: that font adds no glyph here.
 constexpr size_t kSpriteByteBudget = kEmojiSpriteByteLimit;
@@ -115,9 +115,10 @@ void copy_sprites_into_atlas(ImFontAtlas* atlas) {
 
 }  // namespace
 
-// The build ships the Latin and symbol fonts; a Japanese font is used when someone adds one.
+// The build ships the Latin and symbol fonts; a Japanese font is used when someone adds one. The
+// Latin font is the one the others merge into.
 FontFiles load_fonts() {
-  return FontFiles{read_font_file(asset("assets/fonts/LatoLatin-Regular.ttf"), FontPresence::kShipped),
+  return FontFiles{read_font_file(asset("assets/fonts/LatoLatin-Regular.ttf"), FontPresence::kShipped, kLatinRanges),
                    read_font_file(asset("assets/fonts/NotoSansJP-Subset.ttf"), FontPresence::kOptional),
                    read_font_file(asset("assets/fonts/NotoSansSymbols2-Regular.ttf"), FontPresence::kShipped)};
 }
@@ -133,7 +134,7 @@ void apply_scale(const LauncherTheme& theme, const FontFiles& fonts, float conte
   const float density = content_scale > 0.0f ? content_scale : 1.0f;
   const float size = vui::font_raster_size(theme.text_body, density);
   ImFontConfig latin_config = font_config(false, false);
-  ImFont* latin = add_font(atlas, fonts.latin, size, &latin_config, kRanges);
+  ImFont* latin = add_font(atlas, fonts.latin, size, &latin_config, kLatinRanges);
   int ellipsis_rect = -1;
   if (latin == nullptr) {
     ImFontConfig c = font_config(false, false);

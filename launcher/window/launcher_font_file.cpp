@@ -2,10 +2,13 @@
 
 #include <cstdio>
 
+#include "launcher/window/launcher_font_checks.h"
 #include "platform/regular_file.h"
 
-// The same TrueType reader the atlas builds with, compiled privately here: what it accepts is
-// what the atlas will accept.
+// The same TrueType reader the atlas builds with (Dear ImGui's package builds its atlas on the
+// system's stb library, not on the copy of the reader it ships), compiled privately here: what
+// it accepts is what the atlas will accept. It is only given a font once the checks have
+// walked every offset it will follow.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wcast-align"
@@ -13,7 +16,7 @@
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
-#include <imstb_truetype.h>
+#include <stb/stb_truetype.h>
 #pragma GCC diagnostic pop
 
 namespace vui_backend {
@@ -75,9 +78,32 @@ std::string table_problem(const unsigned char* data, std::size_t size, std::size
   return {};
 }
 
+// Every table the atlas reads glyphs through, in the order that keeps each check's own reads
+// safe: the character map first (the CFF check runs only the glyphs it maps), the CFF outlines
+// before the reader's set-up (which parses them), the rest after it.
+std::string glyph_data_problem(const unsigned char* data, std::size_t size, std::size_t font_at,
+                               const std::uint16_t* base_ranges) {
+  using namespace font_check;
+  const FontView font = view_font(data, size, font_at);
+  const bool outlines_found = font.truetype_outlines() ? font.loca.found() : font.cff.found();
+  if (!font.cmap.found() || !font.head.found() || !font.hhea.found() || !font.hmtx.found() || !outlines_found) {
+    return "a table the text needs is missing";
+  }
+  std::vector<bool> mapped;
+  if (std::string problem = character_map_problem(font, base_ranges, &mapped); !problem.empty()) return problem;
+  if (!font.truetype_outlines()) {
+    if (std::string problem = cff_problem(font, mapped); !problem.empty()) return problem;
+  }
+  stbtt_fontinfo info{};
+  if (stbtt_InitFont(&info, data, static_cast<int>(font_at)) == 0) return "a table the text needs is missing";
+  if (std::string problem = metrics_problem(font); !problem.empty()) return problem;
+  if (font.truetype_outlines()) return glyph_table_problem(font);
+  return {};
+}
+
 }  // namespace
 
-std::string font_bytes_problem(const unsigned char* data, std::size_t size) {
+std::string font_bytes_problem(const unsigned char* data, std::size_t size, const std::uint16_t* base_ranges) {
   if (size == 0) return "empty file";
   if (size < kOffsetTableBytes) return "too short for a font";
   std::size_t font_at = 0;
@@ -88,12 +114,11 @@ std::string font_bytes_problem(const unsigned char* data, std::size_t size) {
   }
   if (stbtt_GetFontOffsetForIndex(data, 0) != static_cast<int>(font_at)) return "not a TrueType or OpenType font";
   if (std::string problem = table_problem(data, size, font_at); !problem.empty()) return problem;
-  stbtt_fontinfo info{};
-  if (stbtt_InitFont(&info, data, static_cast<int>(font_at)) == 0) return "a table the text needs is missing";
-  return {};
+  return glyph_data_problem(data, size, font_at, base_ranges);
 }
 
-std::vector<unsigned char> read_font_file(const std::string& path, FontPresence presence) {
+std::vector<unsigned char> read_font_file(const std::string& path, FontPresence presence,
+                                          const std::uint16_t* base_ranges) {
   std::vector<unsigned char> bytes;
   gbavantro::platform::ReadFailure failure;
   std::string problem;
@@ -101,7 +126,7 @@ std::vector<unsigned char> read_font_file(const std::string& path, FontPresence 
     if (presence == FontPresence::kOptional && gbavantro::platform::is_missing(failure)) return {};
     problem = failure.reason.empty() ? "not readable" : failure.reason;
   } else {
-    problem = font_bytes_problem(bytes.data(), bytes.size());
+    problem = font_bytes_problem(bytes.data(), bytes.size(), base_ranges);
   }
   if (problem.empty()) return bytes;
   std::fprintf(stderr, "[vui] font %s not used (%s); the built-in font stands in\n", path.c_str(), problem.c_str());

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Fonts damaged past their headers beside the launcher, run inside its own Xvfb:
+#   damaged_fonts_e2e.sh <VelocariaVantro> <assets folder> <gbavantro-font-damage>
+# Each case copies the program and assets/ into a fresh folder, puts a damaged font in place of
+# one the launcher loads, and runs three frames: the launcher must start, present its window (the
+# first-swap mark) and end normally, within a hang guard. A font the check refuses is named in
+# exactly one line, with the check's reason, and the built-in font stands in; a font it accepts
+# (random damage can miss everything the text reader reads) is named in none.
+set -u
+game=$1 assets=$2 damage=$3
+top=$(mktemp -d)
+[ -n "${KEEP_E2E_DIR:-}" ] || trap 'rm -rf "$top"' EXIT
+failures=0 cases=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# A launcher that crashes ends at once; one that hangs is stopped here.
+hang_guard=120
+
+# run_case <name> <font file under assets/fonts> <damage kind> <expected: refused|accepted|either>
+run_case() {
+  local name=$1 file=$2 kind=$3 want=$4 dir="$top/$1"
+  cases=$((cases + 1))
+  mkdir -p "$dir"
+  cp "$game" "$dir/"
+  cp -r "$assets" "$dir/assets"
+  local font="$dir/assets/fonts/$file" verdict role=merged
+  [ "$file" = "$latin" ] && role=base  # the Latin font is the one the others merge into
+  verdict=$("$damage" "$kind" "$font" "$font.damaged" "$role") || { fail "$name: $damage $kind failed"; return; }
+  mv "$font.damaged" "$font"
+  case $want in
+    refused) [[ $verdict == refused:* ]] || fail "$name: the check says [$verdict]" ;;
+    accepted) [ "$verdict" = accepted ] || fail "$name: the check says [$verdict]" ;;
+  esac
+  (cd "$dir" && LNG_SMOKE_FRAMES=3 LNG_BOOT_TIMING=1 timeout -k 5 "$hang_guard" ./"$(basename "$game")" >out 2>err; echo $? >rc)
+  [ "$(cat "$dir/rc")" = 0 ] || fail "$name: exit $(cat "$dir/rc") ($(tail -2 "$dir/err" | tr '\n' ' '))"
+  grep -q 'vui:first_swap$' "$dir/err" || fail "$name: the window never presented a frame"
+  local named
+  named=$(grep -F "assets/fonts/$file" "$dir/err")
+  if [ "$verdict" = accepted ]; then
+    [ -z "$named" ] || fail "$name: an accepted font was named [$named]"
+  else
+    local why=${verdict#refused: }
+    [ "$(printf '%s\n' "$named" | wc -l)" = 1 ] &&
+      [ "$named" = "[vui] font $dir/assets/fonts/$file not used ($why); the built-in font stands in" ] ||
+      fail "$name: [$named], wanted the one line naming ($why)"
+  fi
+}
+
+latin=LatoLatin-Regular.ttf symbols=NotoSansSymbols2-Regular.ttf
+run_case latin-loca-past-end "$latin" loca-past-end refused
+run_case latin-glyf-cut "$latin" glyf-cut refused
+run_case symbols-loca-past-end "$symbols" loca-past-end refused
+run_case symbols-glyf-cut "$symbols" glyf-cut refused
+run_case latin-composite-loop "$latin" composite-loop refused
+run_case latin-no-glyphs "$latin" no-glyphs refused
+run_case symbols-no-glyphs "$symbols" no-glyphs accepted
+run_case latin-cff "$latin" cff accepted
+run_case symbols-cff "$symbols" cff accepted
+run_case latin-cff-index-count "$latin" cff-index-count refused
+run_case latin-cff-offset-size "$latin" cff-offset-size refused
+for seed in 1 2 3 4 5 6; do
+  run_case "latin-flip-$seed" "$latin" "flip:$seed" either
+  run_case "symbols-flip-$seed" "$symbols" "flip:$seed" either
+  run_case "latin-cff-flip-$seed" "$latin" "cff-flip:$seed" either
+done
+
+[ "$failures" = 0 ] || { echo "$failures of $cases case(s) failed" >&2; exit 1; }
+echo "damaged fonts: all $cases cases passed"

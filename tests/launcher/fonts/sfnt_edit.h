@@ -1,0 +1,37 @@
+// Reading and patching the big-endian fields of an sfnt font in a test: the table records of its
+// directory and the fields inside its tables.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace font_test {
+
+using Bytes = std::vector<unsigned char>;
+
+std::uint32_t get16(const Bytes& b, std::size_t at);
+std::uint32_t get32(const Bytes& b, std::size_t at);
+void put16(Bytes& b, std::size_t at, std::uint32_t v);
+void put32(Bytes& b, std::size_t at, std::uint32_t v);
+
+// A table of the font's directory: where its record is, and the offset and length it gives.
+struct TableRecord {
+  std::size_t record = 0;
+  std::size_t at = 0;
+  std::size_t length = 0;
+  bool found() const { return record != 0; }
+};
+TableRecord table(const Bytes& font, const char* tag);
+void set_table_length(Bytes& font, const char* tag, std::uint32_t length);
+
+// The font's loca entries as offsets into glyf (head's indexToLocFormat picks 16- or 32-bit).
+std::vector<std::uint32_t> glyph_locations(const Bytes& font);
+void set_glyph_locations(Bytes& font, const std::vector<std::uint32_t>& offsets);
+
+// The file at path, or empty when it cannot be read.
+Bytes read_file(const std::string& path);
+bool write_file(const std::string& path, const Bytes& bytes);
+
+}  // namespace font_test
