@@ -165,12 +165,11 @@ Effect exec_data_processing(CPUState& state, const Instr& instr) {
   if (test) {
     set_flags();
     // The old "P" form of an ARM compare (TEQP and kin): in a privileged mode the status is then
-    // reloaded from SPSR, as the translated code does, and execution continues in sequence. A
-    // Thumb compare keeps Rd = Rn = 15 in its record but is only ever a plain compare.
-    if (privileged && !instr.is_thumb) {
-      restore_cpsr_from_spsr(state);
-      effect.cpsr_restored = true;
-    }
+    // reloaded from SPSR, as the translated code does, and execution continues in sequence. That
+    // is no exception return: a handler running it goes on, and its caller must not take it for
+    // the handler's return. A Thumb compare keeps Rd = Rn = 15 in its record but is only ever a
+    // plain compare.
+    if (privileged && !instr.is_thumb) restore_cpsr_from_spsr(state);
     return effect;
   }
   if (privileged) {

@@ -230,11 +230,7 @@ StepResult Interpreter::step(CPUState& state, Bus& bus, const Instr& instr, std:
   if (effect.pc_written && !is_branch_op(instr.op)) total += detail::kPcWriteCycles;
   report(cycles, total);
 
-  if (effect.cpsr_restored) {
-    // A compare's status reload continues with the next instruction.
-    if (!effect.pc_written) state.R[kPc] = instr.address + instr_size(instr);
-    return StepResult::ExceptionReturn;
-  }
+  if (effect.cpsr_restored) return StepResult::ExceptionReturn;
   if (effect.pc_written) return StepResult::Branch;
   state.R[kPc] += instr_size(instr);
   return StepResult::Next;

@@ -115,7 +115,8 @@ TEST(InterpAlu, ExceptionReturnsThroughDataProcessing) {
 }
 
 // A compare whose Rd field is 15 never writes R15. In ARM code it is the old status-restoring
-// form: flags first, then, in a privileged mode, CPSR from SPSR. In Thumb it is a plain compare.
+// form: flags first, then, in a privileged mode, CPSR from SPSR, and on in sequence: no
+// exception return, so a handler running it goes on. In Thumb it is a plain compare.
 TEST(InterpAlu, ComparesWithRd15) {
   FlatBus bus;
   CPUState s = state_in(kModeSystem);
@@ -129,7 +130,7 @@ TEST(InterpAlu, ComparesWithRd15) {
   s = state_in(kModeIrq);
   s.spsr_bank[kBankIrq] = 0x4000001F;  // System, Z
   s.R[13] = 0x5555;
-  EXPECT_EQ(step_arm(s, bus, 0xE13FF000, &cycles), StepResult::ExceptionReturn);
+  EXPECT_EQ(step_arm(s, bus, 0xE13FF000, &cycles), StepResult::Next);
   EXPECT_EQ(s.R[15], A + 4);
   EXPECT_EQ(cpsr_pack(s.cpsr), 0x4000001Fu);
   EXPECT_EQ(s.R[13], 0x13000000u);

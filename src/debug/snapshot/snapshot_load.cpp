@@ -204,6 +204,8 @@ void restore_machine(const std::uint8_t* data, const SectionCatalog& catalog, co
                      const SnapshotContext& context) {
   g_cpu = cpu.regs;
   runtime_call_stack_restore(cpu.stack.data(), cpu.depth);
+  // Handlers the replaced guest was in are not the loaded guest's: none of them will leave.
+  runtime_exception_nest_clear();
 
   gba::GbaBus& bus = *context.bus;
   SnapshotReader bus_reader = reader_for(data, *catalog[Section::kBus]);

@@ -31,9 +31,13 @@ extern "C" {
 void runtime_call_push_return(uint32_t return_pc) {
   const uint32_t pc = return_pc & ~kThumbBit;
   if (g_call_return_depth >= RUNTIME_CALL_RETURN_CAPACITY) [[unlikely]] {
-    // A guest that calls without returning: its run ends here, the process does not.
+    // A guest that calls without returning: its run ends here, the process does not. What it
+    // called last is what explains it, so a traced run shows its newest events first, once.
     char line[96];
     std::snprintf(line, sizeof line, "runtime_arm: generated call-return stack overflow at return_pc=0x%08X", pc);
+    if (g_runtime_trace_enabled && !runtime_guest_fault_pending()) {
+      runtime_trace_dump_recent(gbavantro::kFatalDumpEvents);
+    }
     runtime_end_run_on_guest_fault(line);
     return;
   }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "runtime/core/cpu_banks.h"
+#include "runtime/core/exception_nest.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/core/runtime_context.h"
 
@@ -155,6 +156,7 @@ void runtime_exception_return(uint32_t pc) {
   const std::uint32_t old_mode = cpsr_mode(g_cpu.cpsr);
   runtime_restore_cpsr_from_spsr();
   g_cpu.R[15] = pc;
+  exception_nest_leave(old_mode);
   if (old_mode != ARM_MODE_IRQ) return;
   // Tells the interrupt-entry loop that the innermost handler has returned; the translated
   // caller still leaves through its normal exit.
@@ -164,10 +166,7 @@ void runtime_exception_return(uint32_t pc) {
 
 void runtime_note_interpreted_exception_return(uint32_t old_mode) {
   if (old_mode == ARM_MODE_IRQ) g_irq_iret_depth = g_irq_nest_depth;
-  // A fully interpreted run takes SWI and undefined handlers without nesting on the host stack;
-  // their return is what uncounts the entry. Elsewhere the nested entry uncounts itself.
-  const bool handler_mode = old_mode == ARM_MODE_SUPERVISOR || old_mode == ARM_MODE_UNDEFINED;
-  if (g_force_interp != 0 && handler_mode && g_exception_nest_depth != 0) --g_exception_nest_depth;
+  exception_nest_leave(old_mode);
 }
 
 uint32_t runtime_current_pc(void) { return g_cpu.R[15]; }

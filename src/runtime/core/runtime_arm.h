@@ -209,6 +209,8 @@ uint32_t runtime_fp_save_tail_csv(const char* path, uint32_t max);
 uint32_t runtime_fp_query_pc(uint32_t pc, uint32_t max, uint64_t* destination);
 void runtime_init(void* bus_handle);
 void runtime_shutdown(void);
+/* Starts the runaway-exception guard's count from zero: a reset, the start of a run, a state load. */
+void runtime_exception_nest_clear(void);
 
 /* ---- Software interrupt and interrupt entry (machine runtime) ----------------------------- */
 
@@ -231,7 +233,7 @@ typedef struct SwiLogEntry {
 
 extern uint32_t g_irq_nest_depth;
 extern uint32_t g_irq_iret_depth;
-extern uint32_t g_exception_nest_depth; /* SWI and undefined-instruction entries not yet returned */
+extern uint32_t g_exception_nest_depth; /* SWI and undefined-instruction entries whose handler has not left */
 extern uint64_t g_runtime_irq_entries;
 extern uint64_t g_runtime_swi_entries;        /* SWI instructions executed, high-level calls included */
 extern uint64_t g_runtime_vblank_irqs_raised; /* VBlank starts that requested the VBlank interrupt */

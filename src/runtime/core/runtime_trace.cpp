@@ -128,11 +128,13 @@ void runtime_trace_dump_recent(uint32_t n) {
 void runtime_init(void* bus_handle) {
   g_runtime_bus_handle = bus_handle;
   runtime_call_stack_restore(nullptr, 0);
+  runtime_exception_nest_clear();
 }
 
 void runtime_shutdown(void) {
   g_runtime_bus_handle = nullptr;
   runtime_call_stack_restore(nullptr, 0);
+  runtime_exception_nest_clear();
 }
 
 }  // extern "C"

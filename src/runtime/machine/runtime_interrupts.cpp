@@ -7,11 +7,11 @@
 //
 // In translated runs SWI and undefined-instruction handlers also run nested on the host stack,
 // and only their return (or an unwind to the run loop) takes that level off again; a fully
-// interpreted run steps them from the vector instead and counts the entry until the handler's
-// exception return. A handler that raises its own exception again before returning (an
-// undefined instruction at the undefined vector, a BIOS of garbage whose code keeps hitting
-// undefined words or SWIs) would nest without end; past a ceiling of unreturned entries the run
-// ends as a guest fault instead of the host stack.
+// interpreted run steps them from the vector instead. Either way the entry counts until its
+// handler leaves, by its exception return or any other way (exception_nest.h). A handler that
+// raises its own exception again before it leaves (an undefined instruction at the undefined
+// vector, a BIOS of garbage whose code keeps hitting undefined words or SWIs) would nest without
+// end; past a ceiling of such entries the run ends as a guest fault instead of the host stack.
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +19,7 @@
 #include "gba/bus/gba_memory.h"
 #include "platform/env_switch.h"
 #include "runtime/core/cpu_banks.h"
+#include "runtime/core/exception_nest.h"
 #include "runtime/machine/exception_logs.h"
 #include "runtime/core/fatal_dump.h"
 #include "runtime/core/runtime_arm.h"
@@ -52,20 +53,24 @@ constexpr uint32_t kMaxHandlerDispatches = 4'000'000;
 // without a word; this ceiling ends the run (not the process) with the same report the switch
 // gives.
 constexpr int kBuiltInIrqDepthCeiling = 64;
-// Unreturned SWI and undefined-instruction entries (on the host stack, or in a fully interpreted
-// run counted until the handler's exception return). Real nesting stays far
-// below: an SWI inside an interrupt handler inside another SWI, or a soft reset whose handler
-// never returns, once per reset. A level costs at most a few KiB of host stack (the bridge's
-// copy of the call-return stack), so the ceiling stays well inside even an 8 MiB stack.
+// SWI and undefined-instruction entries whose handler has not left. Real nesting stays far
+// below: an SWI inside an interrupt handler inside another SWI. A level costs at most a few KiB
+// of host stack (the bridge's copy of the call-return stack), so the ceiling stays well inside
+// even an 8 MiB stack.
 constexpr uint32_t kExceptionNestCeiling = 1024;
+static_assert(kExceptionNestCeiling <= kExceptionNestCapacity);
 
-// Counts one entry for as long as its handler runs; an unwind by exception still uncounts it.
+// A nested handler's entry, released when its host frames return; an unwind by exception still
+// releases it.
 class ExceptionNest {
  public:
-  ExceptionNest() { ++g_exception_nest_depth; }
-  ~ExceptionNest() { --g_exception_nest_depth; }
+  explicit ExceptionNest(ExceptionNestToken token) : token_(token) {}
+  ~ExceptionNest() { exception_nest_release(token_); }
   ExceptionNest(const ExceptionNest&) = delete;
   ExceptionNest& operator=(const ExceptionNest&) = delete;
+
+ private:
+  ExceptionNestToken token_;
 };
 
 // The run ends here as a guest fault and the exception is not taken: R15 and the mode stay as
@@ -79,8 +84,16 @@ class ExceptionNest {
   runtime_end_run_on_guest_fault(line);
 }
 
-// Whether one more entry would pass the ceiling.
-inline bool exception_nest_full() { return g_exception_nest_depth >= kExceptionNestCeiling; }
+struct NestRoom {
+  bool full;           // one more entry would pass the ceiling
+  bool handlers_left;  // entries came off whose handlers left without returning
+};
+
+// Settles the count for an exception about to be taken from the current mode.
+NestRoom settle_exception_nest() {
+  const bool left = exception_nest_settle(cpsr_mode(g_cpu.cpsr), g_irq_nest_depth);
+  return {g_exception_nest_depth >= kExceptionNestCeiling, left};
+}
 
 int g_irq_depth_gate = -1;
 
@@ -145,17 +158,20 @@ void run_handler_once() {
 // Takes an SWI or undefined-instruction exception into its vector. Translated code runs the
 // handler nested here until it returns. A fully interpreted run steps the handler from the
 // vector as its next instructions instead: dispatching there would enter the translated BIOS,
-// which belongs to the image the build translated, not necessarily the one running. Its entry
-// stays counted until the interpreter sees the handler's exception return.
-void take_exception(uint32_t entry_cpsr_low, uint32_t bank, uint32_t link, uint32_t vector, uint32_t cycles) {
+// which belongs to the image the build translated, not necessarily the one running.
+// Translated code does the same when handlers it nests have been left without returning (a
+// soft reset): their host frames would never continue, and the guest's callers, whose return
+// addresses R15 no longer matches, return one after another to the loop, which runs the handler.
+void take_exception(uint32_t entry_cpsr_low, uint32_t bank, uint32_t link, uint32_t vector, uint32_t cycles,
+                    bool handlers_left) {
+  const ExceptionNestToken token = exception_nest_push(entry_cpsr_low & CPSR_MODE_MASK, g_irq_nest_depth);
   enter_exception_mode(entry_cpsr_low, bank, link);
   g_cpu.R[15] = vector;
-  if (g_force_interp != 0) {
-    ++g_exception_nest_depth;
+  if (g_force_interp != 0 || handlers_left) {
     runtime_tick(cycles);
     return;
   }
-  const ExceptionNest nest;
+  const ExceptionNest nest(token);
   runtime_tick(cycles);
   runtime_dispatch(vector);
 }
@@ -193,21 +209,24 @@ void runtime_swi(uint32_t comment) {
     // The high-level call charges its own cycles and leaves the mode alone.
     if (g_bios_hle_hook(number) != 0) return;
   }
-  if (exception_nest_full()) [[unlikely]] {
+  const NestRoom room = settle_exception_nest();
+  if (room.full) [[unlikely]] {
     const uint32_t size = (cpsr & CPSR_T_BIT) ? kThumbSize : kArmSize;
     stop_on_exception_nest("software interrupt", pc - size);
     return;
   }
-  take_exception(kCpsrEntrySupervisor, ARM_BANK_SUPERVISOR, pc, kVectorSwi, kSwiEntryCycles);
+  take_exception(kCpsrEntrySupervisor, ARM_BANK_SUPERVISOR, pc, kVectorSwi, kSwiEntryCycles, room.handlers_left);
 }
 
 void runtime_undefined_instruction(uint32_t pc) {
-  if (exception_nest_full()) [[unlikely]] {
+  const NestRoom room = settle_exception_nest();
+  if (room.full) [[unlikely]] {
     stop_on_exception_nest("undefined instruction", pc);
     return;
   }
   const uint32_t link = pc + ((g_cpu.cpsr & CPSR_T_BIT) ? kThumbSize : kArmSize);
-  take_exception(kCpsrEntryUndefined, ARM_BANK_UNDEFINED, link, kVectorUndefined, kUndefinedEntryCycles);
+  take_exception(kCpsrEntryUndefined, ARM_BANK_UNDEFINED, link, kVectorUndefined, kUndefinedEntryCycles,
+                 room.handlers_left);
 }
 
 void runtime_irq(uint32_t ret) {

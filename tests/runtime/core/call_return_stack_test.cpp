@@ -2,6 +2,7 @@
 // cancels, restores, trace events, and the fatal overflow.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "runtime/core/runtime_arm.h"
@@ -142,6 +143,37 @@ TEST_F(CallReturnStack, OverflowPrintsTheLineAndEndsTheRun) {
   EXPECT_EQ(runtime_call_stack_depth(), RUNTIME_CALL_RETURN_CAPACITY);
   EXPECT_EQ(runtime_call_stack_data()[RUNTIME_CALL_RETURN_CAPACITY - 1], 0x08000000u + 4 * 1023);
   runtime_clear_guest_fault();
+}
+
+// With tracing on, the newest 96 events come before the line: the calls that never returned are
+// what explains it. Only the first fault shows them.
+TEST_F(CallReturnStack, TracedOverflowShowsTheNewestEventsBeforeItsLine) {
+  runtime_clear_guest_fault();
+  runtime_trace_reset();
+  g_runtime_trace_enabled = 1;
+  for (uint32_t i = 0; i < RUNTIME_CALL_RETURN_CAPACITY; ++i) runtime_call_push_return(0x08000000u + 4 * i);
+  ::testing::internal::CaptureStderr();
+  runtime_call_push_return(0x08009001u);
+  runtime_call_push_return(0x08009005u);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  g_runtime_trace_enabled = 0;
+  runtime_clear_guest_fault();
+
+  const std::string header = "runtime_trace: last 96 event(s)\n";
+  const std::string line = "runtime_arm: generated call-return stack overflow at return_pc=0x08009000\n";
+  ASSERT_EQ(err.rfind(header, 0), 0u) << err;
+  ASSERT_GE(err.size(), line.size());
+  EXPECT_EQ(err.substr(err.size() - line.size()), line) << err;
+  std::vector<std::string> events;
+  for (std::size_t at = header.size(); at < err.size() - line.size();) {
+    const std::size_t end = err.find('\n', at);
+    events.push_back(err.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(events.size(), 96u) << err;
+  EXPECT_NE(events.front().find("#929 call     pc=0x08000E80"), std::string::npos) << events.front();
+  EXPECT_NE(events.back().find("#1024 call     pc=0x08000FFC"), std::string::npos) << events.back();
+  EXPECT_NE(events.back().find("value=0x00000400 aux=0x1"), std::string::npos) << events.back();
 }
 
 }  // namespace
