@@ -5,6 +5,8 @@
 // behaviour or a bad access makes the program exit 1 and names itself on stderr.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -29,12 +31,28 @@ const fs::path kAssets = fs::path(GBAVANTRO_BUILD_DIR) / "assets";
 constexpr int kGameStartMs = 180000;
 constexpr int kEndMs = 120000;
 constexpr auto kFramesBeforeClose = std::chrono::milliseconds(500);
+constexpr int kPollMs = 100;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // What a sanitizer prints when it stops a program ("ERROR: AddressSanitizer", "ERROR:
 // LeakSanitizer", "runtime error:" of UndefinedBehaviorSanitizer).
 bool sanitizer_finding(const std::string& err) { return has(err, "Sanitizer") || has(err, "runtime error:"); }
+
+bool ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// Polls the file for the text while the program runs: a program stopped early (by a sanitizer
+// among others) fails the case at once instead of at the time limit.
+bool wait_for_text_while_running(pid_t pid, const std::string& path, const std::string& text, int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms; waited += kPollMs) {
+    if (testing::wait_for_text(path, text, kPollMs)) return true;
+    if (ended(pid)) return testing::wait_for_text(path, text, kPollMs);
+  }
+  return false;
+}
 
 class WindowLauncherRuns : public ::testing::Test {
  protected:
@@ -75,8 +93,8 @@ TEST_F(WindowLauncherRuns, ALauncherStartAndPlayRunTheGameAndEndClean) {
   bool closed = false;
   const ProgramResult r = run({}, {{"LNG_BOOT_TIMING", "1"}, {"LNG_SCRIPT", "wait:2;key:BackSpace;wait:2;key:space"}},
                               [&](pid_t pid, const fs::path&) {
-                                game_started = testing::wait_for_text(dir.file("stderr.txt"), "present-in-place ON",
-                                                                      kGameStartMs);
+                                game_started = wait_for_text_while_running(pid, dir.file("stderr.txt"),
+                                                                           "present-in-place ON", kGameStartMs);
                                 // The game's own title; the launcher's ends in "Launcher".
                                 const std::uint64_t window = game_started ? x->find_window("^Velocaria \\(USA\\)$") : 0;
                                 std::this_thread::sleep_for(kFramesBeforeClose);
