@@ -3,9 +3,9 @@ find_package(GTest REQUIRED)
 
 # gbavantro_add_gtest(NAME exe LABEL label... SOURCES ... [LIBS ...] [ENV VAR=value ...]
 #                     [DEPENDS target ...] [SERIAL])
-# LABEL takes several labels: the first names the test's area; "fuzz" (reads outside input, or
-# vector code an unoptimised build calls differently) and "threads" (threaded paths) choose the
-# tests the sanitizer builds run. Each label also gets a build target, tests_<label>, that
+# LABEL takes several labels: the first names the test's area; "fuzz" (reads outside input,
+# vector code an unoptimised build calls differently, or the game and launcher windows) and
+# "threads" (threaded paths) choose the tests the sanitizer builds run. Each label also gets a build target, tests_<label>, that
 # builds only the executables carrying it and what they need.
 # SERIAL: the cases run alone (ctest RUN_SERIAL), for tests that hold a real window, a real
 # clock or a real audio device to wall-clock timing that a loaded machine would stretch.

@@ -2,6 +2,11 @@
 // rules of launcher_geometry, its metrics kept current once per frame.
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -44,8 +49,28 @@ void set_hints() {
   SDL_SetHintWithPriority("SDL_GAMECONTROLLER_USE_BUTTON_LABELS", "0", SDL_HINT_DEFAULT);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+int keep_mapped(dl_phdr_info* info, size_t, void*) {
+  if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/') {
+    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // never closed: kept to the end
+  }
+  return 0;
+}
+#endif
+
+// Leak-checked builds only: every library loaded so far stays mapped until the process ends.
+// Closing the display unloads Mesa's GL driver, and the caches it still points to would then
+// be reported as leaks with no module left to name (they are reachable while it is loaded).
+void keep_libraries_for_leak_check() {
+#if defined(__SANITIZE_ADDRESS__)
+  dl_iterate_phdr(keep_mapped, nullptr);
+#endif
+}
+
 void quit_if_owned() {
-  if (s_quit_sdl) SDL_Quit();
+  if (!s_quit_sdl) return;
+  keep_libraries_for_leak_check();
+  SDL_Quit();
 }
 
 geo::Size creation_size(int width, int height) {

@@ -157,6 +157,8 @@ bool HostWindow::display_available() {
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
+void HostWindow::release_thread_state() { SDL_TLSCleanup(); }
+
 HostWindow::HostWindow() = default;
 HostWindow::~HostWindow() { close(); }
 

@@ -33,6 +33,10 @@ class HostWindow {
   // names): the video subsystem is started and, when it starts, kept for open(), so a run that
   // asks first still connects to the display once.
   static bool display_available();
+  // SDL frees the records it keeps per thread (its error text among them) by itself only on the
+  // threads it started: a thread of ours that called into SDL calls this when it is done with
+  // SDL, or they are lost when the thread ends.
+  static void release_thread_state();
 
   // True when the window is open (also when it already was). Prints its reason on failure.
   bool open(int scale, int width, int height, const char* title, const char* screen, bool linear, bool sharp,

@@ -2,6 +2,7 @@
 // leave no hook of this run behind in the process-wide runtime.
 #include <memory>
 
+#include "host/window/host_window.h"
 #include "runner/startup/game_session.h"
 #include "runner/startup/runtime.h"
 #include "runner/startup/stop_signals.h"
@@ -25,11 +26,18 @@ struct RunGuards {
   }
 };
 
+// SDL's records of this thread: the run is on a thread of ours (the guest thread), which SDL
+// does not clean up after. Declared before the session, so they go after the window and audio.
+struct HostThreadRelease {
+  ~HostThreadRelease() { HostWindow::release_thread_state(); }
+};
+
 }  // namespace
 
 int run_game(int argc, char** argv, const RunOptions& options) {
   // From the first step on, before anything is read or a window opens: a stop during start-up
   // is kept and ends the run at its first frame, through the normal end.
+  HostThreadRelease host_thread;
   StopSignals signals;
   RunGuards guards;
   auto session = std::make_unique<GameSession>(options);
