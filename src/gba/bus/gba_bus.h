@@ -117,6 +117,10 @@ class GbaBus : public MemoryBus {
   void write16(std::uint32_t address, std::uint16_t value) override;
   void write32(std::uint32_t address, std::uint32_t value) override;
   std::uint32_t access_cycles(std::uint32_t address, std::uint8_t size, bool sequential) const override;
+  void log_unmapped(std::uint32_t address, std::uint32_t value, bool write, std::uint8_t width) override;
+
+  // The open-bus value of the instruction stream at pc.
+  std::uint32_t prefetch_word(std::uint32_t pc, bool thumb) const;
 
   // Reads for reports and inspection (the sound-driver dump, the hang dump): guest memory as a
   // read would see it, with none of a read's side effects. The EEPROM window gives the bit the
@@ -126,10 +130,7 @@ class GbaBus : public MemoryBus {
   std::uint8_t peek8(std::uint32_t address) const;
   std::uint16_t peek16(std::uint32_t address) const;
   std::uint32_t peek32(std::uint32_t address) const;
-  void log_unmapped(std::uint32_t address, std::uint32_t value, bool write, std::uint8_t width) override;
 
-  // The open-bus value of the instruction stream at pc.
-  std::uint32_t prefetch_word(std::uint32_t pc, bool thumb) const;
   bool observe_write(Region region, std::uint32_t offset, std::uint32_t address, std::uint8_t width,
                      std::uint32_t value);
 
