@@ -3,6 +3,7 @@
 // the sound unit's replies.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "debug/server/tcp_debug_server.h"
@@ -133,6 +134,44 @@ TEST_F(InspectCommands, SoundUnitReplies) {
             R"({"ok":true,"rate":32768,"count":0,"first":99,"head":0,"oldest":0,"mixed":"","ch1":"","ch2":"",)"
             R"("ch3":"","ch4":"","direct_a":"","direct_b":""})");
   EXPECT_TRUE(ask(ctx, R"({"cmd":"audio_trace","max":5000})").ends_with(R"("entries":[]})"));
+}
+
+// The driver dump and the register read reach the machine only through with_machine, and what
+// they read leaves it as it was: an EEPROM reply in the middle of a game's read does not move,
+// a timer with uncounted cycles is not settled.
+TEST_F(InspectCommands, DriverDumpAndRegisterReadsGoThroughTheMachineAndOnlyLook) {
+  gba::GbaBus& bus = *machine.bus;
+  bus.save.configure_eeprom(512);
+  for (const std::uint16_t bit : {1, 1, 0, 0, 0, 0, 0, 1, 0}) bus.write16(0x0D000000, bit);  // read block 1
+  for (int i = 0; i < 4; ++i) bus.read16(0x0D000000);
+  const std::uint32_t info = 0x03001000;
+  bus.iwram[0x7FF0] = 0x00;  // SoundInfo pointer at 0x03007FF0
+  bus.iwram[0x7FF1] = 0x10;
+  bus.iwram[0x7FF2] = 0x00;
+  bus.iwram[0x7FF3] = 0x03;
+  const std::uint32_t wave_field = (info & 0x7FFF) + 80 + 36;  // channel 0's wave pointer
+  bus.iwram[wave_field + 3] = 0x0D;  // 0x0D000000: the EEPROM window
+  bus.write16(0x04000102, 0x0080);  // TM0CNT_H: timer 0 counts every cycle
+  bus.io.defer_timers(300);
+  const std::uint32_t deferred = bus.io.timer_deferred;
+  ASSERT_NE(deferred, 0u);
+
+  ctx.with_machine = [](const std::function<void()>&) { return false; };
+  EXPECT_EQ(ask(ctx, R"("m4a_dump")"),
+            "{\"ok\":false,\"error\":\"core not parked (running/wedged) \xE2\x80\x94 pause first\"}");
+  int ran = 0;
+  ctx.with_machine = [&ran](const std::function<void()>& body) {
+    ++ran;
+    body();
+    return true;
+  };
+  const std::string dump = ask(ctx, R"("m4a_dump")");
+  EXPECT_TRUE(dump.starts_with(R"({"ok":true,"sound_info":50335744,)")) << dump;
+  EXPECT_EQ(bus.save.eeprom_read_index, 4u) << "the game's next reply bit";
+  const std::string timer = ask(ctx, R"({"cmd":"read_io","addr":"0x04000100","len":2})");
+  EXPECT_EQ(timer, R"({"ok":true,"base":67109120,"len":2,"data":"2c01"})") << "300 cycles counted, not applied";
+  EXPECT_EQ(bus.io.timer_deferred, deferred);
+  EXPECT_EQ(ran, 2);
 }
 
 }  // namespace

@@ -50,9 +50,9 @@ void fp_save(const Context& ctx, std::string_view line, std::string& reply);
 // Inspection.
 void read_region(const std::uint8_t* data, std::size_t size, std::string_view line, std::string& reply,
                  std::uint32_t base);
-void read_io(gba::GbaBus& bus, std::string_view line, std::string& reply);
+void read_io(const gba::GbaBus& bus, std::string_view line, std::string& reply);
 void matrix_state(const gba::GbaBus& bus, std::string& reply);
-void m4a_dump(gba::GbaBus& bus, std::string& reply);
+void m4a_dump(const gba::GbaBus& bus, std::string& reply);
 void m4a_detect(const gba::GbaBus& bus, std::string& reply);
 void ppu_state(gba::GbaBus& bus, const gba::GbaPpu& ppu, std::string& reply);
 void screenshot(gba::GbaBus& bus, const gba::GbaPpu& ppu, std::string& reply);

@@ -81,12 +81,13 @@ void read_region(const std::uint8_t* data, std::size_t size, std::string_view li
   append_dump(reply, base, offset, data + offset, len);
 }
 
-void read_io(gba::GbaBus& bus, std::string_view line, std::string& reply) {
+void read_io(const gba::GbaBus& bus, std::string_view line, std::string& reply) {
   std::uint64_t offset = 0;
   std::uint64_t len = 0;
   if (!window_arguments(line, reply, gba::kIoBase, kIoWindowBytes, offset, len)) return;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(len));
-  for (std::uint64_t i = 0; i < len; ++i) bytes[i] = bus.io.read8(static_cast<std::uint32_t>(offset + i));
+  // Peeks: reading a register here must not settle, ask or count anything the game would see.
+  for (std::uint64_t i = 0; i < len; ++i) bytes[i] = bus.io.peek8(static_cast<std::uint32_t>(offset + i));
   append_dump(reply, gba::kIoBase, offset, bytes.data(), len);
 }
 
@@ -100,7 +101,7 @@ void matrix_state(const gba::GbaBus& bus, std::string& reply) {
   w.end_array().end_object();
 }
 
-void m4a_dump(gba::GbaBus& bus, std::string& reply) { gba::mp2k_dump_live(bus, reply); }
+void m4a_dump(const gba::GbaBus& bus, std::string& reply) { gba::mp2k_dump_live(bus, reply); }
 
 void m4a_detect(const gba::GbaBus& bus, std::string& reply) {
   const std::vector<gba::Mp2kSig> sigs = gba::mp2k_detect(bus.rom, static_cast<std::size_t>(bus.rom_size));

@@ -120,7 +120,13 @@ void GbaAudio::sample_until_current_time() {
   if (event_mixed >= due) return;
   const MixSettings mix = mix_settings(*this);
   for (std::uint32_t slot = event_mixed; slot < due; ++slot) {
-    event_samples[slot] = static_cast<std::int16_t>(mix_one_sample(slot, true, mix, nullptr));
+    // An armed shadow hears these samples too: skipping them would leave holes in its output
+    // (clicks at every PSG write) and in the stream its verifier compares. Their capture
+    // records stay zeroed, so the tap is dropped.
+    ChannelTap unused;
+    const std::int32_t sample =
+        shadow_armed ? mix_shadowed_sample(slot, mix, unused) : mix_one_sample(slot, true, mix, nullptr);
+    event_samples[slot] = static_cast<std::int16_t>(sample);
     event_mixed = slot + 1;
   }
 }

@@ -100,13 +100,6 @@ void scan_main_routine(const std::uint8_t* rom, std::size_t size, std::vector<Mp
 
 }  // namespace
 
-std::uint32_t mp2k_window_checksum(const std::uint8_t* data, std::size_t size) {
-  const WindowCrc& crc = window_crc();
-  std::uint32_t reg = kCrcInit;
-  for (std::size_t i = 0; i < size; ++i) reg = crc.append(reg, data[i]);
-  return reg;
-}
-
 std::vector<Mp2kSig> mp2k_detect(const std::uint8_t* rom, std::size_t size) {
   std::vector<Mp2kSig> found;
   if (rom == nullptr || size < kPoolSize) return found;

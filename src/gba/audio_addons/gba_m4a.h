@@ -23,7 +23,8 @@ struct Mp2kSig {
 std::vector<Mp2kSig> mp2k_detect(const std::uint8_t* rom, std::size_t size);
 
 // Appends one JSON object (no line break) describing the driver state that the word at
-// 0x03007FF0 points to, read through the bus's own read functions.
-void mp2k_dump_live(GbaBus& bus, std::string& out);
+// 0x03007FF0 points to, read through the bus's side-effect-free peeks. Call it on the game's
+// thread or with the guest parked.
+void mp2k_dump_live(const GbaBus& bus, std::string& out);
 
 }  // namespace gba

@@ -174,6 +174,31 @@ std::uint8_t GbaBus::read8(std::uint32_t address) { return static_cast<std::uint
 std::uint16_t GbaBus::read16(std::uint32_t address) { return static_cast<std::uint16_t>(read(address, 2)); }
 std::uint32_t GbaBus::read32(std::uint32_t address) { return read(address, 4); }
 
+std::uint32_t GbaBus::peek(std::uint32_t address, std::uint8_t width) const {
+  const auto [region, offset] = locate_address(address);
+  switch (region) {
+    case Region::BIOS: return peek_bios(address, width);
+    case Region::EWRAM: return load_le(ewram, offset, width);
+    case Region::IWRAM: return load_le(iwram, offset, width);
+    case Region::PAL: return load_le(palette, offset, width);
+    case Region::OAM: return load_le(oam, offset, width);
+    case Region::VRAM: return load_vram(vram, offset, width);
+    case Region::IO:
+      if (width == 1) return io.peek8(offset);
+      if (width == 2) return io.peek16(offset);
+      return io.peek32(offset);
+    case Region::ROM: return peek_rom(address, width);
+    case Region::SAVE: return peek_save(offset, width);
+    case Region::OPENBUS:
+    case Region::UNKNOWN: break;
+  }
+  return lane_of(prefetch_word(cpu_pc, cpu_thumb), address, width);
+}
+
+std::uint8_t GbaBus::peek8(std::uint32_t address) const { return static_cast<std::uint8_t>(peek(address, 1)); }
+std::uint16_t GbaBus::peek16(std::uint32_t address) const { return static_cast<std::uint16_t>(peek(address, 2)); }
+std::uint32_t GbaBus::peek32(std::uint32_t address) const { return peek(address, 4); }
+
 bool GbaBus::observe_write(Region region, std::uint32_t offset, std::uint32_t address, std::uint8_t width,
                            std::uint32_t value) {
   ObservedRegion code = ObservedRegion::kOther;

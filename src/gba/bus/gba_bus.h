@@ -121,6 +121,16 @@ class GbaBus : public MemoryBus {
 
   // The open-bus value of the instruction stream at pc.
   std::uint32_t prefetch_word(std::uint32_t pc, bool thumb) const;
+
+  // Reads for reports and inspection (the sound-driver dump, the hang dump): guest memory as a
+  // read would see it, with none of a read's side effects. The EEPROM window gives the bit the
+  // chip would answer next without moving its reply on, I/O registers come from GbaIo::peek*,
+  // open bus is the instruction stream's value without being counted or logged, and no BIOS
+  // fetch is remembered. Memory is little-endian and wraps within a block as read() does.
+  std::uint8_t peek8(std::uint32_t address) const;
+  std::uint16_t peek16(std::uint32_t address) const;
+  std::uint32_t peek32(std::uint32_t address) const;
+
   bool observe_write(Region region, std::uint32_t offset, std::uint32_t address, std::uint8_t width,
                      std::uint32_t value);
 
@@ -131,7 +141,13 @@ class GbaBus : public MemoryBus {
   std::uint32_t read(std::uint32_t address, std::uint8_t width);
   void write(std::uint32_t address, std::uint32_t value, std::uint8_t width);
   std::uint32_t read_bios(std::uint32_t address, std::uint8_t width);
+  std::uint32_t peek(std::uint32_t address, std::uint8_t width) const;
   std::uint32_t read_rom(std::uint32_t address, std::uint8_t width);
+  std::uint32_t peek_bios(std::uint32_t address, std::uint8_t width) const;
+  std::uint32_t peek_rom(std::uint32_t address, std::uint8_t width) const;
+  std::uint32_t peek_save(std::uint32_t offset, std::uint8_t width) const;
+  std::uint32_t gpio_value(std::uint32_t offset, std::uint8_t width) const;
+  std::uint32_t cartridge_value(std::uint32_t address, std::uint8_t width) const;
   void write_rom(std::uint32_t address, std::uint32_t value, std::uint8_t width);
   std::uint32_t read_save(std::uint32_t address, std::uint32_t offset, std::uint8_t width);
   void write_save(std::uint32_t address, std::uint32_t offset, std::uint32_t value, std::uint8_t width);

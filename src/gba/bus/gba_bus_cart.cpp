@@ -48,6 +48,12 @@ std::uint32_t replicate_byte(std::uint8_t byte, std::uint8_t width) {
 }  // namespace
 
 std::uint32_t GbaBus::read_bios(std::uint32_t address, std::uint8_t width) {
+  const std::uint32_t value = peek_bios(address, width);
+  if (width == 4 && bios_readable && bios != nullptr) bios_last_read = value;
+  return value;
+}
+
+std::uint32_t GbaBus::peek_bios(std::uint32_t address, std::uint8_t width) const {
   // Outside the BIOS the image is protected: reads see the last word the BIOS fetched.
   if (!bios_readable || bios == nullptr) {
     if (width == 4) return bios_latch;
@@ -56,9 +62,7 @@ std::uint32_t GbaBus::read_bios(std::uint32_t address, std::uint8_t width) {
   }
   if (width == 1) return bios->read8(address);
   if (width == 2) return bios->read16(address);
-  const std::uint32_t word = bios->read32(address);
-  bios_last_read = word;
-  return word;
+  return bios->read32(address);
 }
 
 bool GbaBus::rom_image_value(std::uint64_t window_offset, std::uint8_t width, std::uint32_t& value) const {
@@ -71,14 +75,31 @@ bool GbaBus::rom_image_value(std::uint64_t window_offset, std::uint8_t width, st
   return true;
 }
 
+std::uint32_t GbaBus::gpio_value(std::uint32_t offset, std::uint8_t width) const {
+  std::uint32_t value = 0;
+  for (std::uint32_t i = 0; i < width; ++i) value |= std::uint32_t{gpio.read(offset + i)} << (8 * i);
+  return value;
+}
+
 std::uint32_t GbaBus::read_rom(std::uint32_t address, std::uint8_t width) {
   const std::uint32_t offset = address & kRomMask;
-  if (in_gpio_window(offset, width) && gpio.read_enabled && gpio.active()) {
-    std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < width; ++i) value |= std::uint32_t{gpio.read(offset + i)} << (8 * i);
-    return value;
-  }
+  if (in_gpio_window(offset, width) && gpio.read_enabled && gpio.active()) return gpio_value(offset, width);
   if (save.eeprom_enabled && (address >> kTopByteShift) == kEepromWindowTopByte) return save.eeprom_read_bit();
+  return cartridge_value(address, width);
+}
+
+// The same answer as read_rom, but the EEPROM's reply stays where it is.
+std::uint32_t GbaBus::peek_rom(std::uint32_t address, std::uint8_t width) const {
+  const std::uint32_t offset = address & kRomMask;
+  if (in_gpio_window(offset, width) && gpio.read_enabled && gpio.active()) return gpio_value(offset, width);
+  if (save.eeprom_enabled && (address >> kTopByteShift) == kEepromWindowTopByte) return save.eeprom_peek_bit();
+  return cartridge_value(address, width);
+}
+
+// The image through the mapper and the read hooks, or past its end the cartridge bus's address
+// lines.
+std::uint32_t GbaBus::cartridge_value(std::uint32_t address, std::uint8_t width) const {
+  const std::uint32_t offset = address & kRomMask;
   std::uint32_t value = 0;
   if (rom_image_value(offset, width, value)) {
     if (width == 2 && g_rom_read16_override != nullptr) {
@@ -128,6 +149,12 @@ std::uint32_t GbaBus::read_save(std::uint32_t address, std::uint32_t offset, std
   // chip look for.
   log_unmapped(address, kErasedByte, false, width);
   return replicate_byte(kErasedByte, width);
+}
+
+std::uint32_t GbaBus::peek_save(std::uint32_t offset, std::uint8_t width) const {
+  if (save.sram_enabled) return replicate_byte(save.sram_read(offset), width);
+  if (save.flash_enabled) return replicate_byte(save.flash_read(offset), width);
+  return replicate_byte(kErasedByte, width);  // as read_save, without the unmapped report
 }
 
 void GbaBus::write_save(std::uint32_t address, std::uint32_t offset, std::uint32_t value, std::uint8_t width) {

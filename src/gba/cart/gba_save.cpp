@@ -205,23 +205,24 @@ void GbaSave::settle_pending_eeprom_request() {
 
 std::uint16_t GbaSave::eeprom_read_bit() {
   if (eeprom_enabled && eeprom_address_bits == 0) settle_pending_eeprom_request();
-  // Not reading is also the "ready" answer after a write: writes are never busy.
-  if (!eeprom_enabled || !eeprom_reading) return 1;
-  const std::uint32_t i = eeprom_read_index;
-  std::uint16_t result = 0;
-  if (i >= kEepromReplyDummyBits) {
-    const std::uint32_t data_bit = i - kEepromReplyDummyBits;
-    const std::uint64_t byte = std::uint64_t{eeprom_read_offset} + data_bit / kBitsPerByte;
-    if (byte < eeprom_size && byte < kEepromMaxSize) {
-      const std::uint32_t shift = kBitsPerByte - 1 - data_bit % kBitsPerByte;
-      result = static_cast<std::uint16_t>((eeprom_cells[byte] >> shift) & 1u);
-    }
-  }
-  if (++eeprom_read_index >= kEepromReplyBits) {
+  const std::uint16_t result = eeprom_peek_bit();
+  if (eeprom_enabled && eeprom_reading && ++eeprom_read_index >= kEepromReplyBits) {
     eeprom_reading = false;
     eeprom_read_index = 0;
   }
   return result;
+}
+
+std::uint16_t GbaSave::eeprom_peek_bit() const {
+  // Not reading is also the "ready" answer after a write: writes are never busy.
+  if (!eeprom_enabled || !eeprom_reading) return 1;
+  const std::uint32_t i = eeprom_read_index;
+  if (i < kEepromReplyDummyBits) return 0;
+  const std::uint32_t data_bit = i - kEepromReplyDummyBits;
+  const std::uint64_t byte = std::uint64_t{eeprom_read_offset} + data_bit / kBitsPerByte;
+  if (byte >= eeprom_size || byte >= kEepromMaxSize) return 0;
+  const std::uint32_t shift = kBitsPerByte - 1 - data_bit % kBitsPerByte;
+  return static_cast<std::uint16_t>((eeprom_cells[byte] >> shift) & 1u);
 }
 
 // Flash ---------------------------------------------------------------------------------------

@@ -141,6 +141,9 @@ class GbaSave {
   void hear_eeprom_transfer(std::uint32_t units);
   bool eeprom_waits_for_size() const { return eeprom_enabled && eeprom_address_bits == 0; }
   std::uint16_t eeprom_read_bit();
+  // The bit the next eeprom_read_bit would answer, for reports: the reply does not move on, and
+  // a request still waiting for the chip's size is left waiting (and reads as ready, 1).
+  std::uint16_t eeprom_peek_bit() const;
   std::uint8_t flash_read(std::uint32_t offset) const;
   void flash_write(std::uint32_t offset, std::uint8_t value);
 

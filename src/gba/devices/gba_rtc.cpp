@@ -33,9 +33,10 @@ constexpr std::uint64_t kDateTimeBytes = 7;
 constexpr std::uint64_t kTimeBytes = 3;
 constexpr std::uint64_t kStatusBytes = 1;
 
-// Restored clock values beyond this (about 31,000 years either way) cannot come from a clock
-// this program ran, and would overflow the second arithmetic.
-constexpr std::int64_t kMaxRestoredSeconds = 1'000'000'000'000;
+// Clock values beyond this (about 31,000 years either way) cannot come from a clock this
+// program ran, and would overflow the second arithmetic: a restored state and a fixed start
+// are both held to it.
+constexpr std::int64_t kMaxClockSeconds = 1'000'000'000'000;
 
 std::uint8_t reverse_bits(std::uint8_t byte) {
   std::uint8_t out = 0;
@@ -50,10 +51,12 @@ std::uint8_t reverse_bits(std::uint8_t byte) {
 GbaRtc::GbaRtc() {
   if (const auto text = gbavantro::env::value("VANTRO_RTC_EPOCH")) {
     char* end = nullptr;
+    // strtoll saturates past its range; text without digits converts nothing and leaves the
+    // clock on host time.
     const long long value = std::strtoll(text->c_str(), &end, 10);
     if (end != text->c_str()) {
       fixed_epoch = true;
-      epoch_seconds = value;
+      epoch_seconds = std::clamp<std::int64_t>(value, -kMaxClockSeconds, kMaxClockSeconds);
     }
   }
   trace = gbavantro::env::is_on("VANTRO_TRACE_RTC", gbavantro::env::Rule::kPresence);
@@ -198,12 +201,12 @@ void GbaRtc::deserialize(gbavantro::debug::SnapshotReader& reader) {
 
   state = saved_state;
   if (saved_state > kWrite || bit_index >= kBitsPerByte || reg > kCommandRegMask ||
-      saved_seconds > kMaxRestoredSeconds || saved_seconds < -kMaxRestoredSeconds) {
+      saved_seconds > kMaxClockSeconds || saved_seconds < -kMaxClockSeconds) {
     reader.invalidate();
     state = saved_state > kWrite ? std::int32_t{kIdle} : std::int32_t{saved_state};
     bit_index = static_cast<std::uint8_t>(bit_index % kBitsPerByte);
     reg &= kCommandRegMask;
-    saved_seconds = std::clamp(saved_seconds, -kMaxRestoredSeconds, kMaxRestoredSeconds);
+    saved_seconds = std::clamp(saved_seconds, -kMaxClockSeconds, kMaxClockSeconds);
   }
   // The clock continues from the saved value. An emulated clock keeps its cycle count across a
   // load and adds it again in current_seconds(), so its whole seconds come off the base here;

@@ -38,6 +38,8 @@ bool is_dma_control(std::uint32_t offset, int& channel) {
 
 unsigned byte_lane_shift(std::uint32_t offset) { return (offset & 1u) * 8; }
 
+bool in_timer_window(std::uint32_t offset) { return offset >= TM0CNT_L && offset <= TIMER_LAST; }
+
 }  // namespace
 
 GbaIo::GbaIo() {
@@ -51,17 +53,19 @@ GbaIo::~GbaIo() { set_serial_device(nullptr); }
 // ---------------------------------------------------------------------------------------------
 // Reads
 
+std::uint16_t GbaIo::live_dispstat() const {
+  const std::uint16_t stored = load16(DISPSTAT);
+  std::uint16_t live = 0;
+  if (ppu->line > io::kLastVisibleLine && ppu->line <= io::kLastVblankFlagLine) live |= kDispstatVblank;
+  if (ppu->dot > io::kLastDrawDot) live |= kDispstatHblank;
+  if ((stored >> kDispstatVcountShift) == ppu->vcount) live |= kDispstatVcountMatch;
+  return static_cast<std::uint16_t>((stored & ~kDispstatLiveMask) | live);
+}
+
 std::uint16_t GbaIo::read16_live(std::uint32_t offset) {
-  if (offset == DISPSTAT && ppu != nullptr) {
-    const std::uint16_t stored = load16(DISPSTAT);
-    std::uint16_t live = 0;
-    if (ppu->line > io::kLastVisibleLine && ppu->line <= io::kLastVblankFlagLine) live |= kDispstatVblank;
-    if (ppu->dot > io::kLastDrawDot) live |= kDispstatHblank;
-    if ((stored >> kDispstatVcountShift) == ppu->vcount) live |= kDispstatVcountMatch;
-    return static_cast<std::uint16_t>((stored & ~kDispstatLiveMask) | live);
-  }
+  if (offset == DISPSTAT && ppu != nullptr) return live_dispstat();
   if (offset == VCOUNT) return ppu != nullptr ? ppu->vcount : 0;
-  if (offset >= TM0CNT_L && offset <= TIMER_LAST && (offset & 3u) == 0) {
+  if (in_timer_window(offset) && (offset & 3u) == 0) {
     settle_timers();
     return timer_counter[(offset - TM0CNT_L) / kTimerStride];
   }
@@ -79,7 +83,7 @@ std::uint8_t GbaIo::read8(std::uint32_t offset) {
   if (offset == POSTFLG) return regs[POSTFLG] & kPostflgMask;
   if (offset == DISPSTAT && ppu != nullptr) return static_cast<std::uint8_t>(read16_live(DISPSTAT));
   if (offset == VCOUNT && ppu != nullptr) return static_cast<std::uint8_t>(ppu->vcount);
-  if (offset >= TM0CNT_L && offset <= TIMER_LAST) settle_timers();
+  if (in_timer_window(offset)) settle_timers();
   return regs[offset];
 }
 
@@ -98,6 +102,50 @@ std::uint32_t GbaIo::read32(std::uint32_t offset) {
     return 0;
   }
   return read16(offset) | (static_cast<std::uint32_t>(read16(offset + 2)) << 16);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Peeks: the reads above without their side effects
+
+// As read8 and read16 see the timers once settled: bytes from the register image, halfwords at
+// a counter from the counter itself.
+std::uint8_t GbaIo::settled_timer_byte(std::uint32_t offset) const {
+  std::array<std::uint16_t, kTimers> counter{};
+  std::array<std::uint32_t, kTimers> accum{};
+  std::array<std::uint8_t, kIoRegsSize> image = regs;
+  settled_timer_view(counter, accum, &image);
+  return image[offset];
+}
+
+std::uint16_t GbaIo::settled_timer_counter(std::uint32_t offset) const {
+  std::array<std::uint16_t, kTimers> counter{};
+  std::array<std::uint32_t, kTimers> accum{};
+  settled_timer_view(counter, accum, nullptr);
+  return counter[(offset - TM0CNT_L) / kTimerStride];
+}
+
+std::uint8_t GbaIo::peek8(std::uint32_t offset) const {
+  if (offset > kIoLastOffset) return 0;
+  if (in_serial_window(offset)) return regs[offset];
+  if (offset == POSTFLG) return regs[POSTFLG] & kPostflgMask;
+  if (offset == DISPSTAT && ppu != nullptr) return static_cast<std::uint8_t>(live_dispstat());
+  if (offset == VCOUNT && ppu != nullptr) return static_cast<std::uint8_t>(ppu->vcount);
+  if (in_timer_window(offset)) return settled_timer_byte(offset);
+  return regs[offset];
+}
+
+std::uint16_t GbaIo::peek16(std::uint32_t offset) const {
+  if (offset > kLast16BitOffset) return 0;
+  if (in_serial_window(offset)) return load16(offset);
+  if (offset == DISPSTAT && ppu != nullptr) return live_dispstat();
+  if (offset == VCOUNT) return ppu != nullptr ? ppu->vcount : 0;
+  if (in_timer_window(offset) && (offset & 3u) == 0) return settled_timer_counter(offset);
+  return load16(offset);
+}
+
+std::uint32_t GbaIo::peek32(std::uint32_t offset) const {
+  if (offset > kLast32BitOffset) return 0;
+  return peek16(offset) | (static_cast<std::uint32_t>(peek16(offset + 2)) << 16);
 }
 
 // ---------------------------------------------------------------------------------------------

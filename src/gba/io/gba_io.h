@@ -70,6 +70,14 @@ class GbaIo {
   void write16(std::uint32_t offset, std::uint16_t value);
   void write32(std::uint32_t offset, std::uint32_t value);
 
+  // Register reads for reports and inspection, without side effects: the value a read would
+  // give where reading changes nothing (DISPSTAT and VCOUNT live, timer counters with the
+  // deferred cycles counted in), the stored image for the serial registers whatever partner is
+  // plugged in, 0 past the block. No timer is settled, no partner asked, no access counted.
+  std::uint8_t peek8(std::uint32_t offset) const;
+  std::uint16_t peek16(std::uint32_t offset) const;
+  std::uint32_t peek32(std::uint32_t offset) const;
+
   void warn_unhandled(std::uint32_t offset, std::uint32_t value, bool write, std::uint32_t width);
 
   std::uint64_t cosim_hash() const;
@@ -152,6 +160,9 @@ class GbaIo {
 
  private:
   std::uint16_t read16_live(std::uint32_t offset);
+  std::uint16_t live_dispstat() const;  // needs ppu
+  std::uint8_t settled_timer_byte(std::uint32_t offset) const;
+  std::uint16_t settled_timer_counter(std::uint32_t offset) const;
   void write16_body(std::uint32_t offset, std::uint16_t value);
   void note_affine_write(std::uint32_t offset);
   void check_keypad_irq();  // KEYCNT's condition against the keys held now

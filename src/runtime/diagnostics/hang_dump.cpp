@@ -1,6 +1,7 @@
-// The one-time hang dump. Everything is read without side effects on the runtime: the object
-// words through the bus's own reads (no device catch-up), the sound driver through its live
-// dump, the trace ring and footprints as they stand when the spin was noticed.
+// The one-time hang dump, taken on the game's thread. Everything is read without side effects:
+// the object words through the bus's peeks (no device catch-up, no save-chip or I/O read that
+// moves anything), the sound driver through its live dump, the trace ring and footprints as
+// they stand when the spin was noticed.
 #include "runtime/diagnostics/hang_dump.h"
 
 #include <cstdio>
@@ -38,15 +39,15 @@ std::string register_text() {
 
 // The structure R0 points at: games pass the object being worked on in R0, and a spin usually
 // waits on one of its fields.
-std::string object_text(gba::GbaBus& bus) {
+std::string object_text(const gba::GbaBus& bus) {
   const std::uint32_t base = g_cpu.R[0];
   char text[kObjectTextBytes] = {};
   int n = std::snprintf(text, sizeof text, "obj@r0=0x%08X  *(r0+0x5c)=0x%08X  obj[0x00..0x60]:", base,
-                        bus.read32(base + kObjectProbeOffset));
+                        bus.peek32(base + kObjectProbeOffset));
   std::size_t used = n > 0 ? static_cast<std::size_t>(n) : 0;
   for (std::uint32_t i = 0; i < kObjectWords; ++i) {
     if (used + kObjectWordText >= sizeof text) break;
-    n = std::snprintf(text + used, sizeof text - used, " %08X", bus.read32(base + i * 4));
+    n = std::snprintf(text + used, sizeof text - used, " %08X", bus.peek32(base + i * 4));
     if (n < 0) break;
     used += static_cast<std::size_t>(n);
   }
