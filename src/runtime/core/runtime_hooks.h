@@ -33,9 +33,9 @@ extern "C" void runtime_set_device_frame_ceiling(uint64_t last_frame);
 void runtime_set_frame_present_hook(std::function<bool()> hook);
 // What the run loop wants at a frame boundary the VBlank yield cannot act on.
 enum class FrameBoundary {
-  kGoOn,     // nothing: the guest goes on where it is
-  kEndFrame, // the frame ends here: the guest hands control back to the loop, which runs it on
-  kEndRun,   // the run ends here, as the present hook's true ends it
+  kGoOn,      // nothing: the guest goes on where it is
+  kEndFrame,  // the frame ends here: the guest hands control back to the loop, which runs it on
+  kEndRun,    // the run ends here, as the present hook's true ends it
 };
 // Asked once per VBlank start at which the VBlank yield cannot act (an interrupt handler or an
 // exception mode the guest may never leave). Ending the frame there unwinds every interrupt
