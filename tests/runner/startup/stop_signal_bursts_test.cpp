@@ -39,19 +39,23 @@ struct Row {
   const char* name;
   Mode mode;
   int signal;
-  // How long after the start the signals begin; 0: once the run shows it is running.
-  std::chrono::milliseconds first_after;
+  const char* shown;                      // the output after which the signals begin
+  std::chrono::milliseconds then_after;  // and how long after it
 };
+
+// The line a run prints just before it opens its window: signals from then on land in the
+// opening (a signal before the handlers are installed would end any process, as it should).
+constexpr const char* kBackendChosen = "cpu_backend=";
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 const Row kRows[] = {
-    {"headless_term", Mode::headless, SIGTERM, 0ms},
-    {"headless_int", Mode::headless, SIGINT, 0ms},
-    {"debug_server_term", Mode::debug_server, SIGTERM, 0ms},
-    {"window_term", Mode::window, SIGTERM, 0ms},
-    {"window_opening_200ms", Mode::window, SIGTERM, 200ms},
-    {"window_opening_350ms", Mode::window, SIGTERM, 350ms},
-    {"window_opening_500ms", Mode::window, SIGINT, 500ms},
+    {"headless_term", Mode::headless, SIGTERM, kBackendChosen, 0ms},
+    {"headless_int", Mode::headless, SIGINT, kBackendChosen, 0ms},
+    {"debug_server_term", Mode::debug_server, SIGTERM, "tcp_debug_server listening", 0ms},
+    {"window_term", Mode::window, SIGTERM, "host_window: renderer=", 0ms},
+    {"window_opening", Mode::window, SIGTERM, kBackendChosen, 0ms},
+    {"window_opening_100ms", Mode::window, SIGTERM, kBackendChosen, 100ms},
+    {"window_opening_250ms", Mode::window, SIGINT, kBackendChosen, 250ms},
 };
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -93,34 +97,23 @@ TEST_P(StopSignalBursts, EveryRunEndsThroughTheNormalEnd) {
   std::vector<std::string> args = {"--rom", kDemoRom, "--bios", kVantroBios, "--save", dir.file("game.sav")};
   std::vector<std::pair<std::string, std::string>> env;
   std::unique_ptr<XServer> x;
-  std::string running;
   switch (row.mode) {
-    case Mode::headless:
-      args.insert(args.end(), {"--no-window", "--frames", "1000000"});
-      running = "cpu_backend=";
-      break;
-    case Mode::debug_server:
-      args.insert(args.end(), {"--tcp", std::to_string(free_loopback_port())});
-      running = "tcp_debug_server listening";
-      break;
+    case Mode::headless: args.insert(args.end(), {"--no-window", "--frames", "1000000"}); break;
+    case Mode::debug_server: args.insert(args.end(), {"--tcp", std::to_string(free_loopback_port())}); break;
     case Mode::window:
       GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
       x = std::make_unique<XServer>();
       ASSERT_TRUE(x->ok());
       env = {{"DISPLAY", x->display()}, {"SDL_AUDIODRIVER", "dummy"}};
       args.push_back("--window");
-      running = "host_window: renderer=";
       break;
   }
-  bool reached = true;
+  bool reached = false;
   bool ended = false;
   const ProgramResult r = run_program(ProgramRun{copy_game_executable(dir.path()), args, dir.path(), env,
                                                  [&](pid_t pid, const fs::path&) {
-    if (row.first_after > 0ms) {
-      std::this_thread::sleep_for(row.first_after);
-    } else {
-      reached = output_shows(dir.path(), running);
-    }
+    reached = output_shows(dir.path(), row.shown);
+    std::this_thread::sleep_for(row.then_after);
     ended = signal_until_ended(pid, row.signal);
   }});
   ASSERT_TRUE(reached) << r.out << r.err;
