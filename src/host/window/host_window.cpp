@@ -10,6 +10,7 @@
 
 #include "host/window/window_backend.h"
 #include "platform/env_switch.h"
+#include "platform/stop_flag.h"
 #include "platform/video_drivers.h"
 
 namespace gbavantro {
@@ -196,6 +197,7 @@ bool HostWindow::open(int scale, int width, int height, const char* title, const
   init_touch_controls(*b);
   b->input = default_bindings();
 
+  if (platform::stop_requested()) return false;  // a stop came while the display was set up
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear ? "linear" : "nearest");
   const bool free_size = b->custom_surface || resize_driven_view;
   const Uint32 flags = SDL_WINDOW_SHOWN | (free_size || resizable ? SDL_WINDOW_RESIZABLE : 0);
@@ -206,6 +208,12 @@ bool HostWindow::open(int scale, int width, int height, const char* title, const
     return false;
   }
   apply_density(*b);
+  // Making the renderer is the slow step of the opening (seconds under a software GL on a busy
+  // machine), and nothing can cut it short once begun.
+  if (platform::stop_requested()) {
+    destroy_backend(*b);
+    return false;
+  }
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, kRenderDriver, SDL_HINT_DEFAULT);
   b->renderer = create_renderer(b->window);
   if (b->renderer == nullptr) {

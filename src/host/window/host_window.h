@@ -38,7 +38,9 @@ class HostWindow {
   // SDL, or they are lost when the thread ends.
   static void release_thread_state();
 
-  // True when the window is open (also when it already was). Prints its reason on failure.
+  // True when the window is open (also when it already was). Prints its reason on failure. A stop
+  // of the process (platform::stop_requested) asked for while it opens leaves the rest of the
+  // opening undone: false with nothing printed, told from a failure by the stop flag itself.
   bool open(int scale, int width, int height, const char* title, const char* screen, bool linear, bool sharp,
             bool resize_driven_view, bool resizable);
   void close();

@@ -133,14 +133,19 @@ int run_frames_mode(GameSession& s) {
   s.dump_series = FrameDumpSeries::from_environment();
   WindowRun window;  // lives until shutdown has closed the window
   // A stop that came during start-up ends the run at once: no window is opened only to close.
+  // One that comes while the window opens leaves the opening half done, and the run ends as a
+  // headless one does.
   if (stop_requested()) args.window = false;
   if (args.window) {
-    if (!open_window_run(s, window)) {
+    if (open_window_run(s, window)) {
+      s.window_run = &window;
+    } else if (stop_requested()) {
+      args.window = false;
+    } else {
       overlay_loader_shutdown();
       runtime_shutdown();
       return 1;
     }
-    s.window_run = &window;
   }
   if (!load_assist_script(s, window.script) || !start_input_replay(s)) {
     if (args.window) close_window_run(s);

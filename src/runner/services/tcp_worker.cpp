@@ -23,6 +23,13 @@ constexpr auto kParkWait = std::chrono::seconds(2);
 constexpr std::uint64_t kSliceLimit = 2'000'000;
 constexpr int kWordDigits = 8;  // "0x%08X"
 
+// A guest that hands no frame back at its VBlank (it runs on inside an interrupt handler or an
+// exception mode) gets the whole next frame to do so; at the VBlank start after that the frame
+// ends where the guest is, and the handlers it is in are abandoned. So every slice, and with it
+// every request that runs the guest, ends within two frames of guest time: a handler that runs
+// wild can hold up a request by guest cycles only, never for good.
+constexpr std::uint64_t kVblanksBeforeFrameEnds = 2;
+
 constexpr const char* kNotParked = "core not parked (running/wedged) \xE2\x80\x94 pause first";
 constexpr const char* kCommandNames[] = {"paused", "running", "stepping", "quit"};
 
@@ -33,6 +40,15 @@ std::uint32_t slice_cycles(std::uint64_t before, std::uint64_t after) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(ran, std::numeric_limits<std::uint32_t>::max()));
 }
 
+// The VBlank count at the start of the slice running now. One slice runs at a time: the worker's,
+// or a step_inst on the server's thread while the worker is parked.
+std::uint64_t g_slice_start_vblanks = 0;
+
+FrameBoundary end_a_frame_held_too_long() {
+  return g_runtime_vblank_starts - g_slice_start_vblanks >= kVblanksBeforeFrameEnds ? FrameBoundary::kEndFrame
+                                                                                    : FrameBoundary::kGoOn;
+}
+
 }  // namespace
 
 TcpGuestWorker::~TcpGuestWorker() { quit_and_join(); }
@@ -40,9 +56,11 @@ TcpGuestWorker::~TcpGuestWorker() { quit_and_join(); }
 bool TcpGuestWorker::start() {
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;
+  runtime_set_frame_boundary_check(end_a_frame_held_too_long);
   started_ = pthread_attr_setstacksize(&attr, kGuestStackBytes) == 0 &&
              pthread_create(&thread_, &attr, &TcpGuestWorker::thread_entry, this) == 0;
   pthread_attr_destroy(&attr);
+  if (!started_) runtime_set_frame_boundary_check(nullptr);
   return started_;
 }
 
@@ -58,6 +76,7 @@ void TcpGuestWorker::quit_and_join() {
   runtime_set_run_end_request(true);
   pthread_join(thread_, nullptr);
   runtime_set_run_end_request(false);
+  runtime_set_frame_boundary_check(nullptr);
   started_ = false;
 }
 
@@ -118,7 +137,9 @@ bool TcpGuestWorker::run_to_vblank() {
 
 void TcpGuestWorker::run_slice() {
   const std::uint64_t cycles_before = g_runtime_cycles;
+  g_slice_start_vblanks = g_runtime_vblank_starts;
   run_guest_slice(session_);
+  g_runtime_unwind_request = false;  // a frame the check ended has unwound to here
   session_.counters.last_step_cycles = slice_cycles(cycles_before, g_runtime_cycles);
 }
 

@@ -9,7 +9,9 @@ namespace gbavantro {
 
 struct GameSession;
 
-// Installs the frame-boundary check for one run; removes it again when destroyed.
+// Installs the frame-boundary check for one run, and for a headless frame limit the device
+// frame ceiling at its last frame, so no DMA or halt carries the display past it; removes both
+// again when destroyed.
 class RunEndWatch {
  public:
   explicit RunEndWatch(GameSession& s);

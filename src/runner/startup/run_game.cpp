@@ -14,7 +14,9 @@
 namespace gbavantro {
 namespace {
 
-// Whatever way run_game returns, no hook or published pointer may outlive the machine.
+// Whatever way run_game returns, no hook or published pointer may outlive the machine: the hooks
+// capture the session, and a live sampler (GBAVANTRO_SAMPLE_LIVE_SECONDS) reads through the
+// published bus and picture processor from its own thread.
 struct RunGuards {
   ~RunGuards() {
     runtime_set_vblank_input_hook({});  // ClearVblankInputHook
@@ -39,8 +41,9 @@ int run_game(int argc, char** argv, const RunOptions& options) {
   // is kept and ends the run at its first frame, through the normal end.
   HostThreadRelease host_thread;
   StopSignals signals;
-  RunGuards guards;
   auto session = std::make_unique<GameSession>(options);
+  // Destroyed before the session: nothing may reach its bus or picture processor once they go.
+  RunGuards guards;
   if (!start_game(argc, argv, *session)) return 1;
   if (session->args.tcp_port >= 1) return run_debug_server_mode(*session);
   return run_frames_mode(*session);

@@ -22,11 +22,26 @@ extern std::function<void()> g_vblank_input_hook;
 // withdraws it (false) before it runs guest code again.
 extern "C" void runtime_set_run_end_request(bool on);
 
+// Device time never passes the end of frame last_frame (the picture processor's frame counter
+// never goes beyond it): a headless frame limit then ends its run within its last frame whatever
+// the guest does, also where one DMA transfer covers the frame's end with no instruction (and so
+// no yield check) in between. The cycles past the ceiling are dropped, not stepped. UINT64_MAX
+// removes it.
+extern "C" void runtime_set_device_frame_ceiling(uint64_t last_frame);
+
 // Installs the present hook (an empty function removes it) and clears a pending quit.
 void runtime_set_frame_present_hook(std::function<bool()> hook);
+// What the run loop wants at a frame boundary the VBlank yield cannot act on.
+enum class FrameBoundary {
+  kGoOn,      // nothing: the guest goes on where it is
+  kEndFrame,  // the frame ends here: the guest hands control back to the loop, which runs it on
+  kEndRun,    // the run ends here, as the present hook's true ends it
+};
 // Asked once per VBlank start at which the VBlank yield cannot act (an interrupt handler or an
-// exception mode); true ends the run there, as the present hook's true does. Null removes it.
-void runtime_set_frame_boundary_check(bool (*check)());
+// exception mode the guest may never leave). Ending the frame there unwinds every interrupt
+// handler still running (they are abandoned, as a handler that never returns is): the loop's
+// caller clears g_runtime_unwind_request before it runs guest code again. Null removes it.
+void runtime_set_frame_boundary_check(FrameBoundary (*check)());
 void runtime_set_host_service_hook(std::function<void()> hook);
 void runtime_set_frame_start_hook(std::function<void()> hook);
 void runtime_set_vblank_input_hook(std::function<void()> hook);

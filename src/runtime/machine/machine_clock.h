@@ -46,6 +46,22 @@ inline constexpr std::uint32_t kHorizonUnknown = 0xFFFFFFFF;
 // Returns that distance measured anew after the tick, or kHorizonUnknown when the caller must ask.
 std::uint32_t halted_tick(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycles, std::uint32_t next_event);
 
+// The last frame device time may reach (runtime_set_device_frame_ceiling); no ceiling by default.
+extern std::uint64_t g_device_frame_ceiling;
+
+// The frame-boundary step of the yield check: once per VBlank start the VBlank yield cannot act
+// on, asks the run loop's check (runtime_set_frame_boundary_check) and raises what it answers.
+// True when the loop takes over now (a run or frame that ends here).
+bool frame_boundary_takes_over();
+
+// Whether the guest must hand control back to the run loop at once: a run that ends (quit, guest
+// fault) or a frame that must unwind.
+inline bool loop_takes_over() { return g_frame_present_quit || g_runtime_unwind_request || runtime_guest_fault_pending(); }
+
+// Lets device time pass, up to one frame of it, while the guest is halted inside an interrupt
+// handler (see halted_handler.cpp).
+void wait_halted_in_handler();
+
 // The last I/O read, for the VCOUNT rule of idle-loop elision.
 struct LastMmioRead {
   std::uint32_t address = 0;

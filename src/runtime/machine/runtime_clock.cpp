@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 
 #include "gba/bus/gba_bus.h"
 #include "gba/io/gba_io_regs.h"
@@ -27,6 +28,7 @@ const char* g_tick_ctx = "gen";
 namespace gbavantro::machine {
 
 bool g_in_device_tick = false;
+std::uint64_t g_device_frame_ceiling = std::numeric_limits<std::uint64_t>::max();
 
 namespace {
 
@@ -110,6 +112,10 @@ namespace {
 
 std::uint32_t budget_from(std::uint32_t next_event) { return next_event == 0 ? 1 : next_event; }
 
+std::uint32_t cycles_until_frame_wraps(const gba::GbaPpu& ppu) {
+  return gba::kCyclesPerFrame - (ppu.line * gba::kCyclesPerLine + ppu.dot * gba::kCyclesPerDot + ppu.cycle_remainder);
+}
+
 // The devices stepped event by event over cycles. Each step's horizon is asked once, after the
 // previous step and everything it set off; with want_horizon the one after the last step is
 // returned, which is what the budget needs next, so the caller need not ask the devices again.
@@ -151,6 +157,8 @@ std::uint32_t step_devices_from(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_
   while (cycles != 0) {
     std::uint32_t step = std::min(cycles, next_event);
     if (step == 0) step = 1;
+    // Held at the ceiling: the cycles past it are never stepped (the run ends in that frame).
+    if (ppu->frame_count >= g_device_frame_ceiling && step >= cycles_until_frame_wraps(*ppu)) [[unlikely]] break;
     // Sound first: a timer overflow in this step feeds the FIFOs at the sample it belongs to.
     bus->audio.tick(step);
     io.defer_timers(step);
@@ -389,6 +397,8 @@ void runtime_discard_device_lag(void) {
   if (g_active_bus != nullptr) g_active_bus->io.dma_stolen_cycles = 0;
   gbavantro::forget_read_pages();  // the state may bring another mapper or save setting
 }
+
+void runtime_set_device_frame_ceiling(uint64_t last_frame) { g_device_frame_ceiling = last_frame; }
 
 void runtime_set_run_end_request(bool on) { g_run_end_requested.store(on, std::memory_order_relaxed); }
 

@@ -24,6 +24,7 @@
 #include "runtime/core/fatal_dump.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/core/runtime_context.h"
+#include "runtime/machine/machine_clock.h"
 
 uint64_t g_runtime_irq_max_depth = 0;
 
@@ -261,12 +262,16 @@ void runtime_irq(uint32_t ret) {
     return;
   }
 
+  // Each dispatch runs guest code until the handler returns, a yield hands back or the guest
+  // halts; a halt is slept through here. The loop leaves the handler behind when the run or the
+  // frame ends (a stop, a frame limit, the end of a debug step, a fault), never by dispatching a
+  // guest that can only hand straight back again.
   uint32_t dispatches = 0;
   do {
     run_handler_once();
     ++dispatches;
-  } while (g_irq_iret_depth != depth && dispatches < kMaxHandlerDispatches && !runtime_guest_fault_pending() &&
-           !g_frame_present_quit);
+    if (g_irq_iret_depth != depth) machine::wait_halted_in_handler();
+  } while (g_irq_iret_depth != depth && dispatches < kMaxHandlerDispatches && !machine::loop_takes_over());
   if (g_irq_iret_depth != depth && dispatches == kMaxHandlerDispatches) {
     std::fprintf(stderr,
                  "runtime_irq: handler at depth %u did not iret after %u dispatches (R15=0x%08X, cpsr=0x%08X) "

@@ -18,7 +18,7 @@ std::function<bool()> g_frame_present_hook;
 std::function<void()> g_host_service_hook;
 std::function<void()> g_frame_start_hook;
 std::function<void()> g_vblank_input_hook;
-bool (*g_frame_boundary_check)() = nullptr;
+FrameBoundary (*g_frame_boundary_check)() = nullptr;
 
 
 namespace {
@@ -89,12 +89,35 @@ void runtime_set_host_service_hook(std::function<void()> hook) {
   g_host_service_hook = std::move(hook);
   g_runtime_tick_plain = false;  // the hook runs from the out-of-line tick only
 }
-void runtime_set_frame_boundary_check(bool (*check)()) {
+void runtime_set_frame_boundary_check(FrameBoundary (*check)()) {
   g_frame_boundary_check = check;
   g_boundary_checked_vblank = g_runtime_vblank_starts;
 }
 void runtime_set_frame_start_hook(std::function<void()> hook) { g_frame_start_hook = std::move(hook); }
 void runtime_set_vblank_input_hook(std::function<void()> hook) { g_vblank_input_hook = std::move(hook); }
+
+namespace gbavantro::machine {
+
+bool frame_boundary_takes_over() {
+  if (g_frame_boundary_check == nullptr || g_runtime_vblank_starts == g_runtime_yielded_vblank_start ||
+      g_runtime_vblank_starts == g_boundary_checked_vblank) {
+    return false;
+  }
+  g_boundary_checked_vblank = g_runtime_vblank_starts;
+  switch (g_frame_boundary_check()) {
+    case FrameBoundary::kGoOn:
+      return false;
+    case FrameBoundary::kEndFrame:
+      g_runtime_unwind_request = true;
+      return true;
+    case FrameBoundary::kEndRun:
+      g_frame_present_quit = true;
+      return true;
+  }
+  return false;
+}
+
+}  // namespace gbavantro::machine
 
 namespace {
 
@@ -117,15 +140,8 @@ namespace {
   }
   // The VBlank yield cannot act here (inside an interrupt handler or an exception mode the guest
   // may never leave, as a BIOS that serves no interrupt does): the run may still have to end at
-  // this frame boundary, once per VBlank start.
-  if (g_frame_boundary_check != nullptr && g_runtime_vblank_starts != g_runtime_yielded_vblank_start &&
-      g_runtime_vblank_starts != g_boundary_checked_vblank) {
-    g_boundary_checked_vblank = g_runtime_vblank_starts;
-    if (g_frame_boundary_check()) {
-      g_frame_present_quit = true;
-      return true;
-    }
-  }
+  // this frame boundary, or the loop take this frame back.
+  if (gbavantro::machine::frame_boundary_takes_over()) return true;
   if (gbavantro::g_hang_watchdog_wants_checks) gbavantro::hang_watchdog_check(result);
   if (g_runtime_break_pc != 0 && g_runtime_break_pc == pc) result = true;
   return result;
