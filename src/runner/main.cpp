@@ -1,5 +1,6 @@
 // Process entry of the game: the launch description, the launcher path and one game run on the
 // guest thread.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,10 @@ constexpr const char* kSavesFolder = "saves";
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A trace, recording or dump named as a pipe whose reader has gone must fail as a write (the
+  // writer says so and the run goes on to flush its save), not end the process by the signal.
+  // Children started by the program get the default action back.
+  std::signal(SIGPIPE, SIG_IGN);
   const gbavantro::RunOptions options = gbavantro::game_run_options();
   gbavantro::EntryPlan plan = gbavantro::plan_entry(argc, argv);
   if (plan.help) {

@@ -11,7 +11,9 @@ Scenarios: irq_log (the interrupt log written at exit, at every kind of target),
            input_record (the recording opened at the start, at every kind of target),
            each_switch (the other traces, records and frame dumps, at a stream and at a file),
            debug_writes (the debug server's footprint file at every kind of target; states refused
-                         on a stream, the log behind it untouched).
+                         on a stream, the log behind it untouched),
+           gone_reader (a pipe whose reader has left: the writes fail, the run ends normally and
+                        keeps its save).
 """
 import os
 import re
@@ -19,6 +21,7 @@ import subprocess
 import sys
 import threading
 import time
+import types
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "debug", "e2e"))
 from tcp_client_e2e import BIOS, EXE, LISTENING, ROM, STARTED, Client, free_port, run_scenario  # noqa: E402
@@ -323,5 +326,23 @@ def scenario_debug_writes(folder):
     assert_no_stray_files(folder)
 
 
+def scenario_gone_reader(folder):
+    """A pipe closed by its reader before the game writes: writing there fails as a write, it
+    does not end the process by a signal, and the battery save is still flushed."""
+    save = os.path.join(folder, "demo.sav")
+    game = subprocess.Popen([EXE, "--rom", ROM, "--bios", BIOS, "--save", save, *FRAMES], cwd=folder,
+                            env=dict(os.environ, GBAVANTRO_IRQ_LOG="/dev/stdout"),
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    STARTED.append(types.SimpleNamespace(proc=game))
+    game.stdout.close()  # the reader leaves before the first byte
+    try:
+        _, err = game.communicate(timeout=RUN_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("the run blocked")
+    assert game.returncode == 0, (game.returncode, tail(err))
+    assert os.path.getsize(save) > 0, "the battery save was flushed"
+
+
 run_scenario({"irq_log": scenario_irq_log, "input_record": scenario_input_record,
-              "each_switch": scenario_each_switch, "debug_writes": scenario_debug_writes}, "gbavantro_streams_")
+              "each_switch": scenario_each_switch, "debug_writes": scenario_debug_writes,
+              "gone_reader": scenario_gone_reader}, "gbavantro_streams_")
