@@ -6,7 +6,7 @@ cached switch, a registered handler) never meets the next case there; a develope
 executable by hand does. This runs each executable once, with the same launcher prefix,
 working folder and environment its discovered cases get, and fails when any run fails.
 
-  run_whole.py BUILD_DIR [-j JOBS] [-L LABEL_REGEX] [--timeout SECONDS]
+  run_whole.py BUILD_DIR [-j JOBS] [-L LABEL_REGEX] [-R NAME_REGEX] [--timeout SECONDS]
 """
 import argparse
 import concurrent.futures
@@ -68,6 +68,7 @@ def main():
     parser.add_argument("build_dir")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("-L", "--label", default="")
+    parser.add_argument("-R", "--name", default="", help="only executables whose name matches")
     parser.add_argument("--timeout", type=float, default=1200)
     args = parser.parse_args()
 
@@ -75,6 +76,8 @@ def main():
     def executable(command):
         in_build = [arg for arg in command if arg.startswith(os.path.abspath(args.build_dir))]
         return os.path.basename(in_build[0] if in_build else command[0])
+    if args.name:
+        groups = {c: e for c, e in groups.items() if re.search(args.name, executable(c))}
 
     parallel = [(c, e) for c, e in groups.items() if not e["serial"]]
     serial = [(c, e) for c, e in groups.items() if e["serial"]]
