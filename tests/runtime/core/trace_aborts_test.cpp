@@ -4,7 +4,6 @@
 // an earlier case of the same executable is never the one it sees.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -13,8 +12,11 @@
 
 #include "runtime/core/runtime_arm.h"
 #include "runtime/core/symbol_lookup.h"
+#include "support/fresh_process.h"
 
 namespace {
+
+using gbavantro::testing::in_fresh_process;
 
 struct AbortCase {
   const char* name;
@@ -137,30 +139,23 @@ TEST_F(TraceAbortSwitches, NonNumericCountdownAbortsAtTheFirstBranch) {
 
 // The on/off switches abort only when set to an on value: empty or "0" leaves the run alone.
 TEST_F(TraceAbortSwitches, OffValuesOfTheOnOffSwitchesNeverAbort) {
-  EXPECT_EXIT(
-      {
-        setenv("GBAVANTRO_ABORT_ON_BIOS_WRITE", "0", 1);
-        setenv("GBAVANTRO_ABORT_ON_MEM_READ_HIGH", "", 1);
-        runtime_trace_reset();
-        mem_write(0x3FFFu, 0xAB);
-        runtime_trace_event(RUNTIME_TRACE_MEM_READ, 0x08000000u, 0x0E000000u, 0xFF, 1);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  in_fresh_process([] {
+    setenv("GBAVANTRO_ABORT_ON_BIOS_WRITE", "0", 1);
+    setenv("GBAVANTRO_ABORT_ON_MEM_READ_HIGH", "", 1);
+    runtime_trace_reset();
+    mem_write(0x3FFFu, 0xAB);
+    runtime_trace_event(RUNTIME_TRACE_MEM_READ, 0x08000000u, 0x0E000000u, 0xFF, 1);
+  });
 }
 
 TEST_F(TraceAbortSwitches, NegativeCountdownNeverAborts) {
-  EXPECT_EXIT(
-      {
-        setenv("GBAVANTRO_ABORT_AFTER_BRANCHES", "-1", 1);
-        runtime_trace_reset();
-        for (uint32_t pc = 0; pc < 10; ++pc) branch(pc);
-        RuntimeTraceEntry e[16];
-        const uint32_t recorded = runtime_trace_copy_recent(e, 16);
-        std::fprintf(stderr, "recorded %u events\n", recorded);
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(0), "recorded 10 events\n");
+  in_fresh_process([] {
+    setenv("GBAVANTRO_ABORT_AFTER_BRANCHES", "-1", 1);
+    runtime_trace_reset();
+    for (uint32_t pc = 0; pc < 10; ++pc) branch(pc);
+    RuntimeTraceEntry e[16];
+    EXPECT_EQ(runtime_trace_copy_recent(e, 16), 10u);
+  });
 }
 
 }  // namespace
