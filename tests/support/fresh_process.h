@@ -5,6 +5,7 @@
 // whatever the earlier cases of a whole run did, and what the body changes (switches set with
 // setenv included) stays in the child. The body's own assertions decide: the child prints the
 // ones that failed to its standard error, which the parent shows, and exits 0 only when none did.
+// The child runs the case's fixture again, its own; the TempDirs it makes are removed at its exit.
 #pragma once
 
 #include <gtest/gtest.h>
