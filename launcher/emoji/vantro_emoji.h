@@ -47,6 +47,9 @@ int vantro_emoji_flags_render(int first, int second, int pixel_height, VantroEmo
 namespace vantro_emoji {
 // The colour emoji font file; tests point it elsewhere before the first render.
 void set_font_path(const char* path);
+// Frees the loaded flag sheet, as before the first load: for tests that run many cases in one
+// process.
+void unload_flags_for_tests();
 }  // namespace vantro_emoji
 #endif
 

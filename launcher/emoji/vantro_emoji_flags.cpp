@@ -174,3 +174,16 @@ int vantro_emoji_flags_render(int first, int second, int pixel_height, VantroEmo
 }
 
 }  // extern "C"
+
+namespace vantro_emoji {
+
+void unload_flags_for_tests() {
+  stbi_image_free(g_sheet);
+  g_sheet = nullptr;
+  g_sheet_w = 0;
+  g_cell_w = 0;
+  g_cell_h = 0;
+  std::memset(g_present, 0, sizeof g_present);
+}
+
+}  // namespace vantro_emoji

@@ -176,4 +176,8 @@ void vui_gb_binds_reset(const char* path) {
   gb_write_prefs(path);
 }
 
+void vui_gb_binds_forget_for_tests(void) {
+  s_gb_binds_init = false;
+}
+
 }  // extern "C"

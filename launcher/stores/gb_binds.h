@@ -21,6 +21,10 @@ void vui_gb_binds_set_slot(const char* path, int action, int slot, int32_t code)
 void vui_gb_binds_set(const char* path, int action, int32_t code);
 void vui_gb_binds_reset(const char* path);
 
+/* Forgets what was loaded, so the next use loads the file again as the first one did: for tests
+ * that run many cases in one process. */
+void vui_gb_binds_forget_for_tests(void);
+
 #ifdef __cplusplus
 }
 #endif

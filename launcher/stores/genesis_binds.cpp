@@ -227,4 +227,8 @@ void vui_genesis_binds_reset(const char* path, int player) {
   gen_write_player(path, player);
 }
 
+void vui_genesis_binds_forget_for_tests(void) {
+  s_init = false;
+}
+
 }  // extern "C"

@@ -22,6 +22,10 @@ void vui_genesis_binds_set_key(const char* path, int player, int button, int32_t
 void vui_genesis_binds_set_pad(const char* path, int player, int button, int32_t kind, int32_t index, int32_t sign);
 void vui_genesis_binds_reset(const char* path, int player);
 
+/* Forgets what was loaded, so the next use loads the file again as the first one did: for tests
+ * that run many cases in one process. */
+void vui_genesis_binds_forget_for_tests(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -166,4 +166,9 @@ uint32_t vantroui_keybinds_read_player(const uint8_t* keyboard_state, int player
   return mask;
 }
 
+void vantroui_keybinds_forget_for_tests(void) {
+  for (VantroUiKeybindRow& row : s_binds) std::memcpy(row, kDefaultBinds, sizeof kDefaultBinds);
+  s_ini_path[0] = '\0';
+}
+
 }  // extern "C"

@@ -28,6 +28,10 @@ void vantroui_keybinds_save(void);
  * order: bit 0 r, 1 l, 2 x, 3 a, 4 right, 5 left, 6 down, 7 up, 8 start, 9 select, 10 y, 11 b. */
 uint32_t vantroui_keybinds_read_player(const uint8_t* keyboard_state, int player);
 
+/* Both rows back to the defaults and no file remembered, as at start: for tests that run many
+ * cases in one process. */
+void vantroui_keybinds_forget_for_tests(void);
+
 #ifdef __cplusplus
 }
 #endif

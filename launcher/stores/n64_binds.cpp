@@ -250,4 +250,8 @@ void vui_n64_binds_label(int32_t type, int32_t code, char* dst, int size) {
   }
 }
 
+void vui_n64_binds_forget_for_tests(void) {
+  s_init = false;
+}
+
 }  // extern "C"

@@ -34,6 +34,10 @@ void vui_n64_binds_reset_device(const char* path, int device);
 /* The text the controller page shows for a binding. */
 void vui_n64_binds_label(int32_t type, int32_t code, char* dst, int size);
 
+/* Forgets what was loaded, so the next use loads the file again as the first one did: for tests
+ * that run many cases in one process. */
+void vui_n64_binds_forget_for_tests(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -223,4 +223,8 @@ void vui_nes_camera_bind_reset(const char* path) {
   for (int a = 0; a < VUI_NES_CAMERA_ACTIONS; ++a) write_key(path, "camera", kNesCameraKeyName[a], s_nes_camera_binds[a]);
 }
 
+void vui_nes_binds_forget_for_tests(void) {
+  s_nes_binds_init = false;
+}
+
 }  // extern "C"

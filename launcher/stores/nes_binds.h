@@ -24,6 +24,10 @@ int32_t vui_nes_camera_bind_get(const char* path, int action);
 void vui_nes_camera_bind_set(const char* path, int action, int32_t code);
 void vui_nes_camera_bind_reset(const char* path);
 
+/* Forgets what was loaded, so the next use loads the file again as the first one did: for tests
+ * that run many cases in one process. */
+void vui_nes_binds_forget_for_tests(void);
+
 #ifdef __cplusplus
 }
 #endif

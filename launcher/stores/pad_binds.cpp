@@ -297,4 +297,8 @@ void vui_pad_binds_sibling_path(const char* reference, const char* file_name, ch
   pad_binds::copy_out(dst, size, result.c_str());
 }
 
+void vui_pad_binds_forget_for_tests(void) {
+  for (pad_binds::PadStore& store : pad_binds::s_stores) std::memset(&store, 0, sizeof store);
+}
+
 }  // extern "C"

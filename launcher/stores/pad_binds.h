@@ -56,6 +56,9 @@ int vui_pad_binds_deadzone(const VuiPadSpec* spec, const char* path, const char*
  * file. */
 void vui_pad_binds_sibling_path(const char* reference, const char* file_name, char* dst, int size);
 
+/* Every store freed, as at start: for tests that run many cases in one process. */
+void vui_pad_binds_forget_for_tests(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -215,4 +215,8 @@ void vui_psx_binds_reset(const char* path, int player) {
   psx_kb_write_ini(path);
 }
 
+void vui_psx_binds_forget_for_tests(void) {
+  s_psx_binds_init = false;
+}
+
 }  // extern "C"

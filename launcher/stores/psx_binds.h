@@ -21,6 +21,10 @@ void vui_psx_binds_set_slot(const char* path, int player, int button, int slot, 
 void vui_psx_binds_save(const char* path);
 void vui_psx_binds_reset(const char* path, int player);
 
+/* Forgets what was loaded, so the next use loads the file again as the first one did: for tests
+ * that run many cases in one process. */
+void vui_psx_binds_forget_for_tests(void);
+
 #ifdef __cplusplus
 }
 #endif

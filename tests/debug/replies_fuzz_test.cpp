@@ -129,11 +129,14 @@ class Fuzz {
   std::mt19937 rng_;
 };
 
+// The touch commands reach the process-wide hub: each case starts with a fresh one and leaves a
+// fresh one behind.
 struct Server {
   testing::TestMachine machine;
   TcpDebugServer::Context ctx;
 
   Server() {
+    TouchHub::reset_instance_for_tests();
     ctx.bus = machine.bus.get();
     ctx.ppu = machine.ppu.get();
     ctx.arm = &g_cpu;
@@ -144,6 +147,10 @@ struct Server {
     ctx.run_status = [] { return std::string(R"({"ok":true,"run":"paused"})"); };
     ctx.command_hook = [](const std::string& line, std::string& reply) { return touch_tcp_command(line, reply); };
   }
+
+  ~Server() { TouchHub::reset_instance_for_tests(); }
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
 
   std::string ask(const std::string& line) {
     std::string reply;

@@ -5,6 +5,7 @@
 
 #include "launcher/flag_sheet_writer.h"
 #include "launcher/emoji/vantro_emoji.h"
+#include "support/fresh_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -73,16 +74,23 @@ TEST(EmojiRender, ColourFontDrawsColouredPixels) {
   vantro_emoji_free(nullptr);
 }
 
+// The font is opened and the backend probed once per process, at the first render: the case
+// runs in a process of its own, where no earlier case has opened the real font.
 TEST(EmojiRender, WithoutTheFontTheBackendIsNone) {
-  vantro_emoji::set_font_path("/nonexistent/emoji.ttf");
-  EXPECT_STREQ(vantro_emoji_backend_name(), "none");
-  EXPECT_EQ(vantro_emoji_backend_available(), 0);
-  VantroEmojiBitmap b{};
-  EXPECT_EQ(vantro_emoji_render("\xF0\x9F\x98\x80", 4, 16, &b), 0);
+  gbavantro::testing::in_fresh_process([] {
+    vantro_emoji::set_font_path("/nonexistent/emoji.ttf");
+    EXPECT_STREQ(vantro_emoji_backend_name(), "none");
+    EXPECT_EQ(vantro_emoji_backend_available(), 0);
+    VantroEmojiBitmap b{};
+    EXPECT_EQ(vantro_emoji_render("\xF0\x9F\x98\x80", 4, 16, &b), 0);
+  });
 }
 
+// Each case starts and ends with no sheet loaded.
 class FlagSheet : public ::testing::Test {
  protected:
+  void SetUp() override { vantro_emoji::unload_flags_for_tests(); }
+  void TearDown() override { vantro_emoji::unload_flags_for_tests(); }
   bool load(const Sheet& s) {
     return vantro_emoji_flags_load(dir_.write("flags.png", launcher_test::png_of(s)).c_str()) == 1;
   }

@@ -25,7 +25,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text.replace(text.find(from), from.size(), to);
 }
 
-TEST(GbBinds, FirstChangeWritesExactlySixteenLines) {
+class GbBinds : public stores_test::StoresCase {};
+
+TEST_F(GbBinds, FirstChangeWritesExactlySixteenLines) {
   WorkFolder work;
   const std::string path = work.file("runtime_prefs.ini");
   EXPECT_EQ(vui_gb_binds_get(path.c_str(), kA), kKeyZ);
@@ -38,7 +40,7 @@ TEST(GbBinds, FirstChangeWritesExactlySixteenLines) {
   EXPECT_EQ(read_text(path), kDefaultLines);
 }
 
-TEST(GbBinds, SpacedLinesAreReadAndReplacedInPlace) {
+TEST_F(GbBinds, SpacedLinesAreReadAndReplacedInPlace) {
   WorkFolder work;
   const std::string path = work.write("runtime_prefs.ini",
                                       "volume=80\r\n  keyboard.up.0 = key:20  \r\n\tkeyboard.a.1\t=\tnone\r\n"
@@ -67,7 +69,7 @@ struct DuplicateCase {
   int32_t code;
 };
 
-TEST(GbBinds, DuplicatesKeepOneHolder) {
+TEST_F(GbBinds, DuplicatesKeepOneHolder) {
   WorkFolder work;
   const DuplicateCase cases[] = {
       // up slot 0 holds its default: the moved key on select slot 1 wins.
@@ -91,7 +93,7 @@ TEST(GbBinds, DuplicatesKeepOneHolder) {
   }
 }
 
-TEST(GbBinds, RefusedCodesAndSlotsLoadNothing) {
+TEST_F(GbBinds, RefusedCodesAndSlotsLoadNothing) {
   WorkFolder work;
   const std::string path = work.file("runtime_prefs.ini");
   vui_gb_binds_set_slot(path.c_str(), kUp, 0, 512);
@@ -105,7 +107,7 @@ TEST(GbBinds, RefusedCodesAndSlotsLoadNothing) {
   EXPECT_EQ(vui_gb_binds_get(path.c_str(), -1), 0);
 }
 
-TEST(GbBinds, NullPathWorksInMemory) {
+TEST_F(GbBinds, NullPathWorksInMemory) {
   WorkFolder work;
   vui_gb_binds_set(nullptr, kUp, kKeyQ);
   EXPECT_EQ(vui_gb_binds_get(nullptr, kUp), kKeyQ);

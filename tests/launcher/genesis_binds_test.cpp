@@ -25,7 +25,9 @@ std::string section_lines(int player, const char* const* keys) {
   return out;
 }
 
-TEST(GenesisBinds, OtherLinesStayByteForByte) {
+class GenesisBinds : public stores_test::StoresCase {};
+
+TEST_F(GenesisBinds, OtherLinesStayByteForByte) {
   WorkFolder work;
   const std::string long_line = "shader_params = " + std::string(684, 'p');
   const std::string before_section = "; runner settings\r\n[video]\r\nscale = 3\r\n" + long_line + "\r\n\r\n";
@@ -42,7 +44,7 @@ TEST(GenesisBinds, OtherLinesStayByteForByte) {
   EXPECT_EQ(vui_genesis_binds_get_key(path.c_str(), 1, kUp), 12);
 }
 
-TEST(GenesisBinds, MissingLinesGoAfterTheSectionsLastLine) {
+TEST_F(GenesisBinds, MissingLinesGoAfterTheSectionsLastLine) {
   WorkFolder work;
   const std::string path = work.write("settings.ini", "[input.p2]\npad.Start = button:6\n\n[audio]\nvolume = 80\n");
   vui_genesis_binds_set_key(path.c_str(), 1, kStart, 40);
@@ -55,7 +57,7 @@ TEST(GenesisBinds, MissingLinesGoAfterTheSectionsLastLine) {
   EXPECT_EQ(read_text(path), section_lines(2, expected) + "\n[audio]\nvolume = 80\n");
 }
 
-TEST(GenesisBinds, NamesAreCaseSensitive) {
+TEST_F(GenesisBinds, NamesAreCaseSensitive) {
   WorkFolder work;
   const std::string path = work.write("settings.ini", "[input.p1]\nkey.up = 5\n[INPUT.P1]\nkey.Up = 6\n");
   EXPECT_EQ(vui_genesis_binds_get_key(path.c_str(), 0, kUp), 82);
@@ -65,7 +67,7 @@ TEST(GenesisBinds, NamesAreCaseSensitive) {
   EXPECT_NE(text.find("\n[INPUT.P1]\nkey.Up = 6\n"), std::string::npos);
 }
 
-TEST(GenesisBinds, PadFields) {
+TEST_F(GenesisBinds, PadFields) {
   WorkFolder work;
   const std::string path = work.write("settings.ini",
                                       "[input.p1]\n  pad.A\t=\taxis:5  \npad.B = axis:2:-\npad.C = none\n"
@@ -96,7 +98,7 @@ TEST(GenesisBinds, PadFields) {
   vui_genesis_binds_reset(path.c_str(), 4);
 }
 
-TEST(GenesisBinds, FirstChangeWithoutAFileWritesOnlyThatPlayer) {
+TEST_F(GenesisBinds, FirstChangeWithoutAFileWritesOnlyThatPlayer) {
   WorkFolder work;
   const std::string path = work.file("settings.ini");
   vui_genesis_binds_init(path.c_str());
@@ -113,7 +115,7 @@ TEST(GenesisBinds, FirstChangeWithoutAFileWritesOnlyThatPlayer) {
   EXPECT_NE(read_text(path).find("pad.Mode = button:4\n\n[input.p1]\n"), std::string::npos);
 }
 
-TEST(GenesisBinds, FileThatCannotBeReadIsLeftAlone) {
+TEST_F(GenesisBinds, FileThatCannotBeReadIsLeftAlone) {
   WorkFolder work;
   const std::string big = std::string(1u << 20, ';') + "\n";
   const std::string path = work.write("settings.ini", big);

@@ -30,7 +30,9 @@ std::vector<int32_t> row(int player) {
   return out;
 }
 
-TEST(Keybinds, FreshFileEqualsGolden) {
+class Keybinds : public stores_test::StoresCase {};
+
+TEST_F(Keybinds, FreshFileEqualsGolden) {
   WorkFolder work;
   EXPECT_EQ(printed([] { vantroui_keybinds_init(nullptr); }), "[Keybinds] Wrote keybinds.ini\n");
   const std::string text = read_text(work.file("keybinds.ini"));
@@ -66,7 +68,7 @@ const ParseCase kParseCases[] = {
     {"[player1]\n#", 1, kSlotA, kKeyW},
 };
 
-TEST(Keybinds, ParseTable) {
+TEST_F(Keybinds, ParseTable) {
   WorkFolder work;
   for (const ParseCase& c : kParseCases) {
     std::string text = c.text;
@@ -79,7 +81,7 @@ TEST(Keybinds, ParseTable) {
   }
 }
 
-TEST(Keybinds, OnlyTheNamedKeyChanges) {
+TEST_F(Keybinds, OnlyTheNamedKeyChanges) {
   WorkFolder work;
   const std::vector<int32_t> defaults = row(1);
   work.write("keybinds.ini", "[player2]\nup = W\n");
@@ -91,7 +93,7 @@ TEST(Keybinds, OnlyTheNamedKeyChanges) {
   EXPECT_EQ(row(3), defaults);  // any player number but 2 is player 1
 }
 
-TEST(Keybinds, UnnamedScancodeIsWrittenNoneAndReadsUnbound) {
+TEST_F(Keybinds, UnnamedScancodeIsWrittenNoneAndReadsUnbound) {
   WorkFolder work;
   printed([] { vantroui_keybinds_init(nullptr); });
   constexpr int32_t kUnnamed = 300;
@@ -103,7 +105,7 @@ TEST(Keybinds, UnnamedScancodeIsWrittenNoneAndReadsUnbound) {
   EXPECT_EQ(vantroui_keybinds_get_button(1, kSlotSelect), 0);
 }
 
-TEST(Keybinds, ReadPlayerPacksSnesOrder) {
+TEST_F(Keybinds, ReadPlayerPacksSnesOrder) {
   std::vector<uint8_t> state(VANTRO_SDL_SCANCODE_COUNT, 0);
   EXPECT_EQ(vantroui_keybinds_read_player(nullptr, 1), 0u);
   state[kReturn] = 1;
@@ -117,7 +119,7 @@ TEST(Keybinds, ReadPlayerPacksSnesOrder) {
   EXPECT_EQ(vantroui_keybinds_read_player(state.data(), 2), 0xfffu);
 }
 
-TEST(Keybinds, CodesOutsideTheScancodesAreNeverPressed) {
+TEST_F(Keybinds, CodesOutsideTheScancodesAreNeverPressed) {
   // Exactly SDL's 512 bytes on the heap, so that a read past them is caught by the sanitizer.
   std::vector<uint8_t> state(VANTRO_SDL_SCANCODE_COUNT, 1);
   vantroui_keybinds_set_button(1, kSlotA, 513);
@@ -130,7 +132,7 @@ TEST(Keybinds, CodesOutsideTheScancodesAreNeverPressed) {
   EXPECT_NE(mask & (1u << 7), 0u);  // up still held
 }
 
-TEST(Keybinds, IndicesPastTheTable) {
+TEST_F(Keybinds, IndicesPastTheTable) {
   EXPECT_EQ(vantroui_keybinds_button_count(), 16);
   EXPECT_STREQ(vantroui_keybinds_button_name(16), "?");
   EXPECT_STREQ(vantroui_keybinds_button_name(-1), "?");
@@ -142,7 +144,7 @@ TEST(Keybinds, IndicesPastTheTable) {
   EXPECT_EQ(vantroui_keybinds_get()[1][0], kKeyX);
 }
 
-TEST(Keybinds, PathBesideTheGivenFile) {
+TEST_F(Keybinds, PathBesideTheGivenFile) {
   WorkFolder work;
   std::filesystem::create_directory(work.file("games"));
   EXPECT_EQ(printed([] { vantroui_keybinds_init("games/velocaria.gba"); }),
@@ -153,7 +155,7 @@ TEST(Keybinds, PathBesideTheGivenFile) {
   EXPECT_EQ(printed([&] { vantroui_keybinds_init(long_path.c_str()); }), "[Keybinds] Wrote keybinds.ini\n");
 }
 
-TEST(Keybinds, SomethingUnreadableAtThePathIsLeftAlone) {
+TEST_F(Keybinds, SomethingUnreadableAtThePathIsLeftAlone) {
   WorkFolder work;
   std::filesystem::create_directory(work.file("keybinds.ini"));
   vantroui_keybinds_set_button(1, kSlotA, kKeyW);
@@ -163,7 +165,7 @@ TEST(Keybinds, SomethingUnreadableAtThePathIsLeftAlone) {
   EXPECT_TRUE(std::filesystem::is_directory(work.file("keybinds.ini")));
 }
 
-TEST(Keybinds, SaveBeforeInitWritesInTheWorkingFolder) {
+TEST_F(Keybinds, SaveBeforeInitWritesInTheWorkingFolder) {
   WorkFolder work;
   vantroui_keybinds_set_button(2, kSlotA, kKeyW);
   EXPECT_EQ(printed([] { vantroui_keybinds_save(); }), "[Keybinds] Wrote keybinds.ini\n");

@@ -29,7 +29,9 @@ Bound get(const std::string& path, int device, int input, int slot) {
 
 std::ostream& operator<<(std::ostream& os, const Bound& b) { return os << "{" << b.type << ", " << b.code << "}"; }
 
-TEST(N64Binds, FileAfterOneChangeEqualsGolden) {
+class N64Binds : public stores_test::StoresCase {};
+
+TEST_F(N64Binds, FileAfterOneChangeEqualsGolden) {
   WorkFolder work;
   vui_n64_binds_init(nullptr);
   EXPECT_FALSE(stores_test::exists(work.file("input.cfg")));  // loading creates nothing
@@ -37,7 +39,7 @@ TEST(N64Binds, FileAfterOneChangeEqualsGolden) {
   stores_test::expect_golden("n64_binds/after_one_change.cfg", read_text(work.file("input.cfg")));
 }
 
-TEST(N64Binds, ReaderRules) {
+TEST_F(N64Binds, ReaderRules) {
   WorkFolder work;
   const std::string path = work.write("input.cfg",
                                       "kb.A.1=key:5\r\n"        // slot 1 before slot 0: lost
@@ -68,7 +70,7 @@ TEST(N64Binds, ReaderRules) {
   EXPECT_EQ(get(path, kPad, kInA, 0), (Bound{VUI_N64_NONE, -1}));
 }
 
-TEST(N64Binds, UnbindingSurvivesAReloadOnlyInSlotOne) {
+TEST_F(N64Binds, UnbindingSurvivesAReloadOnlyInSlotOne) {
   WorkFolder work;
   const std::string path = work.file("input.cfg");
   vui_n64_binds_set(path.c_str(), kKb, kInZ, 1, VUI_N64_NONE, -1);
@@ -86,7 +88,7 @@ TEST(N64Binds, UnbindingSurvivesAReloadOnlyInSlotOne) {
   EXPECT_EQ(get(path, kKb, kInZ, 1), (Bound{VUI_N64_KEY, 44}));
 }
 
-TEST(N64Binds, OutOfRangeGetLoadsNothing) {
+TEST_F(N64Binds, OutOfRangeGetLoadsNothing) {
   WorkFolder work;
   const std::string path = work.write("input.cfg", "kb.A.0=key:5\n");
   EXPECT_EQ(get(path, kKb, kInA, 2), (Bound{VUI_N64_NONE, -1}));
@@ -98,7 +100,7 @@ TEST(N64Binds, OutOfRangeGetLoadsNothing) {
   vui_n64_binds_get(path.c_str(), kKb, kInA, 0, nullptr, nullptr);
 }
 
-TEST(N64Binds, Labels) {
+TEST_F(N64Binds, Labels) {
   struct Case {
     int32_t type;
     int32_t code;

@@ -18,7 +18,9 @@ constexpr int32_t kBackslash = 49, kTab = 43, kLeftShift = 225;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST(NesBinds, SeedEqualsGolden) {
+class NesBinds : public stores_test::StoresCase {};
+
+TEST_F(NesBinds, SeedEqualsGolden) {
   WorkFolder work;
   vui_nes_binds_init("keybinds.ini");
   stores_test::expect_golden("nes_binds/seed.ini", read_text(work.file("keybinds.ini")));
@@ -32,7 +34,7 @@ TEST(NesBinds, SeedEqualsGolden) {
   EXPECT_EQ(read_text(work.file("keybinds.ini")), stores_test::golden_text("nes_binds/seed.ini"));
 }
 
-TEST(NesBinds, MissingCameraLinesAreAddedOnLoad) {
+TEST_F(NesBinds, MissingCameraLinesAreAddedOnLoad) {
   WorkFolder work;
   const std::string none = work.write("none.ini", "[player1]\nselect = Tab\nstart = lshift\nup = None\n");
   vui_nes_binds_init(none.c_str());
@@ -52,7 +54,7 @@ TEST(NesBinds, MissingCameraLinesAreAddedOnLoad) {
   EXPECT_EQ(vui_nes_camera_bind_get(partial.c_str(), kCameraReset), 44);
 }
 
-TEST(NesBinds, ZapperFlags) {
+TEST_F(NesBinds, ZapperFlags) {
   WorkFolder work;
   const std::string path = work.write("keybinds.ini", "[zapper]\nmouse = Yes\ncrosshair = on\n[camera]\n");
   int mouse = -1;
@@ -63,7 +65,7 @@ TEST(NesBinds, ZapperFlags) {
   vui_nes_zapper_get(path.c_str(), nullptr, nullptr);
 }
 
-TEST(NesBinds, ZapperSetBeforeAnyLoadSurvivesTheLazyLoad) {
+TEST_F(NesBinds, ZapperSetBeforeAnyLoadSurvivesTheLazyLoad) {
   WorkFolder work;
   const std::string path = work.write("keybinds.ini", "[gamepad1]\na = a,b\n");
   vui_nes_zapper_set(path.c_str(), 0, 1);
@@ -75,7 +77,7 @@ TEST(NesBinds, ZapperSetBeforeAnyLoadSurvivesTheLazyLoad) {
   EXPECT_EQ(crosshair, 1);
 }
 
-TEST(NesBinds, ChangesGoInPlace) {
+TEST_F(NesBinds, ChangesGoInPlace) {
   WorkFolder work;
   vui_nes_binds_init("keybinds.ini");
   const std::string seed = read_text(work.file("keybinds.ini"));

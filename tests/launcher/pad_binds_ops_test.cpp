@@ -23,7 +23,9 @@ std::string psx_label(const std::string& path, const char* guid, int button) {
   return text;
 }
 
-TEST(PadBindsOps, SetWritesSdlSourceNames) {
+class PadBindsOps : public stores_test::StoresCase {};
+
+TEST_F(PadBindsOps, SetWritesSdlSourceNames) {
   WorkFolder work;
   const std::string path = work.file("input.ini");
   vui_psx_pad_binds_set(path.c_str(), "0300abcd", kCross, kKindAxis, kAxisLeftY, -1);
@@ -48,7 +50,7 @@ TEST(PadBindsOps, SetWritesSdlSourceNames) {
   EXPECT_EQ(psx_label(path, "0300abcd", 24), "(unbound)");
 }
 
-TEST(PadBindsOps, RememberKeepsCustomAndGenericNames) {
+TEST_F(PadBindsOps, RememberKeepsCustomAndGenericNames) {
   WorkFolder work;
   const std::string path = work.file("input.ini");
   char name[64];
@@ -79,7 +81,7 @@ TEST(PadBindsOps, RememberKeepsCustomAndGenericNames) {
   EXPECT_EQ(vui_psx_pad_binds_name_is_custom(path.c_str(), ""), 0);
 }
 
-TEST(PadBindsOps, ResetAndDelete) {
+TEST_F(PadBindsOps, ResetAndDelete) {
   WorkFolder work;
   const std::string path = work.write("input.ini", "[mapping]\ncross = b\nls_up = lefty-\n");
   vui_psx_pad_binds_set(path.c_str(), "g1", 0, kKindButton, 0, 0);
@@ -92,7 +94,7 @@ TEST(PadBindsOps, ResetAndDelete) {
   EXPECT_EQ(read_text(path).find("[mapping.g1]"), std::string::npos);
 }
 
-TEST(PadBindsOps, KnownAtDisplayText) {
+TEST_F(PadBindsOps, KnownAtDisplayText) {
   WorkFolder work;
   const std::string path = work.file("input.ini");
   vui_psx_pad_binds_remember(path.c_str(), "0123456789abcdef", "", -1);
@@ -113,7 +115,7 @@ TEST(PadBindsOps, KnownAtDisplayText) {
   EXPECT_EQ(vui_psx_pad_binds_known_at(path.c_str(), -1, guid, sizeof guid, name, sizeof name), 0);
 }
 
-TEST(PadBindsOps, SeventeenthControllerChangesNothing) {
+TEST_F(PadBindsOps, SeventeenthControllerChangesNothing) {
   WorkFolder work;
   std::string text = "[mapping]\nls_up = lefty-\n";
   for (int i = 0; i < VUI_PAD_MAX_MAPS; ++i) text += "[mapping.pad" + std::to_string(i) + "]\n";
@@ -127,7 +129,7 @@ TEST(PadBindsOps, SeventeenthControllerChangesNothing) {
   EXPECT_EQ(vui_psx_pad_binds_deadzone(path.c_str(), "pad17"), 10);
 }
 
-TEST(PadBindsOps, FifthSpecPrintsTheMessageAndWritesNothing) {
+TEST_F(PadBindsOps, FifthSpecPrintsTheMessageAndWritesNothing) {
   WorkFolder work;
   // Four further pad specs take the remaining slots, the fifth finds none.
   static const VuiPadSpec kOthers[4] = {kN64PadSpec, kN64PadSpec, kN64PadSpec, kN64PadSpec};
@@ -154,7 +156,7 @@ struct SiblingCase {
   const char* expected;
 };
 
-TEST(PadBindsOps, SiblingPath) {
+TEST_F(PadBindsOps, SiblingPath) {
   const SiblingCase cases[] = {
       {"games/n64/input.cfg", 64, "games/n64/input.ini"},
       {"a\\b/input.cfg", 64, "a\\b/input.ini"},
@@ -178,7 +180,7 @@ TEST(PadBindsOps, SiblingPath) {
   EXPECT_STREQ(out, "");
 }
 
-TEST(PadBindsOps, EmptyPathWritesNothing) {
+TEST_F(PadBindsOps, EmptyPathWritesNothing) {
   WorkFolder work;
   char path[8];
   vui_n64_pad_binds_path("far/away/input.cfg", path, sizeof path);

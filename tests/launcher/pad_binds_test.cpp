@@ -24,7 +24,9 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 constexpr int kUp = 0, kDown = 1, kCross = 6;
 
-TEST(PadBindsFile, FreshFilesEqualGolden) {
+class PadBindsFile : public stores_test::StoresCase {};
+
+TEST_F(PadBindsFile, FreshFilesEqualGolden) {
   WorkFolder work;
   vui_psx_pad_binds_init(nullptr);
   stores_test::expect_golden("pad_binds/psx_fresh.ini", read_text(work.file("input.ini")));
@@ -34,7 +36,7 @@ TEST(PadBindsFile, FreshFilesEqualGolden) {
   stores_test::expect_golden("pad_binds/n64_fresh.ini", read_text(n64));
 }
 
-TEST(PadBindsFile, LegacyFileGainsStickButtonsAndKeepsForeignLines) {
+TEST_F(PadBindsFile, LegacyFileGainsStickButtonsAndKeepsForeignLines) {
   WorkFolder work;
   const std::string path = work.write("input.ini",
                                       "; my notes\r\n\r\n[controller]\r\nenabled = false\r\n"
@@ -56,7 +58,7 @@ TEST(PadBindsFile, LegacyFileGainsStickButtonsAndKeepsForeignLines) {
   EXPECT_EQ(read_text(current), text + "; added later\n\n\n");
 }
 
-TEST(PadBindsFile, DpadRepairFixesALeftoverAndKeepsASwap) {
+TEST_F(PadBindsFile, DpadRepairFixesALeftoverAndKeepsASwap) {
   WorkFolder work;
   const std::string leftover = work.write("leftover.ini", "[mapping]\nup = dpdown\ndown = dpdown\nls_up = lefty-\n");
   vui_psx_pad_binds_init(leftover.c_str());
@@ -70,7 +72,7 @@ TEST(PadBindsFile, DpadRepairFixesALeftoverAndKeepsASwap) {
   EXPECT_EQ(read_text(swap), swap_text);  // nothing repaired: not rewritten
 }
 
-TEST(PadBindsFile, MappingLineRule) {
+TEST_F(PadBindsFile, MappingLineRule) {
   WorkFolder work;
   const std::string path = work.write("input.ini",
                                       "[mapping]\nUP = DPUP, dpdown\ndown = None\nleft = DISABLED\nls_up = lefty-\n"
@@ -84,7 +86,7 @@ TEST(PadBindsFile, MappingLineRule) {
   EXPECT_TRUE(contains(text, "[mapping.abc]\ndeadzone  = 10\nname_custom = 1\nup        = dpup\ndown      = dpdown\n"));
 }
 
-TEST(PadBindsFile, GamepadsNameWinsOverTheSectionsName) {
+TEST_F(PadBindsFile, GamepadsNameWinsOverTheSectionsName) {
   WorkFolder work;
   const std::string path = work.write("input.ini",
                                       "[gamepads]\nABCDEF = Named Pad\n[mapping.abcdef]\nname = Other\n"
@@ -99,14 +101,14 @@ TEST(PadBindsFile, GamepadsNameWinsOverTheSectionsName) {
   EXPECT_EQ(vui_psx_pad_binds_known_count(path.c_str()), 2);
 }
 
-TEST(PadBindsFile, ManagedOnlyFileGetsTheSeedBack) {
+TEST_F(PadBindsFile, ManagedOnlyFileGetsTheSeedBack) {
   WorkFolder work;
   const std::string path = work.write("input.ini", "[mapping]\nup = dpup\n[gamepads]\nx = y\n");
   vui_psx_pad_binds_init(path.c_str());  // legacy: no stick lines, so rewritten
   EXPECT_EQ(read_text(path).rfind("; PSXVantro input mapping.", 0), 0u);
 }
 
-TEST(PadBindsFile, TextThatWouldAddLinesIsFlattened) {
+TEST_F(PadBindsFile, TextThatWouldAddLinesIsFlattened) {
   WorkFolder work;
   const std::string path = work.file("input.ini");
   vui_psx_pad_binds_remember(path.c_str(), "abc", "Pad\n[mapping]\r\nup = a\x01", 20);
@@ -117,7 +119,7 @@ TEST(PadBindsFile, TextThatWouldAddLinesIsFlattened) {
   EXPECT_EQ(vui_psx_pad_binds_known_count(path.c_str()), 1);
 }
 
-TEST(PadBindsFile, FileThatCannotBeReadIsNeverReplaced) {
+TEST_F(PadBindsFile, FileThatCannotBeReadIsNeverReplaced) {
   WorkFolder work;
   std::filesystem::create_directory(work.file("input.ini"));
   vui_psx_pad_binds_set(work.file("input.ini").c_str(), "abc", kCross, 1, 0, 1);

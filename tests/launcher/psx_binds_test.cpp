@@ -17,14 +17,16 @@ constexpr int32_t kKeyA = 4, kKeyX = 27, kKeyW = 26, kSpace = 44, kArrowUp = 82,
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST(PsxBinds, FreshFileEqualsGolden) {
+class PsxBinds : public stores_test::StoresCase {};
+
+TEST_F(PsxBinds, FreshFileEqualsGolden) {
   WorkFolder work;
   const std::string path = work.file("keybinds.ini");
   EXPECT_EQ(vui_psx_binds_get(path.c_str(), 0, kUp), kArrowUp);
   stores_test::expect_golden("psx_binds/defaults.ini", read_text(path));
 }
 
-TEST(PsxBinds, FileOfAnotherConsoleIsReplaced) {
+TEST_F(PsxBinds, FileOfAnotherConsoleIsReplaced) {
   WorkFolder work;
   // The keyboard store's own fresh file: same name, same player headers, no PS1-only button.
   const std::string path = work.write("keybinds.ini", stores_test::golden_text("keybinds/fresh.ini"));
@@ -33,7 +35,7 @@ TEST(PsxBinds, FileOfAnotherConsoleIsReplaced) {
   EXPECT_EQ(vui_psx_binds_get(path.c_str(), 0, kL2), 8);  // the PS1 default, not the file's Q
 }
 
-TEST(PsxBinds, PS1FileIsReadAndKept) {
+TEST_F(PsxBinds, PS1FileIsReadAndKept) {
   WorkFolder work;
   const std::string text =
       "[player1]\ntriangle = W\ncross = X, Space\nstart = rmb, MOUSE2\n"
@@ -59,7 +61,7 @@ TEST(PsxBinds, PS1FileIsReadAndKept) {
   EXPECT_TRUE(contains(saved, "\nstart     = Mouse3, Mouse2\n"));
 }
 
-TEST(PsxBinds, NameLookup) {
+TEST_F(PsxBinds, NameLookup) {
   WorkFolder work;
   struct Case {
     const char* name;
@@ -78,7 +80,7 @@ TEST(PsxBinds, NameLookup) {
   }
 }
 
-TEST(PsxBinds, SlotsMoveAKeyWithinAButton) {
+TEST_F(PsxBinds, SlotsMoveAKeyWithinAButton) {
   WorkFolder work;
   const std::string path = work.file("keybinds.ini");
   vui_psx_binds_init(path.c_str());
@@ -100,7 +102,7 @@ TEST(PsxBinds, SlotsMoveAKeyWithinAButton) {
   EXPECT_TRUE(contains(read_text(path), "\nrs_up     = None, Mouse5\n"));
 }
 
-TEST(PsxBinds, OutOfRange) {
+TEST_F(PsxBinds, OutOfRange) {
   WorkFolder work;
   const std::string path = work.file("keybinds.ini");
   // Setters check their range before the lazy load: nothing is read or written.
@@ -117,7 +119,7 @@ TEST(PsxBinds, OutOfRange) {
   EXPECT_EQ(read_text(path), text);
 }
 
-TEST(PsxBinds, PlayerHeaders) {
+TEST_F(PsxBinds, PlayerHeaders) {
   WorkFolder work;
   const std::string path = work.write("keybinds.ini",
                                       "triangle = Q\n[player01]\ntriangle = W\n[player2 (pad)]\ntriangle = E\n"

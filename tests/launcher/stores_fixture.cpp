@@ -3,6 +3,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "launcher/stores/gb_binds.h"
+#include "launcher/stores/genesis_binds.h"
+#include "launcher/stores/keybinds.h"
+#include "launcher/stores/n64_binds.h"
+#include "launcher/stores/nes_binds.h"
+#include "launcher/stores/pad_binds.h"
+#include "launcher/stores/psx_binds.h"
 #include "platform/env_switch.h"
 
 namespace stores_test {
@@ -11,6 +18,16 @@ namespace {
 std::string golden_path(const std::string& name) { return std::string(GBAVANTRO_SOURCE_DIR) + "/tests/launcher/golden/" + name; }
 
 }  // namespace
+
+void forget_stores() {
+  vantroui_keybinds_forget_for_tests();
+  vui_gb_binds_forget_for_tests();
+  vui_genesis_binds_forget_for_tests();
+  vui_n64_binds_forget_for_tests();
+  vui_nes_binds_forget_for_tests();
+  vui_pad_binds_forget_for_tests();
+  vui_psx_binds_forget_for_tests();
+}
 
 std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -36,6 +36,17 @@ bool exists(const std::string& path);
 void expect_golden(const std::string& name, const std::string& text);
 std::string golden_text(const std::string& name);
 
+// Every binding store as at start: nothing loaded, no file remembered, no gamepad store taken.
+void forget_stores();
+
+// The stores live for the process and load lazily: each case of a store starts and ends with
+// all of them forgotten, so one case's loaded file or changed row never meets the next case.
+class StoresCase : public ::testing::Test {
+ protected:
+  void SetUp() override { forget_stores(); }
+  void TearDown() override { forget_stores(); }
+};
+
 // Runs the code with stdout captured and returns what it printed.
 template <typename F>
 std::string printed(F&& f) {

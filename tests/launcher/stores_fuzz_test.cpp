@@ -36,7 +36,9 @@ const std::vector<std::string> kTokens = {
 
 bool valid_key_code(int32_t code) { return code >= 0 && code < 512; }
 
-TEST(StoresFuzz, IniWriter) {
+class StoresFuzz : public stores_test::StoresCase {};
+
+TEST_F(StoresFuzz, IniWriter) {
   WorkFolder work;
   Mutator mutator({"[KeyMap]\nPause = P\n", "[a]\r\nx = 1\r\n\r\n[keymap]\r\n# Pause = O\r\n[b]\n", "  [ KeyMap ]\n",
                    golden_text("ini_write/blank_lines_kept.before"), golden_text("ini_write/crlf.before")},
@@ -55,7 +57,7 @@ TEST(StoresFuzz, IniWriter) {
   }
 }
 
-TEST(StoresFuzz, KeyboardStore) {
+TEST_F(StoresFuzz, KeyboardStore) {
   WorkFolder work;
   Mutator mutator({golden_text("keybinds/fresh.ini"), "[player2]\nup = W\n"}, kTokens, 12);
   for (int round = 0; round < kRounds; ++round) {
@@ -74,7 +76,7 @@ TEST(StoresFuzz, KeyboardStore) {
   }
 }
 
-TEST(StoresFuzz, GamepadStore) {
+TEST_F(StoresFuzz, GamepadStore) {
   WorkFolder work;
   Mutator mutator({golden_text("pad_binds/psx_fresh.ini"),
                    "[gamepads]\nabc = Pad\n[mapping.abc]\ndeadzone = 20\nname_custom = 1\nup = dpdown\nls_up = a\n"},
@@ -104,7 +106,7 @@ TEST(StoresFuzz, GamepadStore) {
   }
 }
 
-TEST(StoresFuzz, Ps1KeyboardStore) {
+TEST_F(StoresFuzz, Ps1KeyboardStore) {
   WorkFolder work;
   Mutator mutator({golden_text("psx_binds/defaults.ini"), "[player3]\ncross = X, rmb\ntriangle = Mouse5\n"}, kTokens,
                   14);
@@ -132,7 +134,7 @@ TEST(StoresFuzz, Ps1KeyboardStore) {
   }
 }
 
-TEST(StoresFuzz, N64Store) {
+TEST_F(StoresFuzz, N64Store) {
   WorkFolder work;
   Mutator mutator({golden_text("n64_binds/after_one_change.cfg"), "pad.Z.1=joyaxis-:3\nkb.A.0=none\n"}, kTokens, 15);
   const std::string path = work.file("input.cfg");
@@ -155,7 +157,7 @@ TEST(StoresFuzz, N64Store) {
   }
 }
 
-TEST(StoresFuzz, NesStore) {
+TEST_F(StoresFuzz, NesStore) {
   // Each load of a file that lost camera lines writes them one key at a time: fewer rounds.
   constexpr int kNesRounds = kRounds / 3;
   WorkFolder work;
@@ -178,7 +180,7 @@ TEST(StoresFuzz, NesStore) {
   }
 }
 
-TEST(StoresFuzz, GenesisStore) {
+TEST_F(StoresFuzz, GenesisStore) {
   WorkFolder work;
   Mutator mutator({"[video]\nscale = 3\n[input.p1]\nkey.Up = 82\npad.A = axis:5\n\n[input.p2]\npad.Start = button:6\n"},
                   kTokens, 17);
@@ -197,7 +199,7 @@ TEST(StoresFuzz, GenesisStore) {
   }
 }
 
-TEST(StoresFuzz, GbStore) {
+TEST_F(StoresFuzz, GbStore) {
   WorkFolder work;
   Mutator mutator({"volume=80\nkeyboard.up.0=key:82\nkeyboard.select.1 = key:82\nkeyboard.b.0=key:9\n"}, kTokens, 18);
   const std::string path = work.file("runtime_prefs.ini");

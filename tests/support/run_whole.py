@@ -6,7 +6,9 @@ cached switch, a registered handler) never meets the next case there; a develope
 executable by hand does. This runs each executable once, with the same launcher prefix,
 working folder and environment its discovered cases get, and fails when any run fails.
 
-  run_whole.py BUILD_DIR [-j JOBS] [-L LABEL_REGEX] [--timeout SECONDS]
+  run_whole.py BUILD_DIR [-j JOBS] [-L LABEL_REGEX] [-R NAME_REGEX] [-q] [--timeout SECONDS]
+
+-q prints only the executables that fail (with the tail of their output) and the count.
 """
 import argparse
 import concurrent.futures
@@ -68,6 +70,8 @@ def main():
     parser.add_argument("build_dir")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("-L", "--label", default="")
+    parser.add_argument("-R", "--name", default="", help="only executables whose name matches")
+    parser.add_argument("-q", "--quiet", action="store_true", help="no line for an executable that passes")
     parser.add_argument("--timeout", type=float, default=1200)
     args = parser.parse_args()
 
@@ -75,6 +79,8 @@ def main():
     def executable(command):
         in_build = [arg for arg in command if arg.startswith(os.path.abspath(args.build_dir))]
         return os.path.basename(in_build[0] if in_build else command[0])
+    if args.name:
+        groups = {c: e for c, e in groups.items() if re.search(args.name, executable(c))}
 
     parallel = [(c, e) for c, e in groups.items() if not e["serial"]]
     serial = [(c, e) for c, e in groups.items() if e["serial"]]
@@ -84,7 +90,8 @@ def main():
         code, output, seconds = result
         name = executable(command)
         if code == 0:
-            print(f"ok    {name} ({entry['cases']} cases, {seconds:.1f} s)", flush=True)
+            if not args.quiet:
+                print(f"ok    {name} ({entry['cases']} cases, {seconds:.1f} s)", flush=True)
             return
         failed.append(name)
         print(f"FAIL  {name} ({entry['cases']} cases, exit {code}, {seconds:.1f} s)", flush=True)
@@ -101,6 +108,9 @@ def main():
 
     total = len(groups)
     print(f"executables: {total - len(failed)} passed, {len(failed)} failed")
+    if total == 0:
+        print(f"no GoogleTest executable found in {args.build_dir} (or none matched)")
+        return 1
     return 1 if failed else 0
 
 

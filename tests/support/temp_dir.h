@@ -1,5 +1,6 @@
 // A fresh folder per test under the system's temporary folder, removed with everything in it
-// when the fixture ends. Tests write files only here.
+// when the fixture ends (or, in a process that ends with std::exit before that, at its exit).
+// Tests write files only here.
 #pragma once
 
 #include <cstdint>

@@ -312,4 +312,6 @@ void end_stream_activation() {
   if (e.activation_depth > 0) --e.activation_depth;
 }
 
+void clear_for_tests() { state() = Engine{}; }
+
 }  // namespace gbavantro::mod_audio_engine_private

@@ -56,4 +56,8 @@ namespace gbavantro::mod_audio_engine_private {
 void begin_stream_activation();
 void end_stream_activation();
 
+// The engine as the process started it: every clip slot free, no voice, no stream, generation 0.
+// For tests that run many cases in one process; the program never empties the slots.
+void clear_for_tests();
+
 }  // namespace gbavantro::mod_audio_engine_private

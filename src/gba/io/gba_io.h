@@ -179,4 +179,8 @@ class GbaIo {
   void detach_serial_device();
 };
 
+// The unhandled-access warnings are given once per distinct access and process, up to a limit;
+// this forgets the ones given, for tests that run many cases in one process.
+void forget_unhandled_io_warnings_for_tests();
+
 }  // namespace gba

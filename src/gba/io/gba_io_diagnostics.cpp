@@ -19,6 +19,17 @@ constexpr std::size_t kMaxDistinctWarnings = 64;
 constexpr std::uint64_t kHashStart = 0x14650FB0739D0383ull;
 constexpr std::uint64_t kHashPrime = 0x100000001B3ull;
 
+// Distinct accesses warned about (offset, width, direction), across every register file.
+struct WarnedAccesses {
+  std::unordered_set<std::uint64_t> keys;
+  bool limit_reported = false;
+};
+
+WarnedAccesses& warned() {
+  static WarnedAccesses accesses;
+  return accesses;
+}
+
 bool verbose_unhandled_io() {
   static const bool on =
       gbavantro::env::is_on("GBAVANTRO_VERBOSE_IO_WARNINGS", gbavantro::env::Rule::kOnWhenSet);
@@ -58,23 +69,24 @@ __attribute__((format(printf, 4, 5))) void append(char* buffer, std::size_t size
 void GbaIo::warn_unhandled(std::uint32_t offset, std::uint32_t value, bool write, std::uint32_t width) {
   ++io_unhandled;
   if (!verbose_unhandled_io()) return;
-  static std::unordered_set<std::uint64_t> warned_set;
-  static bool warned_limit_reported = false;
+  WarnedAccesses& seen = warned();
   const std::uint64_t key = (std::uint64_t{offset} << 16) | (std::uint64_t{width} << 8) | (write ? 1u : 0u);
-  if (warned_set.count(key) != 0) return;
-  if (warned_set.size() >= kMaxDistinctWarnings) {
-    if (!warned_limit_reported) {
-      warned_limit_reported = true;
+  if (seen.keys.count(key) != 0) return;
+  if (seen.keys.size() >= kMaxDistinctWarnings) {
+    if (!seen.limit_reported) {
+      seen.limit_reported = true;
       std::fprintf(stderr,
                    "[gba:io] further unhandled-I/O warnings suppressed; the aggregate io_unhandled counter remains available\n");
     }
     return;
   }
-  warned_set.insert(key);
+  seen.keys.insert(key);
   std::fprintf(stderr, "[gba:io] unhandled %s%u @ 0x%08x = 0x%x pc=0x%08x cycles=%llu\n", write ? "W" : "R",
                width, kIoBase + offset, value, guest_clock_pc(),
                static_cast<unsigned long long>(guest_clock_cycles()));
 }
+
+void forget_unhandled_io_warnings_for_tests() { warned() = WarnedAccesses{}; }
 
 std::uint64_t GbaIo::cosim_hash() const {
   std::array<std::uint8_t, kIoRegsSize> image = regs;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <new>
 
 namespace gbavantro {
 namespace {
@@ -49,6 +50,13 @@ std::uint32_t touch_clock_ms() {
 TouchHub& TouchHub::instance() {
   static TouchHub hub;
   return hub;
+}
+
+void TouchHub::reset_instance_for_tests() {
+  // A new hub built in the same storage: every member fresh, references to instance() still good.
+  TouchHub& hub = instance();
+  hub.~TouchHub();
+  new (&hub) TouchHub();
 }
 
 TouchHub::TouchHub()

@@ -74,6 +74,9 @@ class TouchHub {
 
   // A fresh hub, for tests; the program uses instance().
   TouchHub();
+  // Makes instance() a fresh hub again, for tests that run many cases in one process and go
+  // through the commands that reach it. No other thread may be using it.
+  static void reset_instance_for_tests();
   TouchHub(const TouchHub&) = delete;
   TouchHub& operator=(const TouchHub&) = delete;
 

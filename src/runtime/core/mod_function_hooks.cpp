@@ -103,3 +103,16 @@ int gba_mod_function_entry(uint32_t pc, int thumb, void* cpu) {
 uint64_t gba_mod_function_hook_hits(void) { return g_hits.load(); }
 
 }  // extern "C"
+
+void gbavantro::clear_mod_function_hooks_for_tests() {
+  for (HookRecord& r : g_hooks) {
+    r.name = nullptr;
+    r.address = 0;
+    r.thumb = 0;
+    r.enabled.store(0);
+    r.callback = nullptr;
+  }
+  g_count = 0;
+  g_active.store(0);
+  g_hits.store(0);
+}

@@ -41,6 +41,9 @@ extern std::atomic<int> g_mod_function_hooks_enabled;
 inline bool mod_function_hooks_enabled() {
   return g_mod_function_hooks_enabled.load(std::memory_order_acquire) != 0;
 }
+/* Empties the registry and the hit count, as at process start: for tests that run many cases
+ * in one process. */
+void clear_mod_function_hooks_for_tests();
 }  // namespace gbavantro
 #endif
 

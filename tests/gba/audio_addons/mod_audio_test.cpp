@@ -1,5 +1,6 @@
-// The mod audio engine through its C interface. The engine is process-wide; every test case runs
-// in its own process, so each starts from an untouched engine.
+// The mod audio engine through its C interface. The engine is process-wide; every case starts
+// from an empty engine and leaves one behind (a stream's source lives on the case's stack), so
+// the cases pass one process each or all in one.
 #include "gba/audio_addons/mod_audio.h"
 
 #include <gtest/gtest.h>
@@ -55,13 +56,23 @@ std::uint64_t open_stream(Source& source) {
   return cap;
 }
 
-TEST(ModAudioMix, NothingRegisteredLeavesTheGameUntouched) {
+class ModAudioCase : public ::testing::Test {
+ protected:
+  void SetUp() override { priv::clear_for_tests(); }
+  void TearDown() override { priv::clear_for_tests(); }
+};
+class ModAudioMix : public ModAudioCase {};
+class ModAudioClips : public ModAudioCase {};
+class ModAudioVoices : public ModAudioCase {};
+class ModAudioStream : public ModAudioCase {};
+
+TEST_F(ModAudioMix, NothingRegisteredLeavesTheGameUntouched) {
   const std::vector<std::int16_t> game = {0, 1, -1, 32767, -32768, 1234};
   EXPECT_EQ(mixed(game), game);
   gba_mod_audio_mix(nullptr, 4);  // ignored, no crash
 }
 
-TEST(ModAudioClips, RegistrationRefusals) {
+TEST_F(ModAudioClips, RegistrationRefusals) {
   const std::int16_t samples[4] = {1, 2, 3, 4};
   struct Case {
     const std::int16_t* data;
@@ -77,7 +88,7 @@ TEST(ModAudioClips, RegistrationRefusals) {
   EXPECT_EQ(gba_mod_audio_register_pcm_s16_mono(samples, 4, kRate), 2u);
 }
 
-TEST(ModAudioClips, SixtyFifthRegistrationFailsAlsoAfterReset) {
+TEST_F(ModAudioClips, SixtyFifthRegistrationFailsAlsoAfterReset) {
   const std::int16_t sample = 7;
   for (std::uint32_t id = 1; id <= 64; ++id) {
     ASSERT_EQ(gba_mod_audio_register_pcm_s16_mono(&sample, 1, kRate), id);
@@ -89,7 +100,7 @@ TEST(ModAudioClips, SixtyFifthRegistrationFailsAlsoAfterReset) {
   EXPECT_EQ(gba_mod_audio_set_enabled(64, 1), 1) << "but the slot is still filled";
 }
 
-TEST(ModAudioClips, ANewClipPlaysOnlyOnceEnabled) {
+TEST_F(ModAudioClips, ANewClipPlaysOnlyOnceEnabled) {
   const std::int16_t sample = 500;
   const std::uint32_t id = gba_mod_audio_register_pcm_s16_mono(&sample, 1, kRate);
   EXPECT_EQ(gba_mod_audio_play(id, 100, 1), 0);
@@ -108,7 +119,7 @@ TEST(ModAudioClips, ANewClipPlaysOnlyOnceEnabled) {
   EXPECT_EQ(mixed_silence(1)[0], 0) << "re-enabling does not bring the voice back";
 }
 
-TEST(ModAudioVoices, StealingTakesTheVoicesInTurn) {
+TEST_F(ModAudioVoices, StealingTakesTheVoicesInTurn) {
   // Clip k plays a level of 1 << k, so the mix is a bit mask of the sounding clips.
   std::vector<std::uint32_t> ids;
   for (int k = 0; k < 11; ++k) ids.push_back(level_clip(static_cast<std::int16_t>(1 << k)));
@@ -129,7 +140,7 @@ TEST(ModAudioVoices, StealingTakesTheVoicesInTurn) {
   EXPECT_EQ(mixed_silence(1)[0], 0x1FF - 0x01) << "stop-all restarts the steal order at voice 0";
 }
 
-TEST(ModAudioVoices, VolumeIsClampedAndScalesPerSample) {
+TEST_F(ModAudioVoices, VolumeIsClampedAndScalesPerSample) {
   const std::uint32_t id = level_clip(1000);
   struct Case {
     int volume;
@@ -142,7 +153,7 @@ TEST(ModAudioVoices, VolumeIsClampedAndScalesPerSample) {
   }
 }
 
-TEST(ModAudioVoices, NonLoopingClipEndsMidBlockAndLoopingClipWraps) {
+TEST_F(ModAudioVoices, NonLoopingClipEndsMidBlockAndLoopingClipWraps) {
   const std::int16_t clip[3] = {10, 20, 30};
   const std::uint32_t once = gba_mod_audio_register_pcm_s16_mono(clip, 3, kRate);
   const std::uint32_t loop = gba_mod_audio_register_pcm_s16_mono(clip, 3, kRate);
@@ -155,7 +166,7 @@ TEST(ModAudioVoices, NonLoopingClipEndsMidBlockAndLoopingClipWraps) {
   EXPECT_EQ(mixed_silence(2), (std::vector<std::int16_t>{30, 10})) << "position carries over";
 }
 
-TEST(ModAudioMix, LoudMixSaturates) {
+TEST_F(ModAudioMix, LoudMixSaturates) {
   const std::uint32_t loud = level_clip(30000);
   const std::uint32_t quiet = level_clip(-30000);
   gba_mod_audio_play(loud, 200, 1);
@@ -166,7 +177,7 @@ TEST(ModAudioMix, LoudMixSaturates) {
   EXPECT_EQ(mixed({-32768})[0], -32768);
 }
 
-TEST(ModAudioStream, ShortPullIsHeardThenStopped) {
+TEST_F(ModAudioStream, ShortPullIsHeardThenStopped) {
   Source source;
   source.deliver_delta = -2;
   open_stream(source);
@@ -175,7 +186,7 @@ TEST(ModAudioStream, ShortPullIsHeardThenStopped) {
   EXPECT_EQ(source.asked.size(), 1u) << "a stopped stream is not pulled";
 }
 
-TEST(ModAudioStream, OverLongPullIsNotHeardAtAll) {
+TEST_F(ModAudioStream, OverLongPullIsNotHeardAtAll) {
   Source source;
   source.deliver_delta = 1;
   open_stream(source);
@@ -184,7 +195,7 @@ TEST(ModAudioStream, OverLongPullIsNotHeardAtAll) {
   EXPECT_EQ(source.asked.size(), 1u);
 }
 
-TEST(ModAudioStream, NativeGainZeroSilencesTheGameUntilAStateLoad) {
+TEST_F(ModAudioStream, NativeGainZeroSilencesTheGameUntilAStateLoad) {
   Source source;
   const std::uint64_t cap = open_stream(source);
   const std::uint32_t clip = level_clip(100);
@@ -200,7 +211,7 @@ TEST(ModAudioStream, NativeGainZeroSilencesTheGameUntilAStateLoad) {
   EXPECT_EQ(mixed({1001, -3}), (std::vector<std::int16_t>{1001, -3}));
 }
 
-TEST(ModAudioStream, CapabilityLifeCycle) {
+TEST_F(ModAudioStream, CapabilityLifeCycle) {
   Source source;
   EXPECT_EQ(gba_mod_audio_stream_register_s16_mono(&Source::pull, &source), 0u)
       << "outside an activation";
@@ -238,7 +249,7 @@ TEST(ModAudioStream, CapabilityLifeCycle) {
   EXPECT_EQ(gba_mod_audio_stream_stop(fresh), 1);
 }
 
-TEST(ModAudioMix, LongMixCrossesTheBlockSplit) {
+TEST_F(ModAudioMix, LongMixCrossesTheBlockSplit) {
   // A 1,500-sample one-shot clip, a looping 7-sample clip at 50 % and a ramp stream over 3,000
   // game samples: each contribution must continue seamlessly across the 1,024-sample blocks.
   std::vector<std::int16_t> ramp(1500);

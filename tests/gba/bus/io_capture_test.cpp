@@ -1,4 +1,6 @@
-// Runs with GBAVANTRO_MMIO_CAP=1 and GBAVANTRO_VERBOSE_IO_WARNINGS=1 (see CMakeLists.txt).
+// Runs with GBAVANTRO_MMIO_CAP=1 and GBAVANTRO_VERBOSE_IO_WARNINGS=1 (see CMakeLists.txt). The
+// ring and the warnings are process-wide: the ring cases measure from the total they find, and
+// every case starts with no warning given.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,7 +16,16 @@ namespace {
 std::uint64_t g_test_cycles = 0;
 std::uint32_t test_pc() { return 0x08000123; }
 
-TEST(GbaIoCapture, RecordsWritesWithClockAndProgramCounter) {
+class GbaIoCapture : public ::testing::Test {
+ protected:
+  void SetUp() override { forget_unhandled_io_warnings_for_tests(); }
+  void TearDown() override {
+    set_guest_clock_source(nullptr, nullptr);
+    forget_unhandled_io_warnings_for_tests();
+  }
+};
+
+TEST_F(GbaIoCapture, RecordsWritesWithClockAndProgramCounter) {
   set_guest_clock_source(&g_test_cycles, &test_pc);
   GbaIo regs;
   ASSERT_TRUE(gba_mmio_cap_enabled());
@@ -43,7 +54,7 @@ TEST(GbaIoCapture, RecordsWritesWithClockAndProgramCounter) {
   set_guest_clock_source(nullptr, nullptr);
 }
 
-TEST(GbaIoCapture, RingKeepsTheNewestEntries) {
+TEST_F(GbaIoCapture, RingKeepsTheNewestEntries) {
   GbaIo regs;
   const std::uint64_t base = gba_mmio_cap_total();
   for (std::uint64_t i = 0; i < kMmioCapCapacity + 1; ++i) regs.write16(io::IE, static_cast<std::uint16_t>(i));
@@ -56,7 +67,7 @@ TEST(GbaIoCapture, RingKeepsTheNewestEntries) {
   EXPECT_EQ(entry.value, 1u);
 }
 
-TEST(GbaIoCapture, UnhandledWarningsAreDeduplicated) {
+TEST_F(GbaIoCapture, UnhandledWarningsAreDeduplicated) {
   GbaIo regs;
   ::testing::internal::CaptureStderr();
   regs.read16(0x3FF);
@@ -69,7 +80,7 @@ TEST(GbaIoCapture, UnhandledWarningsAreDeduplicated) {
   EXPECT_EQ(text.find("unhandled R2"), text.rfind("unhandled R2")) << "reported once";
 }
 
-TEST(GbaIoCapture, WarningsStopAfterSixtyFourDistinctAccesses) {
+TEST_F(GbaIoCapture, WarningsStopAfterSixtyFourDistinctAccesses) {
   GbaIo regs;
   ::testing::internal::CaptureStderr();
   for (std::uint32_t i = 0; i < 70; ++i) regs.read8(0x400 + i);

@@ -13,6 +13,7 @@
 #include "runtime/core/runtime_arm.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 #include "support/temp_dir.h"
+#include "ws_clean_slate.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ class Provenance : public ::testing::Test {
   void SetUp() override {
     bus = std::make_unique<gba::GbaBus>();
     gbavantro::set_active_bus(bus.get());
-    g_runtime_fn_entry_hook = nullptr;
   }
   void TearDown() override { gbavantro::set_active_bus(nullptr); }
   static void arm(bool with_camera_and_state) {
@@ -56,6 +56,7 @@ class Provenance : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
+  gbavantro::testing::WsCleanSlate slate;  // first: set up before the case, put back after
   std::unique_ptr<gba::GbaBus> bus;
   gbavantro::testing::TempDir dir;
   std::string last_stderr;

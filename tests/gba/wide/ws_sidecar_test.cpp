@@ -18,6 +18,7 @@
 #include "runtime/core/runtime_arm.h"
 #include "runtime/machine/runtime_bus_bridge.h"
 #include "support/temp_dir.h"
+#include "ws_clean_slate.h"
 
 namespace {
 
@@ -79,13 +80,12 @@ class Sidecar : public ::testing::Test {
     bus = std::make_unique<gba::GbaBus>();
     g_bus = bus.get();
     gbavantro::set_active_bus(bus.get());
-    gba::ws_clear_view_hooks();
-    g_runtime_fn_entry_hook = nullptr;
+    g_routine_calls = 0;
     for (std::uint32_t k = 0; k < 3; ++k) put32(kTilemapPtrs + 4 * k, kBuffers[k]);
   }
   void TearDown() override {
     gbavantro::set_active_bus(nullptr);
-    g_runtime_ram_dispatch_hook = nullptr;
+    g_bus = nullptr;
   }
   static void arm(bool active) {
     setenv("GBAVANTRO_WS_SIDECAR", "1", 1);
@@ -104,6 +104,7 @@ class Sidecar : public ::testing::Test {
     g_cpu.R[3] = static_cast<std::uint32_t>(my);
     g_runtime_fn_entry_hook(kRoutine);
   }
+  gbavantro::testing::WsCleanSlate slate;  // first: set up before the case, put back after
   std::unique_ptr<gba::GbaBus> bus;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <time.h>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "host/frame_pacer.h"
 #include "host/window/host_window.h"
 #include "host/support/x_session.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/outside_tool.h"
 
@@ -38,17 +40,24 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace gbavantro {
 namespace {
 
+// Each case has an X server of its own. SDL keeps its video connection for the rest of the
+// process once a window opens, so a case ends SDL before its server goes (the process had no SDL
+// before it) and puts the switches back.
 class WindowInProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
-    setenv("DISPLAY", x.display().c_str(), 1);
-    setenv("GBAVANTRO_PRESENT_CADENCE", "1", 1);
-    setenv("GBAVANTRO_PRESENT_CADENCE_DUMP", dir.file("cadence.csv").c_str(), 1);
+    display.emplace("DISPLAY", x.display().c_str());
+    cadence.emplace("GBAVANTRO_PRESENT_CADENCE", "1");
+    cadence_dump.emplace("GBAVANTRO_PRESENT_CADENCE_DUMP", dir.file("cadence.csv").c_str());
   }
+  void TearDown() override { SDL_Quit(); }
   testing::XServer x;
   testing::TempDir dir;
+  std::optional<testing::ScopedEnv> display;
+  std::optional<testing::ScopedEnv> cadence;
+  std::optional<testing::ScopedEnv> cadence_dump;
 };
 
 TEST_F(WindowInProcess, SteadyStateAllocatesNothing) {

@@ -8,6 +8,7 @@
 
 #include "overlay/bridge/support/bridge_family.h"
 #include "overlay/bridge/support/bridge_machine.h"
+#include "support/fresh_process.h"
 #include "support/scoped_env.h"
 #include "overlay/self_heal/self_heal_records.h"
 #include "runtime/core/runtime_arm.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using namespace bridge_test;
+using gbavantro::testing::in_fresh_process;
 using gbavantro::testing::ScopedEnv;
 namespace fam = bridge_family;
 using gbavantro::self_heal_snapshot;
@@ -32,7 +34,13 @@ std::size_t count_of(const std::string& text, const std::string& what) {
 
 class DispatchMissTest : public ::testing::Test {
  protected:
-  DispatchMissTest() { g_cpu.R[14] = fam::kArmStop; }
+  // An empty event ring before and after: the strict stop prints the ring, and the trace cases
+  // fill it.
+  DispatchMissTest() {
+    g_cpu.R[14] = fam::kArmStop;
+    runtime_trace_reset();
+  }
+  ~DispatchMissTest() override { runtime_trace_reset(); }
 
   // A routine that returns at once, in ARM state.
   void returning_routine(std::uint32_t address) { machine.put_arm(address, {arm::kBxLr}); }
@@ -57,20 +65,24 @@ TEST_F(DispatchMissTest, OddTargetIsRecordedAtTheEvenAddressInTheCpsrState) {
   EXPECT_EQ(g_cpu.R[15], fam::kArmStop) << "bridged back to translated code";
 }
 
+// The general notice comes once per process, at its first miss: this case and the next run in a
+// process of their own, where no earlier case has missed.
 TEST_F(DispatchMissTest, RepeatedMissOnlyCounts) {
-  returning_routine(kRomBase);
-  ::testing::internal::CaptureStderr();
-  miss_arm(kRomBase);
-  const std::string first = ::testing::internal::GetCapturedStderr();
-  ::testing::internal::CaptureStderr();
-  miss_arm(kRomBase);
-  miss_arm(kRomBase);
-  const std::string later = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(count_of(first, kGeneralNotice), 1u);
-  EXPECT_EQ(later, "");
-  const auto snap = self_heal_snapshot();
-  ASSERT_EQ(snap.misses.size(), 1u);
-  EXPECT_EQ(snap.misses[0].bridged, 3u);
+  in_fresh_process([&] {
+    returning_routine(kRomBase);
+    ::testing::internal::CaptureStderr();
+    miss_arm(kRomBase);
+    const std::string first = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::CaptureStderr();
+    miss_arm(kRomBase);
+    miss_arm(kRomBase);
+    const std::string later = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(first, kGeneralNotice), 1u);
+    EXPECT_EQ(later, "");
+    const auto snap = self_heal_snapshot();
+    ASSERT_EQ(snap.misses.size(), 1u);
+    EXPECT_EQ(snap.misses[0].bridged, 3u);
+  });
 }
 
 TEST_F(DispatchMissTest, OneRecordPerAddressWhateverTheState) {
@@ -89,44 +101,46 @@ TEST_F(DispatchMissTest, OneRecordPerAddressWhateverTheState) {
 }
 
 TEST_F(DispatchMissTest, NoticesOncePerProcessOrOncePerAddressWhenVerbose) {
-  constexpr std::uint32_t kBiosRoutine = 0x100;
-  const GbaSymbolEntry symbols[] = {{kRomBase, 0x100, "gf_main"}};
-  gba_symbol_register_cart(symbols, 1);
-  returning_routine(kRomBase + 0x10);
-  returning_routine(kRomBase + 0x20);
-  returning_routine(kRomBase + 0x40);
-  returning_routine(kBiosRoutine);
+  in_fresh_process([&] {
+    constexpr std::uint32_t kBiosRoutine = 0x100;
+    const GbaSymbolEntry symbols[] = {{kRomBase, 0x100, "gf_main"}};
+    gba_symbol_register_cart(symbols, 1);
+    returning_routine(kRomBase + 0x10);
+    returning_routine(kRomBase + 0x20);
+    returning_routine(kRomBase + 0x40);
+    returning_routine(kBiosRoutine);
 
-  ::testing::internal::CaptureStderr();
-  miss_arm(kRomBase + 0x10);
-  miss_arm(kRomBase + 0x20);
-  const std::string quiet = ::testing::internal::GetCapturedStderr();
-  // No overlays on this machine: the notice does not claim that anything heals.
-  EXPECT_EQ(quiet,
-            "self_heal: missing static coverage detected; the interpreter runs the missed code (run-time compiling "
-            "is off). Set GBAVANTRO_SELFHEAL_VERBOSE=1 for per-PC diagnostics.\n");
+    ::testing::internal::CaptureStderr();
+    miss_arm(kRomBase + 0x10);
+    miss_arm(kRomBase + 0x20);
+    const std::string quiet = ::testing::internal::GetCapturedStderr();
+    // No overlays on this machine: the notice does not claim that anything heals.
+    EXPECT_EQ(quiet,
+              "self_heal: missing static coverage detected; the interpreter runs the missed code (run-time compiling "
+              "is off). Set GBAVANTRO_SELFHEAL_VERBOSE=1 for per-PC diagnostics.\n");
 
-  const ScopedEnv verbose("GBAVANTRO_SELFHEAL_VERBOSE", "1");
-  ::testing::internal::CaptureStderr();
-  miss_arm(kRomBase + 0x10);  // not the first miss here: nothing
-  miss_arm(kRomBase + 0x40);
-  miss_arm(kBiosRoutine);
-  miss_arm(kBiosRoutine);
-  const std::string loud = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(loud,
-            "runtime_arm: SELF-HEAL dispatch miss for pc=0x08000040 <near gf_main+0x40> (arm) - no generated "
-            "function; bridging through the interpreter and recording for a TOML proposal (Stage-1 self-healing; "
-            "NOT fully static). Build again with the exit proposal (GBAVANTRO_MISS_FRAG) as -DGBAVANTRO_GEN_CONFIG.\n"
-            "runtime_arm: SELF-HEAL bridge entered at top level (empty call-return stack) for pc=0x08000040; "
-            "LR=0x08000100 (fallback stop) - will heal to the next static entry. [logged once/PC; see exit "
-            "miss-report for counts]\n"
-            "runtime_arm: SELF-HEAL dispatch miss for pc=0x00000100 (arm) - no generated function; bridging "
-            "through the interpreter and recording for a TOML proposal (Stage-1 self-healing; NOT fully static). "
-            "Build again with the exit proposal (GBAVANTRO_MISS_FRAG) as -DGBAVANTRO_GEN_CONFIG.\n"
-            "runtime_arm: SELF-HEAL bridge entered at top level (empty call-return stack) for pc=0x00000100; "
-            "LR=0x08000100 (fallback stop) - will heal to the next static entry. [logged once/PC; see exit "
-            "miss-report for counts]\n");
-  gba_symbol_register_cart(nullptr, 0);
+    const ScopedEnv verbose("GBAVANTRO_SELFHEAL_VERBOSE", "1");
+    ::testing::internal::CaptureStderr();
+    miss_arm(kRomBase + 0x10);  // not the first miss here: nothing
+    miss_arm(kRomBase + 0x40);
+    miss_arm(kBiosRoutine);
+    miss_arm(kBiosRoutine);
+    const std::string loud = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(loud,
+              "runtime_arm: SELF-HEAL dispatch miss for pc=0x08000040 <near gf_main+0x40> (arm) - no generated "
+              "function; bridging through the interpreter and recording for a TOML proposal (Stage-1 self-healing; "
+              "NOT fully static). Build again with the exit proposal (GBAVANTRO_MISS_FRAG) as -DGBAVANTRO_GEN_CONFIG.\n"
+              "runtime_arm: SELF-HEAL bridge entered at top level (empty call-return stack) for pc=0x08000040; "
+              "LR=0x08000100 (fallback stop) - will heal to the next static entry. [logged once/PC; see exit "
+              "miss-report for counts]\n"
+              "runtime_arm: SELF-HEAL dispatch miss for pc=0x00000100 (arm) - no generated function; bridging "
+              "through the interpreter and recording for a TOML proposal (Stage-1 self-healing; NOT fully static). "
+              "Build again with the exit proposal (GBAVANTRO_MISS_FRAG) as -DGBAVANTRO_GEN_CONFIG.\n"
+              "runtime_arm: SELF-HEAL bridge entered at top level (empty call-return stack) for pc=0x00000100; "
+              "LR=0x08000100 (fallback stop) - will heal to the next static entry. [logged once/PC; see exit "
+              "miss-report for counts]\n");
+    gba_symbol_register_cart(nullptr, 0);
+  });
 }
 
 struct StrictCase {

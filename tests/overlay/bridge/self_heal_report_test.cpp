@@ -68,8 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ReportTest : public ::testing::Test {
  protected:
-  ReportTest() { gbavantro::self_heal_reset(); }
-  ~ReportTest() override { gba_symbol_register_cart(nullptr, 0); }
+  // The records, the program identity and the interpreted-run reason are process-wide: each case
+  // starts with none and leaves none.
+  ReportTest() { clear(); }
+  ~ReportTest() override {
+    clear();
+    gba_symbol_register_cart(nullptr, 0);
+  }
+  static void clear() {
+    gbavantro::self_heal_reset();
+    gbavantro::self_heal_set_program_identity(nullptr, nullptr, nullptr);
+    gbavantro::self_heal_set_interpreted_run(gbavantro::InterpretedRun::no);
+  }
 
   static void miss(std::uint32_t pc, bool thumb, int times = 1) {
     for (int i = 0; i < times; ++i) gbavantro::self_heal_record_miss(pc, thumb);

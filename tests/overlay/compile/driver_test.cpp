@@ -15,6 +15,7 @@
 #include "overlay/compile/overlay_emit.h"
 #include "overlay/compile/overlay_process.h"
 #include "runtime/core/overlay_runtime_arm.h"
+#include "support/fresh_process.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/outside_tool.h"
@@ -208,9 +209,13 @@ TEST(OverlayToolchain, BackendChoiceAndCommandLines) {
   EXPECT_EQ(overlay_include_args().front(), "-I" GBAVANTRO_SOURCE_DIR "/src/runtime/core");
 }
 
+// The search runs once per process, at the first question: in a process of its own, so an
+// earlier case's answer is not the one read back.
 TEST(OverlayToolchain, PathOfOverlongEntriesFindsNoCompiler) {
-  ScopedEnv path("PATH", (std::string(480, 'a') + ":" + std::string(500, 'b')).c_str());
-  EXPECT_FALSE(gcc_toolchain_available());
+  in_fresh_process([] {
+    ScopedEnv path("PATH", (std::string(480, 'a') + ":" + std::string(500, 'b')).c_str());
+    EXPECT_FALSE(gcc_toolchain_available());
+  });
 }
 
 }  // namespace

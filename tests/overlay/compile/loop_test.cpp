@@ -49,7 +49,15 @@ void* run_guest(void*) {
   return nullptr;
 }
 
-class OverlayLoop : public ::testing::TestWithParam<HealBackend> {};
+// Each backend's case counts its own rounds and measures its own stack.
+class OverlayLoop : public ::testing::TestWithParam<HealBackend> {
+ protected:
+  void SetUp() override {
+    g_pong_entries = 0;
+    g_first_sp = 0;
+    g_lowest_sp = UINTPTR_MAX;
+  }
+};
 
 TEST_P(OverlayLoop, CrossingFunctionAsOverlayGrowsTheHostStackPerRound) {
   gbavantro::testing::TempDir dir;

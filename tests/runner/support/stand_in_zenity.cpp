@@ -12,18 +12,24 @@ namespace {
 // The script the shell tests copy as well.
 constexpr const char* kScript = GBAVANTRO_SOURCE_DIR "/tests/support/stand_in_zenity.sh";
 
+std::string path_with(const std::filesystem::path& bin) {
+  const char* old_path = std::getenv("PATH");
+  return bin.string() + ":" + (old_path ? old_path : "/usr/bin:/bin");
+}
+
 }  // namespace
 
-StandInZenity::StandInZenity(const std::filesystem::path& folder) : bin_(folder / "bin") {
+StandInZenity::StandInZenity(const std::filesystem::path& folder)
+    : bin_(folder / "bin"),
+      path_("PATH", path_with(bin_).c_str()),
+      display_("DISPLAY", ":97") {  // the picker only runs with a desktop to show it on
   std::filesystem::create_directories(bin_);
   const auto script = bin_ / "zenity";
   std::filesystem::copy_file(kScript, script, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  const char* old_path = std::getenv("PATH");
-  const std::string path = bin_.string() + ":" + (old_path ? old_path : "/usr/bin:/bin");
-  ::setenv("PATH", path.c_str(), 1);
-  ::setenv("DISPLAY", ":97", 1);  // the picker only runs with a desktop to show it on
 }
+
+StandInZenity::~StandInZenity() = default;
 
 void StandInZenity::answer(const std::vector<std::string>& answers) const {
   std::ofstream out(bin_ / "zenity.answers", std::ios::trunc);

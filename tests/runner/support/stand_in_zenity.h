@@ -1,6 +1,7 @@
 // A stand-in for the desktop's zenity, placed first on PATH: it logs its arguments and answers
 // each call with the next line of a list (a path, "HANG" to never answer, or cancel when the
-// list is used up), so the dialog loop runs for real without a desktop.
+// list is used up), so the dialog loop runs for real without a desktop. PATH and DISPLAY get
+// back the values they had when it goes, whatever the test set them to meanwhile.
 #pragma once
 
 #include <filesystem>
@@ -9,12 +10,16 @@
 
 #include "runner/config/asset_dialogs.h"
 #include "runner/config/zenity_picker.h"
+#include "support/scoped_env.h"
 
 namespace gbavantro::testing {
 
 class StandInZenity {
  public:
   explicit StandInZenity(const std::filesystem::path& folder);
+  ~StandInZenity();
+  StandInZenity(const StandInZenity&) = delete;
+  StandInZenity& operator=(const StandInZenity&) = delete;
 
   void answer(const std::vector<std::string>& answers) const;
   int calls() const;
@@ -22,6 +27,8 @@ class StandInZenity {
 
  private:
   std::filesystem::path bin_;
+  ScopedEnv path_;
+  ScopedEnv display_;
 };
 
 // Picks through the real zenity adapter (so through the stand-in) and records message boxes.

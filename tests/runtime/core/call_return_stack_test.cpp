@@ -16,6 +16,7 @@ class CallReturnStack : public ::testing::Test {
   void SetUp() override {
     runtime_call_stack_restore(nullptr, 0);
     g_call_return_floor = 0;
+    runtime_trace_reset();  // the traced case reads back the whole ring
     g_runtime_trace_enabled = 0;
   }
   static std::vector<uint32_t> entries() {

@@ -29,8 +29,16 @@ class Dispatch : public ::testing::Test {
     g_entries.clear();
     g_runtime_fn_entry_hook = record_entry;
     runtime_call_stack_restore(nullptr, 0);
+    runtime_trace_reset();  // an empty ring: the traced cases read back their own events only
+    g_runtime_trace_enabled = 0;
   }
-  void TearDown() override { g_runtime_fn_entry_hook = nullptr; }
+  // The hooks a case installs stay behind if one of its assertions returns early.
+  void TearDown() override {
+    g_runtime_fn_entry_hook = nullptr;
+    g_runtime_ram_dispatch_hook = nullptr;
+    g_runtime_force_interp_hook = nullptr;
+    g_runtime_trace_enabled = 0;
+  }
 };
 
 TEST_F(Dispatch, FunctionStartRunsTheEntryHookAndCallsReturnThroughTheStack) {

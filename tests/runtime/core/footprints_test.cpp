@@ -33,6 +33,10 @@ class Footprints : public ::testing::Test {
     g_runtime_insn_trace = 1;
     runtime_fp_reset();
   }
+  void TearDown() override {
+    g_runtime_insn_trace = 0;
+    runtime_fp_reset();
+  }
   TempDir dir;
 };
 

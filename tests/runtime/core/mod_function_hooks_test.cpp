@@ -28,7 +28,18 @@ int handle(uint32_t address, int thumb, void* cpu) {
   return 1;
 }
 
-TEST(ModFunctionHooks, RegistrationRules) {
+// Every case starts from an empty registry, whatever the cases before it registered.
+class ModFunctionHooks : public ::testing::Test {
+ protected:
+  void SetUp() override { reset(); }
+  void TearDown() override { reset(); }
+  static void reset() {
+    gbavantro::clear_mod_function_hooks_for_tests();
+    g_calls.clear();
+  }
+};
+
+TEST_F(ModFunctionHooks, RegistrationRules) {
   struct Case { const char* name; uint32_t address; uint32_t thumb; GbaModFunctionEntryCallback cb; int result; };
   const Case cases[] = {
       {nullptr, 0x08000100u, 1, handle, 0},
@@ -54,7 +65,7 @@ TEST(ModFunctionHooks, RegistrationRules) {
   EXPECT_EQ(gba_mod_register_function_entry_plugin("x", 0x08000102u, 1, handle), 1) << "duplicates still accepted";
 }
 
-TEST(ModFunctionHooks, EntryOffersTheStateAndUndoesDeclines) {
+TEST_F(ModFunctionHooks, EntryOffersTheStateAndUndoesDeclines) {
   std::memset(&g_cpu, 0, sizeof g_cpu);
   g_cpu.R[0] = 7;
   EXPECT_EQ(gba_mod_function_entry(0x08000100u, 1, &g_cpu), 0) << "nothing registered";
@@ -78,7 +89,7 @@ TEST(ModFunctionHooks, EntryOffersTheStateAndUndoesDeclines) {
   EXPECT_EQ(gba_mod_function_hook_hits(), 1u);
 }
 
-TEST(ModFunctionHooks, EnablingCountsEachRecordOnce) {
+TEST_F(ModFunctionHooks, EnablingCountsEachRecordOnce) {
   ASSERT_EQ(gba_mod_register_function_entry_plugin("a", 0x08000200u, 1, handle), 1);
   ASSERT_EQ(gba_mod_register_function_entry_plugin("b", 0x08000300u, 1, handle), 1);
   EXPECT_EQ(gba_mod_set_function_hook_enabled("a", 1), 1);

@@ -2,26 +2,41 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 #include "runtime/core/runtime_arm.h"
 #include "runtime/core/symbol_lookup.h"
+#include "support/scoped_env.h"
 
 namespace {
+
+using gbavantro::testing::ScopedEnv;
 
 const char* const kRecordingSwitches[] = {
     "GBAVANTRO_RUNTIME_TRACE",           "GBAVANTRO_TRACE_ON_DISPATCH_MISS",
     "GBAVANTRO_ABORT_ON_BIOS_WRITE",     "GBAVANTRO_ABORT_ON_MEM_WRITE_ADDR",
     "GBAVANTRO_ABORT_ON_MEM_READ_HIGH",  "GBAVANTRO_ABORT_AFTER_BRANCHES",
-    "GBAVANTRO_ABORT_ON_BRANCH_PC"};
+    "GBAVANTRO_ABORT_ON_BRANCH_PC",      "GBAVANTRO_INSN_TRACE"};
 
+// Each case starts with recording on and no other switch set, and leaves the switches, the ring
+// and the symbol tables as it found them.
 class TraceRing : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : kRecordingSwitches) unsetenv(name);
+    for (const char* name : kRecordingSwitches) switches_.emplace_back(name, nullptr);
     setenv("GBAVANTRO_RUNTIME_TRACE", "1", 1);
     runtime_trace_reset();
   }
+  void TearDown() override {
+    switches_.clear();
+    runtime_trace_reset();
+    gba_symbol_register_cart(nullptr, 0);
+    gba_data_symbol_register_cart(nullptr, 0);
+  }
+
+ private:
+  std::deque<ScopedEnv> switches_;
 };
 
 TEST_F(TraceRing, SwitchesDecideRecordingAtReset) {
@@ -122,7 +137,9 @@ TEST_F(TraceRing, ResetEmptiesTheRingAndTheClock) {
 
 namespace {
 
+// In a fresh process: the dump must show an empty ring, whatever earlier cases recorded.
 TEST(CodegenGap, UnimplementedOpStopsWithTheRecentTrace) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(runtime_unimplemented_op("reg-shift RRX", 0x08001234u),
                "runtime_arm: unimplemented op reg-shift RRX at pc=0x08001234 \\(a CODEGEN gap, not a dispatch miss "
                "\xE2\x80\x94 NOT self-healed\\)\\. Add the lowering in src/armv4t/arm_codegen\\.\n"

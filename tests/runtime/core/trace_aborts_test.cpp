@@ -1,5 +1,7 @@
 // Abort switches: each case arms its switches inside the dying child (settings are read once,
-// at first need), sends events that must pass, then the one that must stop the run.
+// at first need), sends events that must pass, then the one that must stop the run. The child
+// is a fresh process (the "threadsafe" style runs the executable again), so a switch read by
+// an earlier case of the same executable is never the one it sees.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,8 +12,11 @@
 
 #include "runtime/core/runtime_arm.h"
 #include "runtime/core/symbol_lookup.h"
+#include "support/fresh_process.h"
 
 namespace {
+
+using gbavantro::testing::in_fresh_process;
 
 struct AbortCase {
   const char* name;
@@ -30,7 +35,10 @@ void mem_write(uint32_t addr, uint32_t value) {
 }
 void branch(uint32_t pc) { runtime_trace_event(RUNTIME_TRACE_BRANCH, pc, 0x08000000u, 0, 0); }
 
-class TraceAbort : public ::testing::TestWithParam<AbortCase> {};
+class TraceAbort : public ::testing::TestWithParam<AbortCase> {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
 
 TEST_P(TraceAbort, StopsAtTheArmedEventOnly) {
   const AbortCase& c = GetParam();
@@ -114,7 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "runtime_trace: last 2 event"}),
     [](const ::testing::TestParamInfo<AbortCase>& case_info) { return std::string(case_info.param.name); });
 
-TEST(TraceAbortSwitches, NonNumericCountdownAbortsAtTheFirstBranch) {
+class TraceAbortSwitches : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(TraceAbortSwitches, NonNumericCountdownAbortsAtTheFirstBranch) {
   EXPECT_DEATH(
       {
         setenv("GBAVANTRO_ABORT_AFTER_BRANCHES", "soon", 1);
@@ -125,21 +138,24 @@ TEST(TraceAbortSwitches, NonNumericCountdownAbortsAtTheFirstBranch) {
 }
 
 // The on/off switches abort only when set to an on value: empty or "0" leaves the run alone.
-TEST(TraceAbortSwitches, OffValuesOfTheOnOffSwitchesNeverAbort) {
-  setenv("GBAVANTRO_ABORT_ON_BIOS_WRITE", "0", 1);
-  setenv("GBAVANTRO_ABORT_ON_MEM_READ_HIGH", "", 1);
-  runtime_trace_reset();
-  mem_write(0x3FFFu, 0xAB);
-  runtime_trace_event(RUNTIME_TRACE_MEM_READ, 0x08000000u, 0x0E000000u, 0xFF, 1);
-  SUCCEED();
+TEST_F(TraceAbortSwitches, OffValuesOfTheOnOffSwitchesNeverAbort) {
+  in_fresh_process([] {
+    setenv("GBAVANTRO_ABORT_ON_BIOS_WRITE", "0", 1);
+    setenv("GBAVANTRO_ABORT_ON_MEM_READ_HIGH", "", 1);
+    runtime_trace_reset();
+    mem_write(0x3FFFu, 0xAB);
+    runtime_trace_event(RUNTIME_TRACE_MEM_READ, 0x08000000u, 0x0E000000u, 0xFF, 1);
+  });
 }
 
-TEST(TraceAbortSwitches, NegativeCountdownNeverAborts) {
-  setenv("GBAVANTRO_ABORT_AFTER_BRANCHES", "-1", 1);
-  runtime_trace_reset();
-  for (uint32_t pc = 0; pc < 10; ++pc) branch(pc);
-  RuntimeTraceEntry e[16];
-  EXPECT_EQ(runtime_trace_copy_recent(e, 16), 10u);
+TEST_F(TraceAbortSwitches, NegativeCountdownNeverAborts) {
+  in_fresh_process([] {
+    setenv("GBAVANTRO_ABORT_AFTER_BRANCHES", "-1", 1);
+    runtime_trace_reset();
+    for (uint32_t pc = 0; pc < 10; ++pc) branch(pc);
+    RuntimeTraceEntry e[16];
+    EXPECT_EQ(runtime_trace_copy_recent(e, 16), 10u);
+  });
 }
 
 }  // namespace

@@ -30,7 +30,10 @@ TEST(PhaseProfileOn, OneFrameIsOneBatchPerVisibleLine) {
   disconnect_clock();
 }
 
+// In a fresh process (the "threadsafe" style runs the executable again), so the totals are
+// those of the two batches alone, whatever the cases before it timed.
 TEST(PhaseProfileOn, TheTotalsAreReportedAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         const auto start = phase_prof_clock();

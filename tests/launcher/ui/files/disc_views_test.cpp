@@ -8,6 +8,7 @@
 #include "launcher/core/launcher_profiles.h"
 #include "launcher/ui/files/launcher_files_views.h"
 #include "launcher/ui/launcher_panels.h"
+#include "picker_slate.h"
 #include "runner/support/stand_in_zenity.h"
 #include "support/temp_dir.h"
 #include "ui_fixture.h"
@@ -56,6 +57,7 @@ class DiscViewsTest : public UiTest {
     m_.disc_info_c = 2;  // .sbi present
   }
 
+  PickerSlate pickers_;
   LauncherModel m_{};
 };
 

@@ -12,6 +12,7 @@
 #include "launcher/ui/files/launcher_files_views.h"
 #include "launcher/ui/launcher_textures.h"
 #include "launcher/ui/picks/launcher_builtin_picker.h"
+#include "picker_slate.h"
 #include "runner/support/stand_in_zenity.h"
 #include "support/temp_dir.h"
 #include "ui_fixture.h"
@@ -76,6 +77,7 @@ class GamePanelTest : public UiTest {
     click((r->x0 + r->x1) / 2, (r->y0 + r->y1) / 2, draw);
   }
 
+  PickerSlate pickers_;
   TempDir dir_;
   StandInZenity zenity_{dir_.path()};  // a desktop picker that can run
   fs::path old_cwd_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/ui/picks/launcher_builtin_picker.h"
+#include "picker_slate.h"
 #include "runner/support/stand_in_zenity.h"
 #include "support/temp_dir.h"
 
@@ -48,6 +49,7 @@ class PicksTest : public ::testing::Test {
     fs::create_directories((dir_.path() / name).parent_path());
     return dir_.write(name, std::string("x"));
   }
+  launcher_ui_test::PickerSlate pickers_;
   TempDir dir_;
   fs::path old_cwd_;
 };

@@ -8,7 +8,9 @@
 #include "fake_netplay.h"
 #include "launcher/core/launcher_model.h"
 #include "launcher/core/launcher_profiles.h"
+#include "launcher/emoji/vantro_emoji.h"
 #include "launcher/online/vantro_moderation.h"
+#include "launcher/ui/launcher_emoji_sprites.h"
 #include "support/temp_dir.h"
 #include "ui_fixture.h"
 
@@ -18,6 +20,7 @@ class NetplayTest : public launcher_ui_test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
+    clear_emoji();
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(work_.path());
     vantro_moderation_load(work_.path().c_str());
@@ -32,7 +35,17 @@ class NetplayTest : public launcher_ui_test::UiTest {
   }
   void TearDown() override {
     std::filesystem::current_path(old_cwd_);
+    clear_emoji();
     UiTest::TearDown();
+  }
+  // The sprite store and the flag sheet live for the process: each case starts with neither.
+  static void clear_emoji() {
+    g_emoji_sprites.clear();
+    g_emoji_lookup.clear();
+    g_emoji_px = 0;
+    g_emoji_sprite_bytes = 0;
+    g_emoji_atlas_dirty = false;
+    vantro_emoji::unload_flags_for_tests();
   }
   LauncherModel* m() { return model_.get(); }
   std::filesystem::path cwd() const { return work_.path(); }

@@ -5,18 +5,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "launcher/ui/launcher_views.h"
 #include "launcher/ui/setup/setup_views.h"
+#include "support/temp_dir.h"
 #include "ui_fixture.h"
 
 namespace launcher_ui_test {
 
 class SetupViewsTest : public UiTest {
  protected:
+  // A finished wizard remembers the chosen files in the working folder: a folder of the case's
+  // own, not the one every test executable shares.
   void SetUp() override {
     UiTest::SetUp();
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(work_.path());
     m_.title = "Test Game";
     m_.media_noun = "ROM";
     m_.jobs_enabled = true;
@@ -24,6 +30,10 @@ class SetupViewsTest : public UiTest {
     m_.setup_step = 1;
     m_.disc_selected = -1;
     std::strcpy(m_.rom_size_label, "--");
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_cwd_);
+    UiTest::TearDown();
   }
   void draw() {
     ImGui::Begin("##launcher");
@@ -61,6 +71,10 @@ class SetupViewsTest : public UiTest {
   }
 
   LauncherModel m_{};
+
+ private:
+  gbavantro::testing::TempDir work_;
+  std::filesystem::path old_cwd_;
 };
 
 }  // namespace launcher_ui_test
