@@ -43,6 +43,11 @@ class AssetResolver : public ::testing::Test {
     args.bios_sha1 = sha1_of(good_bios);
     program = dir.file("VelocariaVantro");  // the remembered-path files live beside it
   }
+  // Cases that run from the test's folder leave it before it is removed, so the next case
+  // starts where the process started.
+  ~AssetResolver() override { fs::current_path(start_folder); }
+
+  const fs::path start_folder = fs::current_path();
 
   AssetResult resolve_bios(const std::string& requested) {
     const AssetSpec spec = bios_asset_spec(args);

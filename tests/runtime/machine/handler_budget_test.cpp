@@ -43,6 +43,7 @@ void halt_then_return() {
 }
 
 TEST_F(HandlerBudgetTest, HaltInsideTheHandlerSleepsUntilTheInterruptWakesIt) {
+  g_dispatches = 0;  // counted afresh by each case, whatever ran before in this process
   bus_->io.store16(gba::io::DISPSTAT, kDispstatVblankIrq);
   bus_->io.store16(gba::io::IE, kIrqVblank);
   bus_->io.store16(gba::io::IME, 1);
@@ -83,6 +84,7 @@ void PrintTo(const EndRow& row, std::ostream* out) { *out << row.name; }
 class HandlerLeftAtFrameBoundary : public MachineTest, public ::testing::WithParamInterface<EndRow> {};
 
 TEST_P(HandlerLeftAtFrameBoundary, WhereTheCheckEndsTheFrameOrTheRun) {
+  g_dispatches = 0;
   g_answer_at_second_vblank = GetParam().answer;
   runtime_set_frame_boundary_check(&answer_at_second_vblank);
   g_irq_vector_body = &spin_forever;
