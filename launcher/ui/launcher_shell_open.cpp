@@ -2,7 +2,6 @@
 // layer (folders and files) and web links. Either way xdg-open is started through posix_spawnp
 // with the path or address as its one argument: no shell reads it.
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "launcher/ui/launcher_imgui_compat.h"
+#include "platform/child_signals.h"
 
 extern char** environ;
 
@@ -62,17 +62,9 @@ pid_t spawn_opener(const char* argument) {
   if (posix_spawn_file_actions_init(&actions) != 0) return -1;
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   char* argv[] = {const_cast<char*>(kOpener), const_cast<char*>(argument), nullptr};
-  // The program ignores SIGPIPE; the opener and what it starts get the default back.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  const gbavantro::platform::ChildSignalDefaults signals;
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, kOpener, &actions, &attr, argv, environ);
-  posix_spawnattr_destroy(&attr);
+  const int rc = posix_spawnp(&pid, kOpener, &actions, signals.get(), argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     std::fprintf(stderr, "[vui] posix_spawnp %s failed (%d)\n", kOpener, rc);

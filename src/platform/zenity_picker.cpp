@@ -1,4 +1,5 @@
 #include "platform/zenity_picker.h"
+#include "platform/child_signals.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -217,17 +218,9 @@ ZenityFilePicker::ChildResult ZenityFilePicker::spawn(const std::vector<std::str
   posix_spawn_file_actions_adddup2(&spawn.actions, out_pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&spawn.actions, err_pipe[1], STDERR_FILENO);
 
-  // The program ignores SIGPIPE; the dialog gets the default back, as from any shell.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  const platform::ChildSignalDefaults signals;
   pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, kZenity, &spawn.actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
+  const int spawned = ::posix_spawnp(&pid, kZenity, &spawn.actions, signals.get(), argv.data(), environ);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   if (spawned != 0) {

@@ -1,4 +1,5 @@
 #include "platform/outside_files_support.h"
+#include "support/child_end.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -85,19 +86,6 @@ int count_lines_with(const std::string& text, std::initializer_list<std::string>
   return count;
 }
 
-bool ended_within(pid_t pid, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= until) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::kill(pid, SIGKILL);
-  return false;
-}
 
 void returns_within(std::chrono::milliseconds limit, const std::function<void()>& call) {
   struct Shared {

@@ -2,6 +2,8 @@
 // program or a call that must not block.
 #pragma once
 
+#include "support/child_end.h"
+
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -43,10 +45,6 @@ std::string file_identity(const std::filesystem::path& path);
 
 // Lines of text that contain every one of the pieces.
 int count_lines_with(const std::string& text, std::initializer_list<std::string> pieces);
-
-// Waits for the child to end (leaving it to be reaped); false, with the child killed, when it
-// has not ended within limit.
-bool ended_within(pid_t pid, std::chrono::milliseconds limit);
 
 // Runs call on a thread of its own; a call that has not returned within limit ends the test
 // process with a failure, since a thread blocked on a FIFO or reading a device cannot be stopped.

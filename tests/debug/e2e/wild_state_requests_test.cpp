@@ -20,6 +20,7 @@
 #include "runner/startup/fixtures.h"
 #include "support/free_port.h"
 #include "support/temp_dir.h"
+#include "support/child_end.h"
 
 namespace gbavantro::testing {
 namespace {
@@ -83,19 +84,6 @@ bool wait_listening(const fs::path& out, int port) {
   return false;
 }
 
-bool ended_within(pid_t pid, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= until) break;
-    std::this_thread::sleep_for(10ms);
-  }
-  ::kill(pid, SIGKILL);
-  return false;
-}
 
 class WildStateRequests : public ::testing::TestWithParam<WildState> {};
 

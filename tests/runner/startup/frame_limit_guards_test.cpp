@@ -19,6 +19,7 @@
 #include "runner/e2e/support/run_program.h"
 #include "runner/startup/fixtures.h"
 #include "support/temp_dir.h"
+#include "support/child_end.h"
 
 namespace gbavantro::testing {
 namespace {
@@ -34,20 +35,6 @@ constexpr std::uint8_t kErased = 0xFF;
 // A hang guard, not a speed target: each run here takes well under a second.
 constexpr auto kRunLimit = 30s;
 
-// Whether the process ended within the limit (left for run_program to reap); killed if not.
-bool ended_within(pid_t pid, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= until) break;
-    std::this_thread::sleep_for(5ms);
-  }
-  ::kill(pid, SIGKILL);
-  return false;
-}
 
 std::optional<std::uint64_t> ppu_frames(const std::string& out) {
   std::smatch m;
