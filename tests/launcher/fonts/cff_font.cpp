@@ -16,16 +16,6 @@ constexpr std::uint8_t kFdArrayKey = 36;   // escaped
 constexpr std::uint8_t kFdSelectKey = 37;  // escaped
 constexpr std::size_t kPrivateDictBytes = 6;
 
-void append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
-void append16(Bytes& to, std::uint32_t v) {
-  to.push_back(static_cast<unsigned char>(v >> 8));
-  to.push_back(static_cast<unsigned char>(v));
-}
-void append32(Bytes& to, std::uint32_t v) {
-  append16(to, v >> 16);
-  append16(to, v & 0xFFFF);
-}
-
 // A CFF INDEX with the smallest offset size that holds its last offset.
 Bytes cff_index(const std::vector<Bytes>& items) {
   Bytes out;

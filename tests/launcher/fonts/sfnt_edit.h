@@ -16,6 +16,17 @@ std::uint32_t get32(const Bytes& b, std::size_t at);
 void put16(Bytes& b, std::size_t at, std::uint32_t v);
 void put32(Bytes& b, std::size_t at, std::uint32_t v);
 
+// Big-endian fields appended, as a font is built.
+inline void append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
+inline void append16(Bytes& to, std::uint32_t v) {
+  to.push_back(static_cast<unsigned char>(v >> 8));
+  to.push_back(static_cast<unsigned char>(v));
+}
+inline void append32(Bytes& to, std::uint32_t v) {
+  append16(to, v >> 16);
+  append16(to, v & 0xFFFF);
+}
+
 // A table of the font's directory: where its record is, and the offset and length it gives.
 struct TableRecord {
   std::size_t record = 0;

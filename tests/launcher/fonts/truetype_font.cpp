@@ -14,15 +14,6 @@ constexpr std::uint16_t kArgsAreWords = 0x0001;
 constexpr std::uint16_t kArgsAreXyValues = 0x0002;
 constexpr std::uint16_t kMoreComponents = 0x0020;
 
-void append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
-void append16(Bytes& to, std::uint32_t v) {
-  to.push_back(static_cast<unsigned char>(v >> 8));
-  to.push_back(static_cast<unsigned char>(v));
-}
-void append32(Bytes& to, std::uint32_t v) {
-  append16(to, v >> 16);
-  append16(to, v & 0xFFFF);
-}
 std::uint32_t s16(int v) { return static_cast<std::uint32_t>(v) & 0xFFFF; }
 
 Bytes simple_glyph(const GlyphSpec& glyph) {
