@@ -87,6 +87,32 @@ TEST_F(LauncherRoad, PlayHandsTheChoicesOverAndKeepsTheOtherSections) {
   EXPECT_EQ(slurp(at("bios.cfg")), bios + "\n");
 }
 
+// The remembered-path files are written only when the path changes: PLAY with the paths they
+// already hold (another tool's "\r\n", or none) leaves them byte for byte; a new path is written.
+TEST_F(LauncherRoad, PlayRewritesTheRememberedPathsOnlyWhenTheyChange) {
+  const std::string other = dir.write("other.gba", "rom");
+  struct Case {
+    std::string rom_held, bios_held, chosen, rom_after;
+  } cases[] = {
+      {game + "\r\n", bios, game, game + "\r\n"},
+      {game, bios + "\r\n", game, game},
+      {game + "\n", bios + "\n", other, other + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rom_held + " -> " + c.chosen);
+    dir.write("rom.cfg", c.rom_held);
+    dir.write("bios.cfg", c.bios_held);
+    FakeWindow fake(VANTRO_LAUNCHER_PLAY, [&](VantroLauncherCSettings* s, char* out) {
+      std::strcpy(out, c.chosen.c_str());
+      put(s->bios_path, bios);
+    });
+    Args args{"p", "--launcher"};
+    ASSERT_EQ(run(args), 0);
+    EXPECT_EQ(slurp(at("rom.cfg")), c.rom_after);
+    EXPECT_EQ(slurp(at("bios.cfg")), c.bios_held);
+  }
+}
+
 TEST_F(LauncherRoad, WhatTheWindowIsGiven) {
   dir.write("rom.cfg", "game.gba\r\n");
   dir.write("bios.cfg", bios + "\n");

@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/exe_path.h"
 #include "platform/regular_file.h"
+#include "platform/text_lines.h"
 #include "runner/config/expected_digests.h"
 #include "runner/config/file_read.h"
 
@@ -126,21 +127,12 @@ fs::path executable_folder(const std::string& program_path) {
   return ec ? program.parent_path() : absolute.parent_path();
 }
 
-// Whether a remembered-path file's text holds exactly path, line ends aside: "path\r\n" that
-// another tool wrote names the same file as "path\n".
-bool holds_path(std::string_view text, const std::string& path) {
-  if (text.substr(0, path.size()) != path) return false;
-  text.remove_prefix(path.size());
-  while (!text.empty() && text.front() == '\r') text.remove_prefix(1);
-  return text.empty() || text == "\n";
-}
-
 // Best effort: a remembered path that cannot be written only costs the next start a search.
 // A file that already holds the path is left alone, so an ordinary start writes nothing.
 void write_cache(const fs::path& cache_path, const std::string& path) {
   std::string current;
   if (platform::read_regular_text(cache_path.string(), platform::kMaxTextFileSize, &current, nullptr) &&
-      holds_path(current, path)) {
+      platform::holds_single_line(current, path)) {
     return;
   }
   const std::string content = path + "\n";
