@@ -15,6 +15,41 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # A launcher that crashes ends at once; one that hangs is stopped here.
 hang_guard=120
 
+# In a sanitizer build the leak check at exit stops every thread of the process to read their
+# stacks. When it cannot ("LeakSanitizer has encountered a fatal error"), nothing was checked and
+# nothing was found: the start is made again with the sanitizer saying why, and if its check
+# still cannot run, once more without it, so that the font, the window and the exit are still
+# judged; the case then says that its leak check was not made. A leak the check finds, or any
+# other failure, fails the case at once.
+leak_check_failed() { grep -q 'LeakSanitizer has encountered a fatal error' "$1"; }
+unchecked=0
+
+# start_launcher <name> <folder>: three frames of the launcher in <folder>; leaves out, err, rc.
+start_launcher() {
+  local name=$1 dir=$2 try lsan=${LSAN_OPTIONS:-} asan=${ASAN_OPTIONS:-}
+  for try in 1 2 3; do
+    (cd "$dir" && ASAN_OPTIONS=$asan LSAN_OPTIONS=$lsan LNG_SMOKE_FRAMES=3 LNG_BOOT_TIMING=1 \
+      timeout -k 5 "$hang_guard" ./"$(basename "$game")" >out 2>err; echo $? >rc)
+    leak_check_failed "$dir/err" || break
+    echo "note: $name: the leak check could not stop the threads (start $try)" >&2
+    [ "$try" = 1 ] || grep -E 'Tracer caught|Failed spawning|Failed suspending|Could not attach|Waiting on' "$dir/err" | head -4 >&2
+    lsan="${LSAN_OPTIONS:-}:verbosity=1:log_threads=1"
+    [ "$try" = 1 ] || asan="${ASAN_OPTIONS:-}:detect_leaks=0"
+  done
+  [ "$try" = 1 ] || [ "$try" = 2 ] || {
+    echo "note: $name: judged without its leak check" >&2
+    unchecked=$((unchecked + 1))
+  }
+}
+
+# The lines that say why a start failed: the sanitizer's own report lines, the last two otherwise.
+why_it_ended() {
+  local lines
+  lines=$(grep -E 'ERROR: |runtime error:|Sanitizer|Tracer caught|Failed spawning|Failed suspending|Could not attach|Waiting on' "$1" | grep -v 'failed to intercept|root region' | head -12)
+  [ -n "$lines" ] || lines=$(tail -2 "$1")
+  printf '%s\n' "$lines" | tr '\n' ' '
+}
+
 # run_case <name> <font file under assets/fonts> <damage kind> <expected: refused|accepted|either>
 run_case() {
   local name=$1 file=$2 kind=$3 want=$4 dir="$top/$1"
@@ -30,8 +65,8 @@ run_case() {
     refused) [[ $verdict == refused:* ]] || fail "$name: the check says [$verdict]" ;;
     accepted) [ "$verdict" = accepted ] || fail "$name: the check says [$verdict]" ;;
   esac
-  (cd "$dir" && LNG_SMOKE_FRAMES=3 LNG_BOOT_TIMING=1 timeout -k 5 "$hang_guard" ./"$(basename "$game")" >out 2>err; echo $? >rc)
-  [ "$(cat "$dir/rc")" = 0 ] || fail "$name: exit $(cat "$dir/rc") ($(tail -2 "$dir/err" | tr '\n' ' '))"
+  start_launcher "$name" "$dir"
+  [ "$(cat "$dir/rc")" = 0 ] || fail "$name: exit $(cat "$dir/rc") ($(why_it_ended "$dir/err"))"
   grep -q 'vui:first_swap$' "$dir/err" || fail "$name: the window never presented a frame"
   local named
   named=$(grep -F "assets/fonts/$file" "$dir/err")
@@ -63,5 +98,7 @@ for seed in 1 2 3 4 5 6; do
   run_case "latin-cff-flip-$seed" "$latin" "cff-flip:$seed" either
 done
 
-[ "$failures" = 0 ] || { echo "$failures of $cases case(s) failed" >&2; exit 1; }
-echo "damaged fonts: all $cases cases passed"
+[ "$failures" = 0 ] || { echo "$failures check(s) failed over $cases case(s)" >&2; exit 1; }
+msg="damaged fonts: all $cases cases passed"
+[ "$unchecked" = 0 ] || msg="$msg, $unchecked of them without the leak check"
+echo "$msg"
