@@ -115,12 +115,14 @@ void copy_sprites_into_atlas(ImFontAtlas* atlas) {
 
 }  // namespace
 
-// The build ships the Latin and symbol fonts; a Japanese font is used when someone adds one. The
-// Latin font is the one the others merge into.
+const std::uint16_t* japanese_ranges() {
+  // The ranges are the library's own static table; an atlas only hands them out.
+  return ImFontAtlas().GetGlyphRangesJapanese();
+}
+
 FontFiles load_fonts() {
-  return FontFiles{read_font_file(asset("assets/fonts/LatoLatin-Regular.ttf"), FontPresence::kShipped, kLatinRanges),
-                   read_font_file(asset("assets/fonts/NotoSansJP-Subset.ttf"), FontPresence::kOptional),
-                   read_font_file(asset("assets/fonts/NotoSansSymbols2-Regular.ttf"), FontPresence::kShipped)};
+  return read_font_files(FontPaths{asset("assets/fonts/LatoLatin-Regular.ttf"), asset("assets/fonts/NotoSansJP-Subset.ttf"),
+                                   asset("assets/fonts/NotoSansSymbols2-Regular.ttf")});
 }
 
 bool atlas_needs_rebuild(float content_scale, float built_scale) {
@@ -143,7 +145,7 @@ void apply_scale(const LauncherTheme& theme, const FontFiles& fonts, float conte
     if (latin != nullptr) ellipsis_rect = add_ellipsis_glyph(atlas, latin, size);
   }
   ImFontConfig japanese_config = font_config(true, false);
-  add_font(atlas, fonts.japanese, size, &japanese_config, atlas->GetGlyphRangesJapanese());
+  add_font(atlas, fonts.japanese, size, &japanese_config, japanese_ranges());
   ImFontConfig symbols_config = font_config(true, true);
   add_font(atlas, fonts.symbols, size, &symbols_config, kSymbolRanges);
   vui::apply_font_density(density);

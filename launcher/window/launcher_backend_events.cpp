@@ -18,6 +18,12 @@ bool vui_backend::s_pad_nav_armed = false;
 namespace vui_backend {
 namespace {
 
+// A modifier going down during a keyboard capture is held back until a modifier comes up, and
+// the last one to go down is bound: a key sent by its symbol may come with the other hand's
+// modifier pressed first to reach it (XTEST presses Left Shift, then Right Shift, for Right
+// Shift), and a key pressed while a modifier is held is the one meant. 0 when none is held back.
+int s_held_modifier = 0;
+
 // SDL posts nothing of this type; it is taken as a close request.
 constexpr Uint32 kCloseRequestEvent = 0x7FFFFFF0;
 // Axis motion within ±19999 never binds.
@@ -51,7 +57,10 @@ bool refused(LauncherModel* m, const char* unstorable_name) {
   return true;
 }
 
+bool is_modifier(int scancode) { return scancode >= kFirstModifier && scancode <= kLastModifier; }
+
 void finish_step(LauncherModel* m) {
+  s_held_modifier = 0;
   if (m->map_all_active) launcher_model_map_all_advance(m);
   else launcher_model_cancel_capture(m);
 }
@@ -82,31 +91,43 @@ void unbind(LauncherModel* m) {
   finish_step(m);
 }
 
+// The key a keyboard capture takes from this event: a key other than a modifier as it goes
+// down, a held-back modifier once a modifier comes up; 0 while the capture waits.
+int captured_key(const SDL_Event& e, const LauncherModel* m) {
+  if (e.type == SDL_KEYDOWN) {
+    if (m->map_all_active && e.key.repeat != 0) return 0;
+    const int code = e.key.keysym.scancode;
+    if (!is_modifier(code)) return code;
+    s_held_modifier = code;
+    return 0;
+  }
+  if (e.type == SDL_KEYUP && is_modifier(e.key.keysym.scancode)) return s_held_modifier;
+  return 0;
+}
+
 void capture_keyboard(const SDL_Event& e, LauncherModel* m) {
   const int p = player(m) + 1;
   const bool assist_key = m->binding_mode && m->assist_capture_active;
-  if (multi_slot(m)) {
-    if (e.type == SDL_MOUSEBUTTONDOWN) {
-      if (m->capture_mouse_ok && e.button.button >= 1 && e.button.button <= kMaxMouseButton) {
-        launcher_binds_set_button_slot(m, p, m->capture_index, m->capture_slot, kMouseCodeBase + e.button.button);
-        finish_step(m);
-      }
-      return;
+  if (multi_slot(m) && e.type == SDL_MOUSEBUTTONDOWN) {
+    if (m->capture_mouse_ok && e.button.button >= 1 && e.button.button <= kMaxMouseButton) {
+      launcher_binds_set_button_slot(m, p, m->capture_index, m->capture_slot, kMouseCodeBase + e.button.button);
+      finish_step(m);
     }
-    if (e.type != SDL_KEYDOWN || (m->map_all_active && e.key.repeat != 0)) return;
-    const int code = e.key.keysym.scancode;
-    if (assist_key) launcher_model_set_captured_key(m, code);
-    else if (profile_is(m, "n64")) launcher_binds_set_field(m, p, m->capture_index, m->capture_slot, 1, code);
-    else launcher_binds_set_button_slot(m, p, m->capture_index, m->capture_slot, code);
-    finish_step(m);
     return;
   }
-  if (e.type != SDL_KEYDOWN || (m->map_all_active && e.key.repeat != 0)) return;
+  const int code = captured_key(e, m);
+  if (code == 0) return;
   if (assist_key) {
-    launcher_model_set_captured_key(m, e.key.keysym.scancode);
+    launcher_model_set_captured_key(m, code);
+  } else if (multi_slot(m)) {
+    if (profile_is(m, "n64")) launcher_binds_set_field(m, p, m->capture_index, m->capture_slot, 1, code);
+    else launcher_binds_set_button_slot(m, p, m->capture_index, m->capture_slot, code);
   } else {
-    if (refused(m, launcher_binds_unstorable_key(m, e.key.keysym.scancode))) return;
-    launcher_binds_set_button(m, p, m->capture_index, e.key.keysym.scancode);
+    if (refused(m, launcher_binds_unstorable_key(m, code))) {
+      s_held_modifier = 0;
+      return;
+    }
+    launcher_binds_set_button(m, p, m->capture_index, code);
   }
   finish_step(m);
 }
@@ -202,6 +223,7 @@ void scale_mouse(SDL_Event& e, float scale) {
 }  // namespace
 
 void route_event(SDL_Event& e, LauncherPlatform* platform, LauncherModel* m) {
+  if (!m->capture_active) s_held_modifier = 0;
   const bool other_capture = m->hk_capture_active || m->camera_capture_active;
   const bool is_mouse = e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
   if (platform->pixel_ratio != 1.0f && is_mouse) scale_mouse(e, platform->pixel_ratio);
@@ -242,7 +264,7 @@ void route_event(SDL_Event& e, LauncherPlatform* platform, LauncherModel* m) {
       capture_route(e, m);
       return;
     }
-    if (code >= kFirstModifier && code <= kLastModifier) return;
+    if (is_modifier(code)) return;
     if (refused(m, launcher_binds_unstorable_hotkey(static_cast<int>(key)))) return;
     // The hotkey store keeps SDL key codes (config.ini names keys by them), not scancodes.
     launcher_binds_set_hotkey(m, m->hk_capture_index, static_cast<int>(key), static_cast<int>(SDL_GetModState()));

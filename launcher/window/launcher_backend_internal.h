@@ -13,6 +13,7 @@
 #include "launcher/ui/launcher_emoji_sprites.h"
 #include "launcher/ui/launcher_theme.h"
 #include "launcher/ui/input/launcher_pads.h"
+#include "launcher/window/launcher_font_file.h"
 
 namespace vui_backend {
 
@@ -26,11 +27,7 @@ extern bool s_pad_nav_armed;
 void load_textures(const LauncherModel* model);
 void free_textures();
 
-// The text fonts' bytes, read and checked once per run (launcher_font_file.h); an empty one was
-// missing or unusable and the built-in font stands in for it.
-struct FontFiles {
-  std::vector<unsigned char> latin, japanese, symbols;
-};
+// The text fonts beside the executable (launcher_font_file.h).
 FontFiles load_fonts();
 // Rebuilds the atlas and the style for a content scale; true when the renderer's font texture
 // must be recreated.

@@ -20,6 +20,9 @@ constexpr std::uint32_t kType2Charstrings = 2;
 // ranges of (first glyph, FD index) and a sentinel glyph, first glyphs 16 bits wide.
 constexpr std::uint32_t kFdSelectPerGlyph = 0;
 constexpr std::uint32_t kFdSelectRanges = 3;
+// The atlas has the reader run a glyph's charstring five times: for its box while packing, and
+// while drawing it for its box twice, its point count and its points.
+constexpr std::uint64_t kCharstringRunsPerGlyph = 5;
 
 struct TopDict {
   std::uint32_t charstrings_at = 0;
@@ -116,13 +119,16 @@ CffOutlines read_outlines(CffReads& reads, const FontView& font) {
 
 }  // namespace
 
-std::string cff_problem(const FontView& font, const std::vector<bool>& mapped) {
+std::string cff_problem(const FontView& font, const std::vector<bool>& mapped, std::vector<GlyphWork>* work) {
   if (!font.cff.found()) return "a table the text needs is missing";
   CffReads reads(font.data);
   const CffOutlines outlines = read_outlines(reads, font);
   std::uint64_t font_steps = 0;
+  work->assign(mapped.size(), GlyphWork{});
   for (std::uint32_t g = 0; g < mapped.size() && !reads.failed(); ++g) {
-    if (mapped[g]) run_charstring(reads, outlines, g, &font_steps);
+    if (!mapped[g]) continue;
+    (*work)[g] = run_charstring(reads, outlines, g, &font_steps);
+    (*work)[g].steps *= kCharstringRunsPerGlyph;
   }
   return reads.problem();
 }

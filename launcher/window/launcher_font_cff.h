@@ -80,8 +80,10 @@ inline constexpr std::uint32_t kMaxCharstringSteps = std::uint32_t{1} << 16;
 inline constexpr std::uint64_t kMaxFontCharstringSteps = std::uint64_t{1} << 26;
 
 // Runs the glyph's charstring as the reader runs it to measure the glyph, counting steps into
-// *font_steps. Fails reads on what the reader would read outside the table or assert on, an
-// outline point outside the 16-bit coordinates the reader stores, or too many steps.
-void run_charstring(CffReads& reads, const CffOutlines& outlines, std::uint32_t glyph, std::uint64_t* font_steps);
+// *font_steps; returns the points (a curve's control points among them) and contours it draws,
+// and its steps.
+// Fails reads on what the reader would read outside the table or assert on, an outline point
+// outside the 16-bit coordinates the reader stores, or too many steps.
+GlyphWork run_charstring(CffReads& reads, const CffOutlines& outlines, std::uint32_t glyph, std::uint64_t* font_steps);
 
 }  // namespace vui_backend::font_check

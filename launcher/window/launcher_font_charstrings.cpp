@@ -13,6 +13,8 @@ constexpr std::size_t kArgumentStack = 48;
 constexpr std::size_t kSubroutineStack = 10;
 // The largest coordinate the reader's 16-bit outline points hold.
 constexpr float kMaxCoordinate = 32767.0f;
+// A cubic curve's two control points, counted beside its end point as the atlas's work.
+constexpr std::uint32_t kCurveControls = 2;
 
 // Type 2 operators the reader implements.
 enum Op : std::uint32_t {
@@ -64,6 +66,7 @@ class Pen {
   explicit Pen(CffReads& reads) : reads_(reads) {}
   void move(float dx, float dy) {
     close();
+    ++work_.contours;
     first_x_ = x_ = x_ + dx;
     first_y_ = y_ = y_ + dy;
     point(x_, y_);
@@ -83,13 +86,18 @@ class Pen {
     point(x_, y_);
     within(cx1, cy1);
     within(cx2, cy2);
+    work_.points += kCurveControls;
   }
   void close() {
     if (first_x_ != x_ || first_y_ != y_) point(first_x_, first_y_);
   }
+  const GlyphWork& work() const { return work_; }
 
  private:
-  void point(float x, float y) { within(x, y); }
+  void point(float x, float y) {
+    within(x, y);
+    ++work_.points;
+  }
   // The reader converts each coordinate to an int and stores it in 16 bits.
   void within(float x, float y) {
     if (!(std::fabs(x) <= kMaxCoordinate && std::fabs(y) <= kMaxCoordinate)) {
@@ -98,6 +106,7 @@ class Pen {
   }
   CffReads& reads_;
   float x_ = 0, y_ = 0, first_x_ = 0, first_y_ = 0;
+  GlyphWork work_;
 };
 
 struct Run {
@@ -296,17 +305,20 @@ bool step(Run& r, CffBuffer* b) {
 
 }  // namespace
 
-void run_charstring(CffReads& reads, const CffOutlines& outlines, std::uint32_t glyph, std::uint64_t* font_steps) {
+GlyphWork run_charstring(CffReads& reads, const CffOutlines& outlines, std::uint32_t glyph, std::uint64_t* font_steps) {
   Run r(reads, outlines, glyph);
   CffBuffer b = reads.index_entry(outlines.charstrings, glyph);
   std::uint32_t steps = 0;
   while (b.cursor < b.size && !reads.failed()) {
     if (++steps > kMaxCharstringSteps || ++*font_steps > kMaxFontCharstringSteps) {
       reads.fail("a charstring takes too long to draw");
-      return;
+      break;
     }
-    if (!step(r, &b)) return;
+    if (!step(r, &b)) break;
   }
+  GlyphWork work = r.pen.work();
+  work.steps = steps;
+  return work;
 }
 
 }  // namespace vui_backend::font_check

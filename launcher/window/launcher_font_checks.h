@@ -6,6 +6,7 @@
 // passes them all is read only inside its own bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -66,6 +67,24 @@ class WindowReads {
 // the machine has). Charstrings are held to a step budget instead (launcher_font_cff.h).
 inline constexpr std::uint32_t kMaxOutlinePoints = std::uint32_t{1} << 18;
 
+// What drawing one glyph costs the atlas: the points and contours of its whole outline, its
+// parts' included (a composite's parts are drawn again for every glyph that uses them), and the
+// work of putting that outline together first. The reader joins a composite's parts by copying
+// everything it has so far into a new buffer for every part, so a glyph of many parts copies far
+// more points than it has (and, in fresh memory, takes seconds where drawing it takes
+// milliseconds); it runs a charstring once for every question it asks of the glyph.
+struct GlyphWork {
+  std::uint32_t points = 0;
+  std::uint32_t contours = 0;
+  std::uint64_t copies = 0;  // parts fetched and points copied while joining them
+  std::uint64_t steps = 0;   // charstring steps, over every run
+};
+// Counts of work stop here rather than wrap: nested composites multiply their parts.
+inline constexpr std::uint64_t kMaxCount = std::uint64_t{1} << 62;
+inline std::uint64_t add_count(std::uint64_t a, std::uint64_t b) {
+  return b > kMaxCount - std::min(a, kMaxCount) ? kMaxCount : a + b;
+}
+
 // Each returns why the font fails (empty when it passes).
 // The line height and the advance widths: hhea against hmtx.
 std::string metrics_problem(const FontView& font);
@@ -74,11 +93,13 @@ std::string metrics_problem(const FontView& font);
 // glyph below glyph_count). With base_ranges (see font_bytes_problem), one of their characters
 // must have a glyph.
 std::string character_map_problem(const FontView& font, const std::uint16_t* base_ranges, std::vector<bool>* mapped);
-// TrueType outlines: loca against glyf, and every glyph's header, points and parts.
-std::string glyph_table_problem(const FontView& font);
+// TrueType outlines: loca against glyf, and every glyph's header, points and parts. Fills *work
+// with one entry per glyph below glyph_count.
+std::string glyph_table_problem(const FontView& font, std::vector<GlyphWork>* work);
 // CFF outlines: the header, indexes, dictionaries and font selection, and the charstring of
 // every mapped glyph. Runs before the reader is first given the font: its CFF set-up already
-// reads through the offsets it finds.
-std::string cff_problem(const FontView& font, const std::vector<bool>& mapped);
+// reads through the offsets it finds. Fills *work with one entry per glyph below glyph_count
+// (the mapped glyphs' measured, the others' left at 0: the atlas never draws them).
+std::string cff_problem(const FontView& font, const std::vector<bool>& mapped, std::vector<GlyphWork>* work);
 
 }  // namespace vui_backend::font_check

@@ -50,6 +50,7 @@ constexpr int kMaxCompositeDepth = 16;
 
 struct Outline {
   std::uint32_t points = 0;  // the vertices the reader may return for a simple glyph
+  std::uint32_t contours = 0;
   std::vector<std::uint16_t> parts;
 };
 
@@ -95,6 +96,7 @@ std::string simple_glyph_problem(WindowReads& reads, std::uint64_t at, std::uint
     next_move = 1 + reads.u16(end_points + 2u * contour++);
   }
   outline->points = n + 2 * contours;
+  outline->contours = contours;
   return {};
 }
 
@@ -133,13 +135,13 @@ std::string glyph_problem(const FontView& font, std::uint64_t at, std::uint64_t 
   return {};
 }
 
-// The points a glyph expands to through its parts (the reader fetches a part by calling itself,
-// so a part that contains its own glyph never returns).
+// The points and contours a glyph expands to through its parts (the reader fetches a part by
+// calling itself, so a part that contains its own glyph never returns).
 struct Expansion {
   enum class State : std::uint8_t { kNew, kOpen, kDone };
   const std::vector<Outline>& outlines;
   std::vector<State> state = std::vector<State>(outlines.size(), State::kNew);
-  std::vector<std::uint32_t> points = std::vector<std::uint32_t>(outlines.size(), 0);
+  std::vector<GlyphWork> work = std::vector<GlyphWork>(outlines.size());
   std::vector<int> depth = std::vector<int>(outlines.size(), 0);  // levels of parts below
 };
 
@@ -152,15 +154,23 @@ std::string expansion_problem(Expansion& x, std::uint32_t glyph, int level) {
   if (level > kMaxCompositeDepth) return "its composite glyphs nest too deep";
   x.state[glyph] = Expansion::State::kOpen;
   std::uint64_t points = x.outlines[glyph].points;
+  std::uint64_t contours = x.outlines[glyph].contours;
+  std::uint64_t copies = 0;
   int depth = 0;
   for (const std::uint16_t part : x.outlines[glyph].parts) {
     if (std::string problem = expansion_problem(x, part, level + 1); !problem.empty()) return problem;
+    copies = add_count(copies, 1);
     if (part >= x.outlines.size()) continue;
-    points += x.points[part];
+    const GlyphWork& w = x.work[part];
+    points += w.points;
+    contours += w.contours;
+    // The reader joins a part with points into a new copy of everything so far.
+    copies = add_count(copies, add_count(w.copies, w.points > 0 ? points : 0));
     depth = std::max(depth, x.depth[part] + 1);
     if (points > kMaxOutlinePoints) return "a composite glyph has too many points";
   }
-  x.points[glyph] = static_cast<std::uint32_t>(points);
+  // Every contour has a point, so the contours stay within the points' bound.
+  x.work[glyph] = GlyphWork{static_cast<std::uint32_t>(points), static_cast<std::uint32_t>(contours), copies, 0};
   x.depth[glyph] = depth;
   x.state[glyph] = Expansion::State::kDone;
   return {};
@@ -168,7 +178,7 @@ std::string expansion_problem(Expansion& x, std::uint32_t glyph, int level) {
 
 }  // namespace
 
-std::string glyph_table_problem(const FontView& font) {
+std::string glyph_table_problem(const FontView& font, std::vector<GlyphWork>* work) {
   WindowReads head(font.data, font.head.at, font.head.end());
   const std::uint32_t format = head.u16(font.head.at + kLocFormatAt);
   if (format != kShortLocations && format != kLongLocations) return "its glyph locations are in an unknown format";
@@ -197,6 +207,7 @@ std::string glyph_table_problem(const FontView& font) {
   for (std::uint32_t g = 0; g < font.glyph_count; ++g) {
     if (std::string problem = expansion_problem(expansion, g, 0); !problem.empty()) return problem;
   }
+  *work = std::move(expansion.work);
   return {};
 }
 

@@ -26,6 +26,13 @@ class KeyRoutingTest : public ModelTest {
     e.key.repeat = static_cast<Uint8>(repeat);
     vui_backend::route_event(e, &platform_, m());
   }
+  void key_up(SDL_Keycode sym, SDL_Scancode scancode) {
+    SDL_Event e{};
+    e.type = SDL_KEYUP;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = scancode;
+    vui_backend::route_event(e, &platform_, m());
+  }
 
   LauncherPlatform platform_{};
 };

@@ -94,6 +94,64 @@ TEST_F(KeyRoundTrip, HotkeysAreStoredAsTheGameReadsThemOrRefusedAtCapture) {
   }
 }
 
+// A modifier is bound as the hand that pressed it, named as SDL names it and read back by the
+// game as that key: pressed alone (a keyboard), or after the other hand's one (XTEST reaches a
+// right modifier's symbol by pressing the left one first).
+TEST_F(KeyRoundTrip, ModifiersAreStoredAsTheHandThatPressedThem) {
+  const struct {
+    SDL_Scancode left, right;
+    const char* left_name;
+    const char* right_name;
+  } modifiers[] = {
+      {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, "Left Shift", "Right Shift"},
+      {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL, "Left Ctrl", "Right Ctrl"},
+      {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT, "Left Alt", "Right Alt"},
+      {SDL_SCANCODE_LGUI, SDL_SCANCODE_RGUI, "Left GUI", "Right GUI"},
+  };
+  // Modifier keys keep their scancode as their key code whatever the layout.
+  const auto press = [&](SDL_Scancode c) { key(SDL_SCANCODE_TO_KEYCODE(c), c); };
+  const auto release = [&](SDL_Scancode c) { key_up(SDL_SCANCODE_TO_KEYCODE(c), c); };
+  vui::create_context();  // keys let go after a capture ends reach Dear ImGui
+  for (const auto& mod : modifiers) {
+    for (const bool right : {false, true}) {
+      const SDL_Scancode pressed = right ? mod.right : mod.left;
+      const SDL_Scancode other = right ? mod.left : mod.right;
+      const std::string name = right ? mod.right_name : mod.left_name;
+      for (const bool other_first : {false, true}) {
+        launcher_model_begin_capture(m(), kGbaButtonA);
+        if (other_first) press(other);
+        press(pressed);
+        EXPECT_TRUE(m()->capture_active) << name << ": a modifier is taken when it is let go";
+        release(pressed);
+        if (other_first) release(other);
+        EXPECT_FALSE(m()->capture_active) << name;
+        EXPECT_EQ(game_bindings().keys[kGameBitA], pressed) << name << (other_first ? " after the other" : " alone");
+        EXPECT_EQ(std::string(m()->key_rows[0][kGbaButtonA]), name);
+        EXPECT_NE(launcher_test::slurp(cwd() / "keybinds.ini").find("a       = " + name + "\n"), std::string::npos);
+      }
+    }
+  }
+  // A key pressed while a modifier is held is the one meant; the modifier's release after it
+  // binds nothing more.
+  launcher_model_begin_capture(m(), kGbaButtonA);
+  press(SDL_SCANCODE_RSHIFT);
+  key(SDLK_k, SDL_SCANCODE_K);
+  EXPECT_FALSE(m()->capture_active);
+  release(SDL_SCANCODE_RSHIFT);
+  EXPECT_EQ(game_bindings().keys[kGameBitA], SDL_SCANCODE_K);
+  // Escape while a modifier is held back binds nothing, and the next capture starts afresh.
+  launcher_model_begin_capture(m(), kGbaButtonA);
+  press(SDL_SCANCODE_RCTRL);
+  key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  release(SDL_SCANCODE_RCTRL);
+  launcher_model_begin_capture(m(), kGbaButtonA);
+  release(SDL_SCANCODE_LCTRL);
+  EXPECT_TRUE(m()->capture_active);
+  EXPECT_EQ(game_bindings().keys[kGameBitA], SDL_SCANCODE_K);
+  launcher_model_cancel_capture(m());
+  ImGui::DestroyContext();
+}
+
 // Stores that read a '#' back take such keys as they are.
 TEST_F(KeyRoundTrip, OtherStoresKeepKeysWithAHash) {
   m()->profile = &kSystemProfilePsx;

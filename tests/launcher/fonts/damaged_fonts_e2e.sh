@@ -51,15 +51,18 @@ why_it_ended() {
 }
 
 # run_case <name> <font file under assets/fonts> <damage kind> <expected: refused|accepted|either>
+#          [<font file the damage starts from, when it is not the one replaced>]
 run_case() {
   local name=$1 file=$2 kind=$3 want=$4 dir="$top/$1"
   cases=$((cases + 1))
   mkdir -p "$dir"
   cp "$game" "$dir/"
   cp -r "$assets" "$dir/assets"
-  local font="$dir/assets/fonts/$file" verdict role=merged
-  [ "$file" = "$latin" ] && role=base  # the Latin font is the one the others merge into
-  verdict=$("$damage" "$kind" "$font" "$font.damaged" "$role") || { fail "$name: $damage $kind failed"; return; }
+  local font="$dir/assets/fonts/$file" verdict slot=symbols
+  [ "$file" = "$latin" ] && slot=latin
+  [ "$file" = "$japanese" ] && slot=japanese
+  verdict=$("$damage" "$kind" "$dir/assets/fonts/${5:-$file}" "$font.damaged" "$slot") ||
+    { fail "$name: $damage $kind failed"; return; }
   mv "$font.damaged" "$font"
   case $want in
     refused) [[ $verdict == refused:* ]] || fail "$name: the check says [$verdict]" ;;
@@ -80,7 +83,14 @@ run_case() {
   fi
 }
 
-latin=LatoLatin-Regular.ttf symbols=NotoSansSymbols2-Regular.ttf
+# fonts_built <folder>: milliseconds from the frame loop's start to its first atlas (boot marks).
+fonts_built() {
+  awk '{ for (i = 1; i < NF; i++) if ($i == "total") t = $(i + 1) }
+       /vui:backend_run:begin$/ { b = t } /vui:fonts_built$/ { f = t }
+       END { if (b != "" && f != "") printf "%.0f", f - b }' "$1/err"
+}
+
+latin=LatoLatin-Regular.ttf symbols=NotoSansSymbols2-Regular.ttf japanese=NotoSansJP-Subset.ttf
 run_case latin-loca-past-end "$latin" loca-past-end refused
 run_case latin-glyf-cut "$latin" glyf-cut refused
 run_case symbols-loca-past-end "$symbols" loca-past-end refused
@@ -92,6 +102,15 @@ run_case latin-cff "$latin" cff accepted
 run_case symbols-cff "$symbols" cff accepted
 run_case latin-cff-index-count "$latin" cff-index-count refused
 run_case latin-cff-offset-size "$latin" cff-offset-size refused
+# Every glyph passes the check, but all of them together would hold the first frame for minutes:
+# the atlas's budget leaves the font out with its one line. The Japanese font is not shipped;
+# the heavy one is made from the Latin font.
+run_case normal-start "$symbols" unchanged accepted
+for slot in latin symbols japanese; do
+  file=${!slot}
+  run_case "$slot-heavy" "$file" heavy refused "$latin"
+  echo "note: $slot-heavy: first atlas after $(fonts_built "$top/$slot-heavy") ms (normal start: $(fonts_built "$top/normal-start") ms)" >&2
+done
 for seed in 1 2 3 4 5 6; do
   run_case "latin-flip-$seed" "$latin" "flip:$seed" either
   run_case "symbols-flip-$seed" "$symbols" "flip:$seed" either

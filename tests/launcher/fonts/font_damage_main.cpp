@@ -1,7 +1,7 @@
-// gbavantro-font-damage KIND IN OUT ROLE: writes a damaged font for the launcher's end-to-end
-// font tests and prints what the launcher's font check makes of it ("refused: <why>" or
-// "accepted") in its ROLE: "base" for the Latin font the others merge into, "merged" for one
-// merged into it.
+// gbavantro-font-damage KIND IN OUT SLOT: writes a damaged font for the launcher's end-to-end
+// font tests and prints what the launcher's font check and the atlas's budget make of it
+// ("refused: <why>" or "accepted") in its SLOT: "latin" for the font the others merge into,
+// "japanese" or "symbols" for one merged into it.
 //   loca-past-end    every glyph location of IN 256 MiB past the end of the file
 //   glyf-cut         IN with its glyph table's length cut to half
 //   flip:SEED        IN with random damage through the whole file (font_mutation.h)
@@ -11,15 +11,17 @@
 //   cff-offset-size  that font with a CharStrings index whose offsets are 0 bytes wide
 //   composite-loop   a small TrueType font whose glyph 'A' is a composite containing itself
 //   no-glyphs        a small TrueType font whose character map gives no character a glyph
+//   unchanged        IN as it is
+//   heavy            IN given a 256,000-point composite glyph for every character (heavy_font.h)
 #include <cstdio>
 #include <random>
 #include <string>
 
 #include "launcher/fonts/cff_font.h"
 #include "launcher/fonts/font_mutation.h"
+#include "launcher/fonts/heavy_font.h"
 #include "launcher/fonts/truetype_font.h"
 #include "launcher/window/launcher_font_file.h"
-#include "launcher/window/launcher_font_ranges.h"
 
 namespace {
 
@@ -45,6 +47,14 @@ bool damage(const std::string& kind, const std::string& in, Bytes* out) {
       *out = mutant(*out, rng);
     }
     return true;
+  }
+  if (kind == "unchanged") {
+    *out = read_file(in);
+    return !out->empty();
+  }
+  if (kind == "heavy") {
+    *out = heavy_font_from(read_file(in));
+    return !out->empty();
   }
   if (kind == "no-glyphs") {
     *out = truetype_font_without_characters();
@@ -72,12 +82,21 @@ bool damage(const std::string& kind, const std::string& in, Bytes* out) {
   return true;
 }
 
+bool slot_named(const std::string& name, vui_backend::FontSlot* slot) {
+  using vui_backend::AtlasSlot;
+  if (name == "latin") *slot = vui_backend::atlas_slot(AtlasSlot::kLatin);
+  else if (name == "japanese") *slot = vui_backend::atlas_slot(AtlasSlot::kJapanese);
+  else if (name == "symbols") *slot = vui_backend::atlas_slot(AtlasSlot::kSymbols);
+  else return false;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string role = argc == 5 ? argv[4] : "";
-  if (role != "base" && role != "merged") {
-    std::fprintf(stderr, "usage: gbavantro-font-damage KIND IN OUT base|merged\n");
+  vui_backend::FontSlot slot;
+  if (argc != 5 || !slot_named(argv[4], &slot)) {
+    std::fprintf(stderr, "usage: gbavantro-font-damage KIND IN OUT latin|japanese|symbols\n");
     return 2;
   }
   Bytes font;
@@ -85,8 +104,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gbavantro-font-damage: cannot make %s from %s\n", argv[1], argv[2]);
     return 1;
   }
-  const std::uint16_t* base_ranges = role == "base" ? vui_backend::kLatinRanges : nullptr;
-  const std::string problem = vui_backend::font_bytes_problem(font.data(), font.size(), base_ranges);
+  vui_backend::AtlasBudget budget;
+  const std::string problem = vui_backend::font_slot_problem(font.data(), font.size(), slot, &budget);
   std::printf("%s\n", problem.empty() ? "accepted" : ("refused: " + problem).c_str());
   return 0;
 }

@@ -41,6 +41,52 @@ void set_table_length(Bytes& font, const char* tag, std::uint32_t length) {
   put32(font, table(font, tag).record + kRecordLengthAt, length);
 }
 
+SfntTables sfnt_tables(const Bytes& font) {
+  SfntTables tables;
+  const std::size_t count = get16(font, kTableCountAt);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t record = kFirstRecordAt + kRecordBytes * i;
+    const std::size_t at = get32(font, record + kRecordOffsetAt);
+    const std::size_t length = get32(font, record + kRecordLengthAt);
+    tables.emplace_back(std::string(reinterpret_cast<const char*>(&font.at(record)), 4),
+                        Bytes(font.begin() + static_cast<std::ptrdiff_t>(at),
+                              font.begin() + static_cast<std::ptrdiff_t>(at + length)));
+  }
+  return tables;
+}
+
+Bytes assemble_sfnt(const SfntTables& tables) {
+  constexpr std::uint32_t kTrueTypeVersion = 0x00010000;
+  // The directory's search fields are not read by the atlas's reader; these are its usual ones.
+  constexpr std::uint32_t kSearchRange = 64, kEntrySelector = 2, kRangeShift = 48;
+  Bytes out;
+  append32(out, kTrueTypeVersion);
+  for (const std::uint32_t v : {static_cast<std::uint32_t>(tables.size()), kSearchRange, kEntrySelector, kRangeShift}) {
+    append16(out, v);
+  }
+  std::size_t at = kFirstRecordAt + kRecordBytes * tables.size();
+  for (const auto& [tag, data] : tables) {
+    out.insert(out.end(), tag.begin(), tag.end());
+    append32(out, 0);  // checksum: not read
+    append32(out, static_cast<std::uint32_t>(at));
+    append32(out, static_cast<std::uint32_t>(data.size()));
+    at += (data.size() + 3) & ~std::size_t{3};
+  }
+  for (const auto& [tag, data] : tables) {
+    append(out, data);
+    out.resize((out.size() + 3) & ~std::size_t{3}, 0);
+  }
+  return out;
+}
+
+Bytes& table_bytes(SfntTables& tables, const char* tag) {
+  for (auto& [name, data] : tables) {
+    if (name == tag) return data;
+  }
+  tables.emplace_back(tag, Bytes{});
+  return tables.back().second;
+}
+
 std::vector<std::uint32_t> glyph_locations(const Bytes& font) {
   const bool long_format = get16(font, table(font, "head").at + kLocFormatAt) == 1;
   const TableRecord loca = table(font, "loca");

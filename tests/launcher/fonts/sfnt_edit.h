@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace font_test {
@@ -36,6 +37,14 @@ struct TableRecord {
 };
 TableRecord table(const Bytes& font, const char* tag);
 void set_table_length(Bytes& font, const char* tag, std::uint32_t length);
+
+// Every table of the font's directory as a tag and its bytes, in directory order; and a font
+// made of such tables (records in the order given, each table aligned to 4 bytes).
+using SfntTables = std::vector<std::pair<std::string, Bytes>>;
+SfntTables sfnt_tables(const Bytes& font);
+Bytes assemble_sfnt(const SfntTables& tables);
+// The bytes of one of those tables (added empty when it is missing).
+Bytes& table_bytes(SfntTables& tables, const char* tag);
 
 // The font's loca entries as offsets into glyf (head's indexToLocFormat picks 16- or 32-bit).
 std::vector<std::uint32_t> glyph_locations(const Bytes& font);

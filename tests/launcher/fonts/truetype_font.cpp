@@ -134,25 +134,8 @@ Bytes build_truetype_font(const TrueTypeSpec& spec) {
   append32(maxp, 0x00010000);
   append16(maxp, glyphs);
   maxp.resize(32, 0);
-  const std::pair<const char*, Bytes> tables[] = {{"cmap", cmap_table(glyphs)}, {"glyf", glyf}, {"head", head},
-                                                  {"hhea", hhea}, {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
-  constexpr std::size_t kTables = std::size(tables);
-  Bytes out;
-  append32(out, 0x00010000);
-  for (const std::uint32_t v : {static_cast<std::uint32_t>(kTables), 64u, 2u, 48u}) append16(out, v);
-  std::size_t at = 12 + 16 * kTables;
-  for (const auto& [tag, data] : tables) {
-    out.insert(out.end(), tag, tag + 4);
-    append32(out, 0);
-    append32(out, static_cast<std::uint32_t>(at));
-    append32(out, static_cast<std::uint32_t>(data.size()));
-    at += (data.size() + 3) & ~std::size_t{3};
-  }
-  for (const auto& [tag, data] : tables) {
-    append(out, data);
-    out.resize((out.size() + 3) & ~std::size_t{3}, 0);
-  }
-  return out;
+  return assemble_sfnt({{"cmap", cmap_table(glyphs)}, {"glyf", glyf}, {"head", head},
+                        {"hhea", hhea}, {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}});
 }
 
 Bytes truetype_font_without_characters() {

@@ -156,6 +156,20 @@ if [ -f "$dir/defaults.ini" ]; then
 fi
 [ "$(value a)" = X ] && [ "$(value up)" = Up ] && [ "$(value select)" = "Right Shift" ] || fail "reset: a=$(value a) up=$(value up)"
 
+# Modifiers are bound as the hand that pressed them, as the game reads them: XTEST presses the
+# left modifier before a right one (the capture binds the last to go down once one comes up),
+# and a letter is taken as it goes down.
+select_button=$(wait_for slot Select "Auto Map All" 70 160)
+[ -n "$select_button" ] || fail "page: no Select row"
+for pair in Shift_R="Right Shift" Control_R="Right Ctrl" Alt_R="Right Alt" Super_R="Right GUI" \
+            Shift_L="Left Shift" Control_L="Left Ctrl" k=K; do
+  click_at "$select_button"
+  eventually frame_has "[ press a key... ]" || fail "${pair%%=*}: Select not listening"
+  key "${pair%%=*}"
+  eventually is_value select "${pair#*=}" || fail "${pair%%=*}: select = [$(value select)], wanted ${pair#*=}"
+  eventually frame_shows "${pair#*=}" || fail "${pair%%=*}: the page does not show ${pair#*=}"
+done
+
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 [ "$failures" = 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
