@@ -89,7 +89,10 @@ printf '%s\n' "$bios" >"$dir/bios.cfg"
   sh -c './VelocariaVantro >out 2>err & echo $! >pid; wait $!; echo $? >rc') &
 runner=$!
 for _ in $(seq 1 100); do [ -s "$dir/pid" ] && break; sleep 0.1; done
-sleep 4
+# Until the game has started (its backend line), with a hang guard far beyond a loaded machine's
+# need, and a moment of play after it.
+for _ in $(seq 1 600); do grep -q 'cpu_backend=' "$dir/err" 2>/dev/null && break; sleep 0.1; done
+sleep 1
 kill -TERM "$(cat "$dir/pid")" 2>/dev/null || fail "game: not running after start: $(cat "$dir/err")"
 wait "$runner"
 [ "$(cat "$dir/rc" 2>/dev/null)" = 0 ] || fail "game: exit $(cat "$dir/rc" 2>/dev/null): $(cat "$dir/err")"
