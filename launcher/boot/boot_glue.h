@@ -49,6 +49,8 @@ std::string toml_relative_path(const std::string& toml_path, const std::string& 
 // The launcher road of the process entry; args (program path first) is changed in place.
 // 1 when the player closed the launcher, else 0.
 int gbavantro_launcher_preboot(std::vector<std::string>& args, const gbavantro::RunOptions& options);
-// The same with the executable folder given, for tests that keep their files elsewhere.
+// The same with the executable folder given, for tests that keep their files elsewhere, and
+// whether a display is present: without one the launcher does not show (the saved skip still
+// applies its settings).
 int gbavantro_launcher_preboot_in(std::vector<std::string>& args, const gbavantro::RunOptions& options,
-                                  const std::string& exe_folder);
+                                  const std::string& exe_folder, bool display_present = true);

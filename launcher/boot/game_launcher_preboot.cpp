@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "host/window/host_window.h"
 #include "launcher/boot/boot_glue.h"
 #include "launcher/boot/boot_host_fill.h"
 #include "launcher/boot/game_boot.h"
@@ -137,7 +138,7 @@ bool launcher_wanted(const LauncherArgScan& scan, const gbavantro::RunOptions& o
 }  // namespace gbavantro_seam
 
 int gbavantro_launcher_preboot_in(std::vector<std::string>& args, const gbavantro::RunOptions& o,
-                                  const std::string& exe_folder) {
+                                  const std::string& exe_folder, bool display_present) {
   using namespace gbavantro_seam;
   LauncherArgScan scan = scan_launcher_args(args);
   // On when set, non-empty and not starting with '0'.
@@ -159,6 +160,10 @@ int gbavantro_launcher_preboot_in(std::vector<std::string>& args, const gbavantr
     return 0;
   }
 
+  // Without a display the window cannot open: the road goes on as after a window that did not,
+  // without trying (and without the video library's complaint).
+  if (!display_present) return 0;
+
   in.rom_path = remembered_path(config_file_path(exe_folder, o.rom_cfg_path, "rom.cfg"));
   in.bios_path = remembered_path(config_file_path(exe_folder, o.bios_cfg_path, "bios.cfg"));
   fill_from_game_config(&in, o, exe_folder);
@@ -178,7 +183,8 @@ int gbavantro_launcher_preboot_in(std::vector<std::string>& args, const gbavantr
 }
 
 int gbavantro_launcher_preboot(std::vector<std::string>& args, const gbavantro::RunOptions& options) {
-  return gbavantro_launcher_preboot_in(args, options, gbavantro_seam::executable_folder(args));
+  return gbavantro_launcher_preboot_in(args, options, gbavantro_seam::executable_folder(args),
+                                       gbavantro::HostWindow::display_present());
 }
 
 int game_launcher_preboot(std::vector<std::string>& args, const gbavantro::RunOptions& options) {

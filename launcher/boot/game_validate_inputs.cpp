@@ -1,16 +1,21 @@
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "gba/cart/gba_bios.h"
+#include "gba/cart/gba_rom_header.h"
 #include "gba/digest/sha1.h"
+#include "host/window/host_window.h"
 #include "launcher/boot/boot_glue.h"
 #include "launcher/boot/game_boot.h"
 #include "launcher/boot/retail_bios.h"
 #include "launcher/boot/seam_text.h"
 #include "platform/regular_file.h"
 #include "runner/config/expected_digests.h"
+#include "runner/config/file_read.h"
+#include "runner/config/rom_advice.h"
 
 namespace {
 
@@ -37,20 +42,27 @@ std::string remembered_line(const fs::path& file) {
   return line;
 }
 
-void refuse(const char* text) { std::fprintf(stderr, "[velocaria] %s\n", text); }
+void refuse(const std::string& text) { std::fprintf(stderr, "[velocaria] %s\n", text.c_str()); }
 
-void refuse_rom_digest(const std::string& expected) {
-  std::fprintf(stderr, "[velocaria] ROM SHA-1 mismatch; expected %s.\n", expected.c_str());
+// Where a player names the file: in the launcher, when one can open here, or on the command line.
+std::string where_to_name(bool launcher_can_open, const char* option) {
+  return std::string(launcher_can_open ? "select it in the launcher or pass " : "pass ") + option + ".";
+}
+
+void refuse_rom_digest(const std::string& expected, const std::string& got) {
+  refuse("ROM SHA-1 mismatch; expected " + expected + ".");
+  refuse(gbavantro::rom_mismatch_ways_forward(got));
 }
 
 }  // namespace
 
 int game_validate_inputs(std::vector<std::string>& args, const gbavantro::RunOptions& options) {
-  return game_validate_inputs_in(args, options, gbavantro_seam::executable_folder(args));
+  return game_validate_inputs_in(args, options, gbavantro_seam::executable_folder(args),
+                                 gbavantro::HostWindow::display_present());
 }
 
 int game_validate_inputs_in(std::vector<std::string>& args, const gbavantro::RunOptions& options,
-                            const std::string& exe_folder) {
+                            const std::string& exe_folder, bool launcher_can_open) {
   std::string bios_path;
   std::string rom_path;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -66,7 +78,7 @@ int game_validate_inputs_in(std::vector<std::string>& args, const gbavantro::Run
   const fs::path folder = exe_folder;
   if (bios_path.empty()) bios_path = remembered_line(folder / kBiosCacheFile);
   if (bios_path.empty()) {
-    refuse("Retail BIOS required: select it in the launcher or pass --bios.");
+    refuse("Retail BIOS required: " + where_to_name(launcher_can_open, "--bios"));
     return 1;
   }
   {
@@ -82,14 +94,27 @@ int game_validate_inputs_in(std::vector<std::string>& args, const gbavantro::Run
   const std::string expected = options.expected_rom_sha1 != nullptr ? options.expected_rom_sha1 : "";
   // Through the regular-file reader: a FIFO there would wait for a writer, a device never end.
   const std::uint64_t required = supported_rom_size();
+  const std::string rom_required = "Expected the 16 MiB USA BQVE ROM; " + where_to_name(launcher_can_open, "--rom");
   std::vector<std::uint8_t> image;
-  if (rom_path.empty() || !gbavantro::platform::read_regular_file(rom_path, required, &image, nullptr) ||
-      image.size() != required) {
-    refuse("Expected the 16 MiB USA BQVE ROM; select it in the launcher or pass --rom.");
+  if (rom_path.empty() ||
+      !gbavantro::platform::read_regular_file(rom_path, std::max(required, gbavantro::kMaxRomSize), &image, nullptr)) {
+    refuse(rom_required);
     return 1;
   }
-  if (gba::sha1(image.data(), image.size()).hex() != expected) {
-    refuse_rom_digest(expected);
+  // The header first, as the runner checks it: a file that is no ROM at all gets that reason
+  // alone, not the size or digest of the one expected.
+  const gba::RomHeader header = gba::parse_rom(image.data(), image.size());
+  if (!header.ok) {
+    refuse("invalid ROM header: " + header.error);
+    return 1;
+  }
+  if (image.size() != required) {
+    refuse(rom_required);
+    return 1;
+  }
+  const std::string got = gba::sha1(image.data(), image.size()).hex();
+  if (got != expected) {
+    refuse_rom_digest(expected, got);
     return 1;
   }
 

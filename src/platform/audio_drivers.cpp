@@ -46,6 +46,7 @@ SoundPlaces SoundPlaces::of_this_machine() {
   places.pipewire_remote = plain("PIPEWIRE_REMOTE");
   places.pulse_server = plain("PULSE_SERVER");
   places.alsa_devices = kAlsaDevices;
+  places.pipewire_runtime_dir = plain("PIPEWIRE_RUNTIME_DIR");
   return places;
 }
 
@@ -55,7 +56,10 @@ std::string present_audio_drivers(const SoundPlaces& places) {
     if (!drivers.empty()) drivers += ',';
     drivers += driver;
   };
-  if (!places.pipewire_remote.empty() || is_socket(places.runtime_dir, kPipewireSocket)) add("pipewire");
+  // PipeWire's client library takes the first of its own folder and the session's that is set.
+  const std::string& pipewire_dir =
+      places.pipewire_runtime_dir.empty() ? places.runtime_dir : places.pipewire_runtime_dir;
+  if (!places.pipewire_remote.empty() || is_socket(pipewire_dir, kPipewireSocket)) add("pipewire");
   if (!places.pulse_server.empty() || is_socket(places.runtime_dir, kPulseSocket)) add("pulseaudio");
   if (has_playback_device(places.alsa_devices)) add("alsa");
   return drivers;

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/window/host_window.h"
 #include "launcher/boot/game_boot.h"
 #include "runner/loop/guest_stack.h"
 #include "runner/config/launch_description.h"
@@ -38,7 +39,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(kSavesFolder, ignored);
     if (game_launcher_preboot(plan.args, options) != 0) return 0;
     if (game_validate_inputs(plan.args, options) != 0) return 1;
-    plan.args.insert(plan.args.end(), {"--save", options.default_save_path, "--window"});
+    plan.args.insert(plan.args.end(), {"--save", options.default_save_path});
+    // A window where one can open. Without a display the runner's window default makes the
+    // run its one headless frame and says why.
+    if (gbavantro::HostWindow::display_present()) plan.args.emplace_back("--window");
   }
 
   std::vector<char*> pointers;

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The launcher road end to end, each case in a fresh folder holding a copy of the program:
 #   launch_probe_e2e.sh <gbavantro-launch-probe> <VelocariaVantro> <demo.gba> <bios.bin>
-# Runs without a display (DISPLAY unset, SDL_VIDEODRIVER=x11): the launcher window cannot open,
-# and the road goes on as after a window failure. The game case has a display and presses PLAY.
+# Runs without a display (DISPLAY unset, SDL_VIDEODRIVER=x11): the launcher is not tried, the road
+# goes on from the remembered files, and no "--window" is asked for (the runner then makes the
+# run one headless frame). The game case has a display and presses PLAY.
 set -u
 # Each display server is our own with_xvfb.sh: it picks a free display itself, so runs side by
 # side never share one.
@@ -38,15 +39,13 @@ run_probe() {
 dir=$(fresh empty)
 run_probe "$dir" ./gbavantro-launch-probe
 [ "$(cat "$dir/rc")" = 1 ] || fail "no files: exit $(cat "$dir/rc")"
-# The window cannot open without a display; the glue goes on to the start-up check.
-[ "$(sed 's/^\(\[launcher\] SDL_Init failed: \).*/\1/' "$dir/err")" = "$(printf '%s\n%s' "[launcher] SDL_Init failed: " \
-  "[velocaria] Retail BIOS required: select it in the launcher or pass --bios.")" ] ||
-  fail "no files: stderr $(cat "$dir/err")"
+# No launcher is tried without a display, and the refusal names none.
+[ "$(cat "$dir/err")" = "[velocaria] Retail BIOS required: pass --bios." ] || fail "no files: stderr $(cat "$dir/err")"
 for f in config.ini rom.cfg bios.cfg; do [ ! -e "$dir/$f" ] || fail "no files: $f created"; done
 
 # 2. Remembered files (rom.cfg with a carriage return), started from the folder and from above.
 expected_tail() {
-  printf -- '--rom\ndemo.gba\n--bios\n%s\n--rom-sha1\n%s\n--save\nsaves/velocaria_usa.sav\n--window\n' "$bios" "$demo_sha1"
+  printf -- '--rom\ndemo.gba\n--bios\n%s\n--rom-sha1\n%s\n--save\nsaves/velocaria_usa.sav\n' "$bios" "$demo_sha1"
 }
 dir=$(fresh remembered)
 mkdir -p "$dir/bin"
@@ -58,7 +57,7 @@ for where in "$dir" "$dir/bin"; do
 done
 run_probe "$dir" ./gbavantro-launch-probe
 [ "$(cat "$dir/rc")" = 0 ] || fail "remembered: exit $(cat "$dir/rc"): $(cat "$dir/err")"
-[ "$(tail -n 9 "$dir/out")" = "$(expected_tail)" ] || fail "remembered: vector $(cat "$dir/out")"
+[ "$(tail -n 8 "$dir/out")" = "$(expected_tail)" ] || fail "remembered: vector $(cat "$dir/out")"
 run_probe "$dir" bin/gbavantro-launch-probe
 [ "$(cat "$dir/rc")" = 0 ] || fail "from above: exit $(cat "$dir/rc"): $(cat "$dir/err")"
 [ "$(cat "$dir/out")" = "$(printf 'bin/gbavantro-launch-probe\n'; expected_tail)" ] ||

@@ -242,8 +242,8 @@ mkdir -p "$dir/bin" && printf '#!/bin/sh\necho /tmp/picked.gba\n' >"$dir/bin/zen
 grep -qxF "[velocaria] Retail BIOS required: select it in the launcher or pass --bios." "$dir/err" || fail "picker: $(cat "$dir/err")"
 grep -q '^\[launcher\] SDL runtime' "$dir/err" && fail "picker: a window opened"
 (cd "$dir" && env -u DISPLAY SDL_VIDEODRIVER=x11 ./gbavantro-launch-probe >out2 2>err2)
-grep -q '^\[launcher\] SDL_Init failed: ' "$dir/err2" || fail "no display: $(cat "$dir/err2")"
-grep -qxF "[velocaria] Retail BIOS required: select it in the launcher or pass --bios." "$dir/err2" || fail "no display: refusal"
+grep -q '^\[launcher\]' "$dir/err2" && fail "no display: the launcher was tried: $(cat "$dir/err2")"
+grep -qxF "[velocaria] Retail BIOS required: pass --bios." "$dir/err2" || fail "no display: refusal $(cat "$dir/err2")"
 
 [ "$failures" = 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "launcher window: all cases passed"

@@ -6,6 +6,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -48,6 +50,8 @@ struct Machine {
   std::vector<const char*> sockets{};  // under the runtime folder
   std::vector<const char*> files{};    // plain files under the runtime folder
   std::vector<const char*> snd{};      // entries of the sound-device folder
+  std::vector<const char*> pipewire_sockets{};  // under PipeWire's own runtime folder
+  bool pipewire_dir_set = false;                // PIPEWIRE_RUNTIME_DIR names that folder
   const char* pipewire_remote = "";
   const char* pulse_server = "";
   bool runtime_dir_set = true;
@@ -74,6 +78,17 @@ const Case kCases[] = {
     {"servers_named_elsewhere", {.pipewire_remote = "pipewire-1", .pulse_server = "unix:/mnt/pulse"},
      "pipewire,pulseaudio"},
     {"everything", {.sockets = {"pipewire-0", "pulse/native"}, .snd = {"pcmC1D3p"}}, "pipewire,pulseaudio,alsa"},
+    // PipeWire's clients look in PIPEWIRE_RUNTIME_DIR first and then only there; PulseAudio's
+    // socket stays in the session's folder.
+    {"pipewire_folder_without_session_folder",
+     {.pipewire_sockets = {"pipewire-0"}, .pipewire_dir_set = true, .runtime_dir_set = false}, "pipewire"},
+    {"pipewire_folder_beside_pulse_in_session_folder",
+     {.sockets = {"pulse/native"}, .pipewire_sockets = {"pipewire-0"}, .pipewire_dir_set = true},
+     "pipewire,pulseaudio"},
+    {"pipewire_folder_set_and_empty_hides_the_session_socket",
+     {.sockets = {"pipewire-0", "pulse/native"}, .pipewire_dir_set = true}, "pulseaudio"},
+    {"pulse_socket_in_pipewire_folder_is_not_pulse",
+     {.pipewire_sockets = {"pulse/native"}, .pipewire_dir_set = true, .runtime_dir_set = false}, ""},
 };
 
 class PresentAudioDrivers : public ::testing::TestWithParam<Case> {};
@@ -83,11 +98,17 @@ TEST_P(PresentAudioDrivers, NamesWhatShowsInSdlsOrder) {
   TempDir dir;
   const fs::path runtime = dir.path() / "run";
   const fs::path snd = dir.path() / "snd";
+  const fs::path pipewire = dir.path() / "pw";
   fs::create_directories(runtime / "pulse");
+  fs::create_directories(pipewire / "pulse");
   if (m.snd_dir_exists) fs::create_directories(snd);
   std::vector<std::unique_ptr<SocketFile>> sockets;
   for (const char* name : m.sockets) {
     sockets.push_back(std::make_unique<SocketFile>((runtime / name).string()));
+    ASSERT_TRUE(sockets.back()->bound()) << name;
+  }
+  for (const char* name : m.pipewire_sockets) {
+    sockets.push_back(std::make_unique<SocketFile>((pipewire / name).string()));
     ASSERT_TRUE(sockets.back()->bound()) << name;
   }
   for (const char* name : m.files) dir.write((fs::path("run") / name).string(), "");
@@ -98,7 +119,21 @@ TEST_P(PresentAudioDrivers, NamesWhatShowsInSdlsOrder) {
   places.pipewire_remote = m.pipewire_remote;
   places.pulse_server = m.pulse_server;
   places.alsa_devices = snd.string();
+  places.pipewire_runtime_dir = m.pipewire_dir_set ? pipewire.string() : "";
   EXPECT_EQ(present_audio_drivers(places), GetParam().drivers);
+}
+
+// The places come from the process's environment: PipeWire's own folder with the session's unset.
+TEST(SoundPlaces, ThisMachineReadsPipewiresOwnFolder) {
+  TempDir dir;
+  SocketFile socket((dir.path() / "pipewire-0").string());
+  ASSERT_TRUE(socket.bound());
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::unsetenv("PIPEWIRE_REMOTE");
+  ::setenv("PIPEWIRE_RUNTIME_DIR", dir.path().c_str(), 1);
+  const SoundPlaces places = SoundPlaces::of_this_machine();
+  EXPECT_EQ(places.pipewire_runtime_dir, dir.path().string());
+  EXPECT_EQ(present_audio_drivers(places).rfind("pipewire", 0), 0u) << present_audio_drivers(places);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PresentAudioDrivers, ::testing::ValuesIn(kCases),

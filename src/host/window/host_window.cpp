@@ -3,6 +3,7 @@
 #include "host/window/host_window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -147,15 +148,40 @@ void prefer_real_video_drivers() {
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, platform::real_video_drivers().c_str(), SDL_HINT_DEFAULT);
 }
 
+// What the display question answered first in this process. A display does not come and go
+// within a start, and each failed attempt costs a driver probe (KMSDRM reads every DRM node).
+enum class DisplayAnswer : int { kNotAsked, kPresent, kAbsent };
+std::atomic<DisplayAnswer> g_display_answer{DisplayAnswer::kNotAsked};
+
+DisplayAnswer remember_display(bool present) {
+  const DisplayAnswer answer = present ? DisplayAnswer::kPresent : DisplayAnswer::kAbsent;
+  g_display_answer.store(answer);
+  return answer;
+}
+
 }  // namespace
 
 HostWindow* g_haptic_window = nullptr;
 
+bool HostWindow::display_present() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+  DisplayAnswer answer = g_display_answer.load();
+  if (answer == DisplayAnswer::kNotAsked) {
+    prefer_real_video_drivers();
+    const bool present = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // Stopped again at once: the launcher sets its own hints before it starts the subsystem.
+    if (present) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    answer = remember_display(present);
+  }
+  return answer == DisplayAnswer::kPresent;
+}
+
 bool HostWindow::display_available() {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+  if (g_display_answer.load() == DisplayAnswer::kAbsent) return false;
   prefer_real_video_drivers();
   // Kept up when it starts: the window that follows opens on this connection.
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  return remember_display(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) == DisplayAnswer::kPresent;
 }
 
 void HostWindow::release_thread_state() { SDL_TLSCleanup(); }

@@ -33,6 +33,10 @@ class HostWindow {
   // names): the video subsystem is started and, when it starts, kept for open(), so a run that
   // asks first still connects to the display once.
   static bool display_available();
+  // The same question leaving SDL as it was: the video subsystem is started and stopped again.
+  // For the launcher road, which decides before its own window sets SDL up. A first answer of
+  // either kind is kept for the process; an absent display is not asked about again.
+  static bool display_present();
   // SDL frees the records it keeps per thread (its error text among them) by itself only on the
   // threads it started: a thread of ours that called into SDL calls this when it is done with
   // SDL, or they are lost when the thread ends.

@@ -66,11 +66,18 @@ void apply_window_default(bool window_available, Args* args) {
   }
 }
 
-void apply_window_default(Args* args) {
-  // The display is asked about only where its answer decides: a run with a limit, a debug
-  // server or its own choice never touches it.
-  const bool undecided = !args->has_steps && !args->has_frames && args->tcp_port < 1 && !args->window_set;
-  apply_window_default(undecided && HostWindow::is_available() && HostWindow::display_available(), args);
+WindowChoice apply_window_default(Args* args) {
+  if (args->tcp_port >= 1) return WindowChoice::kSettled;  // the debug server shows no window
+  // The display is asked about only where its answer decides: whether a run that did not
+  // choose gets a window, and whether a window asked for can open.
+  if (!args->has_steps && !args->has_frames && !args->window_set) {
+    const bool display = HostWindow::is_available() && HostWindow::display_available();
+    apply_window_default(display, args);
+    return display ? WindowChoice::kSettled : WindowChoice::kHeadlessWithoutDisplay;
+  }
+  apply_window_default(false, args);
+  if (args->window && !HostWindow::display_available()) return WindowChoice::kWindowWithoutDisplay;
+  return WindowChoice::kSettled;
 }
 
 void apply_bios_env_overrides(Args* args) {

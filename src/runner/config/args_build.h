@@ -1,6 +1,7 @@
 // Builds the run's options record in its fixed order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "runner/config/args.h"
@@ -25,9 +26,15 @@ bool build_args(int argc, char** argv, const RunOptions& options, Args* args, st
 // "--no-window" becomes a quiet window run when a window can open; a run without a window
 // becomes a one-frame headless run.
 void apply_window_default(bool window_available, Args* args);
+// What the window default found.
+enum class WindowChoice : std::uint8_t {
+  kSettled,                 // a window that can open, a headless run, or a debug server
+  kHeadlessWithoutDisplay,  // no display: the run that did not choose became one headless frame
+  kWindowWithoutDisplay,    // a window was asked for ("--window") and no display can show it
+};
 // The same with the window's availability asked of the host: a display SDL can open now. The
 // one decision of both the run and the options dump.
-void apply_window_default(Args* args);
+WindowChoice apply_window_default(Args* args);
 
 // Environment switches over single fields. A set switch assigns in both directions (on when
 // non-empty and not starting with '0', off otherwise), also against the command line; an

@@ -19,6 +19,7 @@
 #include "runner/config/asset_resolver.h"
 #include "runner/config/expected_digests.h"
 #include "runner/config/file_read.h"
+#include "runner/config/rom_advice.h"
 #include "runner/startup/game_session.h"
 #include "runner/startup/remembered_images.h"
 #include "runner/config/save_config.h"
@@ -94,12 +95,19 @@ bool images_match_translation(const GameSession& s) {
   return rom_ok && bios_ok;
 }
 
-// What a player can do about a ROM the build was not translated from, with the README section
-// that walks each road (the headings are the README's own).
-std::string rom_mismatch_ways_forward(const std::string& rom_sha1) {
-  return "two ways forward: accept this ROM with --rom-sha1 " + rom_sha1 +
-         " (an image other than the translated one runs fully interpreted; README, \"Running the game\"), or "
-         "translate it in a build tree of its own (README, \"Your own game and BIOS\")";
+// The window default, and what a machine without a display makes of it: the line says why the
+// run has no window, or why the window asked for is refused.
+bool settle_window(Args& args) {
+  switch (apply_window_default(&args)) {
+    case WindowChoice::kSettled: break;
+    case WindowChoice::kHeadlessWithoutDisplay:
+      std::fprintf(stderr, "[gbavantro:runtime] no display: running one headless frame; --window asks for a window\n");
+      break;
+    case WindowChoice::kWindowWithoutDisplay:
+      fail("no display: --window cannot open a window here; without it the run is headless");
+      return false;
+  }
+  return true;
 }
 
 bool locate_and_load_images(GameSession& s) {
@@ -120,7 +128,7 @@ bool locate_and_load_images(GameSession& s) {
     return false;
   }
   args.rom_path = rom_found.path;
-  apply_window_default(&args);
+  if (!settle_window(args)) return false;
   // The observe server stands beside the game window only: a run without one says so rather
   // than leave the port unserved in silence.
   if (args.tcp_observe_port > 0 && (!args.window || args.tcp_port >= 1)) {
@@ -137,15 +145,16 @@ bool locate_and_load_images(GameSession& s) {
     fail(error);
     return false;
   }
+  // The header first: a file that is no ROM at all is told so, not offered a digest to accept.
+  s.header = gba::parse_rom(s.rom.data(), s.rom.size());
+  if (!s.header.ok) {
+    fail("invalid ROM header: " + s.header.error);
+    return false;
+  }
   s.rom_sha1 = gba::sha1(s.rom.data(), s.rom.size()).hex();
   if (s.rom_sha1 != lower_ascii(args.rom_sha1)) {
     fail("ROM SHA-1 mismatch: got " + s.rom_sha1 + " expected " + args.rom_sha1);
     fail(rom_mismatch_ways_forward(s.rom_sha1));
-    return false;
-  }
-  s.header = gba::parse_rom(s.rom.data(), s.rom.size());
-  if (!s.header.ok) {
-    fail("invalid ROM header: " + s.header.error);
     return false;
   }
   // Only files that passed every check above, and then ran a first frame, come back on the

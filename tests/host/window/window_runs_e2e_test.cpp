@@ -179,12 +179,14 @@ TEST_F(WindowRuns, InvalidAssistEventsRefuseEveryRun) {
   }
 }
 
-// No display: SDL must not settle for its invisible offscreen driver. (A display number nothing
-// listens on: with DISPLAY unset X11 would still try :0.)
-TEST_F(WindowRuns, NoDisplayEndsWithTheWindowsOwnLine) {
+// No display: SDL must not settle for its invisible offscreen driver, and the window asked for is
+// refused with the reason before the run starts. (A display number nothing listens on: with
+// DISPLAY unset X11 would still try :0.)
+TEST_F(WindowRuns, NoDisplayRefusesTheWindowWithTheReason) {
   const ProgramResult r = run({"--window", "--frames", "5"}, {{"DISPLAY", ":32767"}}, false);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(has(r.err, "host_window: SDL_InitSubSystem(VIDEO) failed: ")) << r.err;
+  EXPECT_TRUE(has(r.err, "[gbavantro:runtime] no display: --window cannot open a window here")) << r.err;
+  EXPECT_FALSE(has(r.err, "cpu_backend=")) << r.err;
 }
 
 }  // namespace

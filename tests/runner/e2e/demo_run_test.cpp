@@ -261,8 +261,9 @@ TEST_F(GameRun, LauncherPathRefusesWhatTheStartUpCheckRefuses) {
     const char* line;
   };
   const Case cases[] = {
-      {{}, "[velocaria] Retail BIOS required: select it in the launcher or pass --bios."},
-      {{"--dev"}, "[velocaria] Retail BIOS required: select it in the launcher or pass --bios."},
+      // No display here: the refusal names only the option, as no launcher can open.
+      {{}, "[velocaria] Retail BIOS required: pass --bios."},
+      {{"--dev"}, "[velocaria] Retail BIOS required: pass --bios."},
   };
   for (const Case& c : cases) {
     const ProgramResult r = run(c.args);

@@ -108,6 +108,38 @@ TEST(WrongRom, TheMismatchLinesLeadToTheReadmesRoadsAndTheFirstRuns) {
   EXPECT_NE((r.out + r.err).find("cpu_backend=interpreter"), std::string::npos) << r.out << r.err;
 }
 
+// A file that is no ROM at all is told so on every road, with the header's reason alone: no
+// digest to accept (accepting it would only reach the same reason), no launcher to open.
+TEST(NotARom, EveryRoadGivesTheHeadersReasonAlone) {
+  TempDir dir;
+  const fs::path exe = copy_game_executable(dir.path());
+  std::string words;
+  for (int line = 0; line < 12; ++line) words += "these are words, not a cartridge\n";
+  const std::string text = dir.write("notrom.gba", words);
+  const std::string text_sha1 = sha1_of(text);
+  constexpr const char* kReason = "invalid ROM header: entry word is not an ARM B/BL\n";
+  struct Case {
+    const char* road;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<std::string> direct = {"--rom", text, "--bios", kBios, "--save", dir.file("s.sav"),
+                                           "--no-window", "--frames", "1"};
+  std::vector<std::string> accepted = direct;
+  accepted.insert(accepted.end(), {"--rom-sha1", text_sha1});
+  const Case cases[] = {
+      {"direct run", direct, std::string("[gbavantro:runtime] ") + kReason},
+      {"its digest accepted", accepted, std::string("[gbavantro:runtime] ") + kReason},
+      {"launcher road", {"--launcher", "--rom", text, "--bios", kBios}, std::string("[velocaria] ") + kReason},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.road);
+    const ProgramResult r = run_program(ProgramRun{exe, c.args, dir.path(), {}, {}});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // A line client of the debug server: enough for a few requests.
 class LineClient {
  public:

@@ -1,11 +1,14 @@
 // The launcher path's gate and the launcher's BIOS verifier, against the test digests of
-// support/test_digests.cpp: the accepted BIOS is 16 KiB of zero bytes, the ROM 16 MiB of them.
+// support/test_digests.cpp: the accepted BIOS is 16 KiB of zero bytes; the accepted ROM is
+// 16 MiB of zero bytes under a header the runner accepts, whose digest each test passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "gba/digest/sha1.h"
 #include "launcher/boot/game_boot.h"
 #include "launcher/boot/retail_bios.h"
 #include "support/temp_dir.h"
@@ -17,10 +20,14 @@ using testing::TempDir;
 
 constexpr std::size_t kBiosBytes = 16 << 10;
 constexpr std::size_t kRomBytes = 16 << 20;
-constexpr const char* kRomSha1 = "3b4417fc421cee30a9ad0fd9319220a8dae32da2";
 constexpr const char* kBiosRequired = "[velocaria] Retail BIOS required: select it in the launcher or pass --bios.";
 constexpr const char* kRomRequired =
     "[velocaria] Expected the 16 MiB USA BQVE ROM; select it in the launcher or pass --rom.";
+// The header the runner requires: a branch at the entry, 0x96 at 0xB2, main unit code 0.
+constexpr std::uint8_t kEntryBranch[] = {0x2E, 0x00, 0x00, 0xEA};
+constexpr std::size_t kFixedByteOffset = 0xB2;
+constexpr std::uint8_t kFixedByte = 0x96;
+constexpr std::size_t kBodyOffset = 0x100;
 
 std::string zeros(const TempDir& dir, const std::string& name, std::size_t size, std::uint8_t first = 0) {
   std::vector<std::uint8_t> bytes(size, 0);
@@ -28,35 +35,52 @@ std::string zeros(const TempDir& dir, const std::string& name, std::size_t size,
   return dir.write(name, bytes);
 }
 
+// Zero bytes under a valid header; body sets one byte after it, for a cartridge of other content.
+std::vector<std::uint8_t> cartridge_bytes(std::size_t size, std::uint8_t body = 0) {
+  std::vector<std::uint8_t> bytes(size, 0);
+  std::copy(std::begin(kEntryBranch), std::end(kEntryBranch), bytes.begin());
+  bytes[kFixedByteOffset] = kFixedByte;
+  bytes[kBodyOffset] = body;
+  return bytes;
+}
+
+std::string sha1_hex(const std::vector<std::uint8_t>& bytes) { return gba::sha1(bytes.data(), bytes.size()).hex(); }
+
 struct Check {
   int result;
   std::string err;
   std::vector<std::string> args;
 };
 
-Check check(std::vector<std::string> args) {
+Check check(std::vector<std::string> args, const std::string& expected_rom_sha1, bool launcher_can_open = true) {
   RunOptions options;
-  options.expected_rom_sha1 = kRomSha1;
+  options.expected_rom_sha1 = expected_rom_sha1.c_str();
   ::testing::internal::CaptureStderr();
   // The cache files are read beside the program named first, as they are beside the real one.
   const std::string folder = std::filesystem::path(args.at(0)).parent_path().string();
-  const int result = game_validate_inputs_in(args, options, folder);
+  const int result = game_validate_inputs_in(args, options, folder, launcher_can_open);
   return {result, ::testing::internal::GetCapturedStderr(), args};
 }
 
 class StartupCheck : public ::testing::Test {
  protected:
+  Check check(std::vector<std::string> args, bool launcher_can_open = true) const {
+    return gbavantro::check(std::move(args), rom_sha1, launcher_can_open);
+  }
+
   TempDir dir;
   std::string prog = dir.file("VelocariaVantro");
   std::string bios = zeros(dir, "bios.bin", kBiosBytes);
-  std::string rom = zeros(dir, "game.gba", kRomBytes);
+  std::vector<std::uint8_t> rom_bytes = cartridge_bytes(kRomBytes);
+  std::string rom = dir.write("game.gba", rom_bytes);
+  std::string rom_sha1 = sha1_hex(rom_bytes);
 };
 
 TEST_F(StartupCheck, AcceptedFilesAreAppendedAfterWhatWasThere) {
   const Check c = check({prog, "--rom", rom, "--bios", bios});
   ASSERT_EQ(c.result, 0) << c.err;
   EXPECT_EQ(c.args, (std::vector<std::string>{prog, "--rom", rom, "--bios", bios, "--rom", rom, "--bios", bios,
-                                               "--rom-sha1", kRomSha1}));
+                                               "--rom-sha1", rom_sha1}));
 }
 
 TEST_F(StartupCheck, RemembersPathsFromTheCacheFilesTrimmedAtTheEndOnly) {
@@ -64,37 +88,59 @@ TEST_F(StartupCheck, RemembersPathsFromTheCacheFilesTrimmedAtTheEndOnly) {
   dir.write("rom.cfg", rom + "\r\nsecond line\n");
   const Check c = check({prog});
   ASSERT_EQ(c.result, 0) << c.err;
-  EXPECT_EQ(c.args, (std::vector<std::string>{prog, "--rom", rom, "--bios", bios, "--rom-sha1", kRomSha1}));
+  EXPECT_EQ(c.args, (std::vector<std::string>{prog, "--rom", rom, "--bios", bios, "--rom-sha1", rom_sha1}));
 
   dir.write("bios.cfg", " " + bios + "\n");  // a leading blank stays part of the path
   EXPECT_NE(check({prog}).err.find("BIOS identity rejected"), std::string::npos);
 }
 
+// Each refusal is its own lines and nothing more: a file that is no ROM gets the header's reason
+// alone (not the size or digest of the ROM expected), and only a digest mismatch names the ways
+// forward, with the refused image's digest, as the runner's does. Without a display the
+// refusals send nobody to a launcher that cannot open.
 TEST_F(StartupCheck, RefusalsInTheirOrder) {
   const std::string wrong_bios = zeros(dir, "other.bin", kBiosBytes, 1);
   const std::string short_bios = zeros(dir, "short.bin", kBiosBytes - 1);
-  const std::string long_rom = zeros(dir, "long.gba", kRomBytes + 1);
-  const std::string other_rom = zeros(dir, "other.gba", kRomBytes, 1);
+  const std::string long_rom = dir.write("long.gba", cartridge_bytes(kRomBytes + 1));
+  const std::vector<std::uint8_t> other_bytes = cartridge_bytes(kRomBytes, 1);
+  const std::string other_rom = dir.write("other.gba", other_bytes);
+  const std::string zero_rom = zeros(dir, "zero.gba", kRomBytes);
+  std::string text;
+  for (int line = 0; line < 8; ++line) text += "these are words, not a cartridge\n";  // past the header's size
+  const std::string text_rom = dir.write("notrom.gba", text);
+  const std::string not_a_rom = "[velocaria] invalid ROM header: entry word is not an ARM B/BL";
   dir.write("bios.cfg", "");
   struct Case {
     std::vector<std::string> args;
-    std::string line;
+    std::vector<std::string> lines;  // the first whole or as a prefix, the rest whole
+    bool launcher_can_open = true;
   };
   const Case cases[] = {
-      {{prog, "--rom", rom}, kBiosRequired},
-      {{prog, "--bios", wrong_bios, "--rom", rom}, "[velocaria] BIOS identity rejected: "},
-      {{prog, "--bios", short_bios, "--rom", "missing.gba"}, "[velocaria] BIOS identity rejected: "},
-      {{prog, "--bios", bios, "--rom", long_rom}, kRomRequired},
-      {{prog, "--bios", bios, "--rom", dir.file("missing.gba")}, kRomRequired},
-      {{prog, "--bios", bios, "--rom"}, kRomRequired},  // trailing "--rom" ignored, rom.cfg absent
-      {{prog, "--bios", bios, "--rom", other_rom}, std::string("[velocaria] ROM SHA-1 mismatch; expected ") + kRomSha1 + "."},
+      {{prog, "--rom", rom}, {kBiosRequired}},
+      {{prog, "--rom", rom}, {"[velocaria] Retail BIOS required: pass --bios."}, false},
+      {{prog, "--bios", wrong_bios, "--rom", rom}, {"[velocaria] BIOS identity rejected: "}},
+      {{prog, "--bios", short_bios, "--rom", "missing.gba"}, {"[velocaria] BIOS identity rejected: "}},
+      {{prog, "--bios", bios, "--rom", long_rom}, {kRomRequired}},
+      {{prog, "--bios", bios, "--rom", dir.file("missing.gba")}, {kRomRequired}},
+      {{prog, "--bios", bios, "--rom", dir.file("missing.gba")},
+       {"[velocaria] Expected the 16 MiB USA BQVE ROM; pass --rom."}, false},
+      {{prog, "--bios", bios, "--rom"}, {kRomRequired}},  // trailing "--rom" ignored, rom.cfg absent
+      {{prog, "--bios", bios, "--rom", text_rom}, {not_a_rom}},
+      {{prog, "--bios", bios, "--rom", zero_rom}, {not_a_rom}},  // the size expected, yet no ROM
+      {{prog, "--bios", bios, "--rom", other_rom},
+       {"[velocaria] ROM SHA-1 mismatch; expected " + rom_sha1 + ".",
+        "[velocaria] two ways forward: accept this ROM with --rom-sha1 " + sha1_hex(other_bytes) +
+            " (an image other than the translated one runs fully interpreted; README, \"Running the game\"), or "
+            "translate it in a build tree of its own (README, \"Your own game and BIOS\")"}},
   };
   for (const Case& k : cases) {
-    const Check c = check(k.args);
-    SCOPED_TRACE(k.line);
+    const Check c = check(k.args, k.launcher_can_open);
+    SCOPED_TRACE(k.lines.front());
     EXPECT_EQ(c.result, 1);
-    EXPECT_EQ(c.err.rfind(k.line, 0), 0u) << c.err;
-    EXPECT_EQ(std::count(c.err.begin(), c.err.end(), '\n'), 1);
+    EXPECT_EQ(c.err.rfind(k.lines.front(), 0), 0u) << c.err;
+    std::string rest;
+    for (std::size_t i = 1; i < k.lines.size(); ++i) rest += k.lines[i] + "\n";
+    EXPECT_EQ(c.err.substr(c.err.find('\n') + 1), rest) << c.err;
     EXPECT_EQ(c.args, k.args);
   }
 }
