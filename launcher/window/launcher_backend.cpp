@@ -22,6 +22,7 @@
 #include "launcher/ui/mods/mod_table.h"
 #include "launcher/online/vantro_moderation.h"
 #include "platform/env_switch.h"
+#include "platform/stop_flag.h"
 
 namespace {
 
@@ -139,6 +140,9 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
       break;
     }
     pump_events(platform, model);
+    // The process's stop handlers are in place before SDL starts, so SDL adds none of its own:
+    // SIGINT, SIGTERM and SIGHUP reach the launcher through the stop flag, and close it.
+    if (gbavantro::platform::stop_requested()) platform->quit_requested = 1;
     launcher_model_poll_rom_check(model);
     launcher_platform_refresh_metrics(platform);
     if (atlas_needs_rebuild(platform->ui_scale, built_scale)) {

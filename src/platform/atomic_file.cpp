@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/null_device.h"
@@ -235,6 +236,55 @@ bool check_atomic_write(std::string_view path, std::string* error) {
   ::close(fd);
   ::unlink(temp.c_str());
   return true;
+}
+
+bool begin_replace(std::string_view path, PendingReplace* pending, AtomicWriteFailure& failure) {
+  std::string target;
+  if (!checked_target(path, &target, failure)) return false;
+  mode_t mode = 0;
+  bool exists = false;
+  if (!check_target(target, &mode, &exists, failure)) return false;
+  if (!exists) mode = kNewFileMode & ~process_umask();
+  std::string temp;
+  const int fd = create_temporary(target, &temp);
+  if (fd < 0) return fail(failure, AtomicWriteStage::create, "cannot create", temp, errno);
+  if (::fchmod(fd, mode) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(failure, AtomicWriteStage::write, "cannot set the mode of", temp, err);
+  }
+  *pending = PendingReplace{fd, temp, target};
+  return true;
+}
+
+bool commit_replace(PendingReplace& pending, AtomicWriteFailure& failure) {
+  const int fd = std::exchange(pending.fd, -1);
+  if (fd < 0) return fail(failure, AtomicWriteStage::write, "cannot write", pending.temp, EBADF);
+  const char* what = ::fsync(fd) != 0 ? "cannot flush" : nullptr;
+  int err = what != nullptr ? errno : 0;
+  if (::close(fd) != 0 && what == nullptr) {
+    what = "cannot close";
+    err = errno;
+  }
+  if (what != nullptr) {
+    ::unlink(pending.temp.c_str());
+    return fail(failure, AtomicWriteStage::write, what, pending.temp, err);
+  }
+  if (std::rename(pending.temp.c_str(), pending.target.c_str()) != 0) {
+    err = errno;
+    ::unlink(pending.temp.c_str());
+    return fail(failure, AtomicWriteStage::replace, "cannot replace", pending.target, err);
+  }
+  sync_folder(pending.target);
+  return true;
+}
+
+void abandon_replace(PendingReplace& pending) {
+  const int fd = std::exchange(pending.fd, -1);
+  if (fd < 0) return;
+  ::close(fd);
+  ::unlink(pending.temp.c_str());
 }
 
 std::size_t remove_stale_temporaries(std::string_view path) {

@@ -61,6 +61,20 @@ bool write_file_atomic_streamed(std::string_view path, const StreamFill& fill, s
 // the path names a descriptor (/dev/stdout), which is never replaced.
 bool check_atomic_write(std::string_view path, std::string* error);
 
+// A file written while the program runs (a trace, a recording) and put in place only at its
+// end: begin_replace makes the temporary file (the same checks, name and mode as
+// write_file_atomic), the caller writes to fd, and commit_replace flushes it to disk and renames
+// it over the target. Until the commit, and whenever a step fails, the target keeps its old
+// contents and the temporary file is removed.
+struct PendingReplace {
+  int fd = -1;         // the temporary file, open for writing
+  std::string temp;    // its path
+  std::string target;  // what it replaces, links followed
+};
+bool begin_replace(std::string_view path, PendingReplace* pending, AtomicWriteFailure& failure);
+bool commit_replace(PendingReplace& pending, AtomicWriteFailure& failure);
+void abandon_replace(PendingReplace& pending);
+
 // Removes temporary files an interrupted write to path left behind (regular files named as
 // write_file_atomic names them). Only for a caller that knows no other writer of path is
 // running; returns how many it removed.

@@ -1,4 +1,4 @@
-// A stop asked of the whole process (SIGINT or SIGTERM during a game run): set from the signal
+// A stop asked of the whole process (SIGINT, SIGTERM or SIGHUP): set from the signal
 // handler, read by every wait that could otherwise outlast it, down to a desktop dialog that the
 // start-up is waiting on.
 #pragma once

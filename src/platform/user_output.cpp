@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/waiting_stream.h"
 #include "platform/write_target.h"
 
 namespace gbavantro::platform {
@@ -24,15 +25,13 @@ bool fail(AtomicWriteFailure& failure, AtomicWriteStage stage, std::string_view 
 }
 
 bool fail_errno(AtomicWriteFailure& failure, AtomicWriteStage stage, std::string_view path, int err) {
-  return fail(failure, stage, path, std::strerror(err), err);
+  return fail(failure, stage, path, write_failure_reason(err), err);
 }
 
-std::FILE* stream_of(int fd, const char* mode, std::string_view path, AtomicWriteFailure& failure) {
-  std::FILE* f = ::fdopen(fd, mode);
-  if (f == nullptr) {
-    fail_errno(failure, AtomicWriteStage::create, path, errno);
-    ::close(fd);
-  }
+// Writes wait for a slow reader, never past a stop of the process (platform/waiting_stream.h).
+std::FILE* stream_of(int fd, std::string_view path, AtomicWriteFailure& failure) {
+  std::FILE* f = open_waiting_stream(fd, true);
+  if (f == nullptr) fail_errno(failure, AtomicWriteStage::create, path, errno);
   return f;
 }
 
@@ -47,11 +46,12 @@ std::FILE* descriptor_stream(const WriteTarget& target, std::string_view path, A
     fail_errno(failure, AtomicWriteStage::create, path, errno);
     return nullptr;
   }
-  return stream_of(fd, "w", path, failure);
+  return stream_of(fd, path, failure);
 }
 
 // A device or FIFO opened as it is: never created, never truncated. The open does not wait for a
-// FIFO's reader (none there: ENXIO at once); the writes then wait for it like any pipe's.
+// FIFO's reader (none there: ENXIO at once); the writes then wait for it as the waiting stream
+// does. The descriptor stays non-blocking: its open file is ours alone.
 std::FILE* device_stream(const WriteTarget& target, std::string_view path, AtomicWriteFailure& failure) {
   const int fd = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -65,13 +65,12 @@ std::FILE* device_stream(const WriteTarget& target, std::string_view path, Atomi
   }
   struct stat st {};
   const bool same_kind = ::fstat(fd, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (!same_kind || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (!same_kind) {
     ::close(fd);
     fail(failure, AtomicWriteStage::not_regular, path, "changed while it was being opened");
     return nullptr;
   }
-  return stream_of(fd, "w", path, failure);
+  return stream_of(fd, path, failure);
 }
 
 // A regular file kept open: truncated and written where it is. Something put at the target after
@@ -96,7 +95,7 @@ std::FILE* regular_stream(const WriteTarget& target, std::string_view path, Atom
     fail_errno(failure, AtomicWriteStage::create, path, err);
     return nullptr;
   }
-  return stream_of(fd, "w", path, failure);
+  return stream_of(fd, path, failure);
 }
 
 std::FILE* open_in_place(const WriteTarget& target, std::string_view path, AtomicWriteFailure& failure) {

@@ -11,10 +11,12 @@
 //                                refused at once when none is
 //   anything else                refused: a folder, a block device, a socket
 //
-// A stream is never replaced and never followed to the file behind it. Every refusal and failure
+// A stream is never replaced and never followed to the file behind it, and its writes never wait
+// past a stop of the process (platform/waiting_stream.h). Every refusal and failure
 // reason starts "cannot write <path as the user gave it>" for streams and refusals; a regular
 // file's reason is the atomic writer's. Saves, states and settings keep write_file_atomic, which
-// refuses streams.
+// refuses streams. What a run keeps open and writes as it goes (the WRAM trace, the input
+// recording) goes through platform/kept_output.h, which puts a regular file in place at the end.
 #pragma once
 
 #include <cstdint>

@@ -13,14 +13,25 @@
 #include "runner/config/launch_description.h"
 #include "runner/startup/process_entry.h"
 #include "runner/startup/runtime.h"
+#include "runner/startup/stop_signals.h"
 
 namespace {
 
 constexpr const char* kSavesFolder = "saves";
 
+// Earlier still than main: the executable's pre-initialisation runs once the libraries are mapped,
+// before any of their start-up code (tens of milliseconds with the display and sound libraries
+// loaded), so a stop that comes during it is kept too.
+void install_stop_signals_early(int, char**, char**) { gbavantro::install_stop_signals(); }
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kEarlyStopSignals)(int, char**, char**) =
+    install_stop_signals_early;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: SIGINT, SIGTERM and SIGHUP from here on end the run through its normal end (or
+  // close the launcher), however early they come.
+  gbavantro::install_stop_signals();
   // A trace, recording or dump named as a pipe whose reader has gone must fail as a write (the
   // writer says so and the run goes on to flush its save), not end the process by the signal.
   // Children started by the program get the default action back.

@@ -1,6 +1,6 @@
-// SIGTERM and SIGINT end the game in every phase of a run, start-up included, through the normal
-// end: the battery save flushed (exit code 0 says so) and the final status lines printed; and the
-// launcher closes on them.
+// SIGTERM, SIGINT and SIGHUP end the game in every phase of a run, start-up included, through the
+// normal end: the battery save flushed (exit code 0 says so) and the final status lines printed;
+// and the launcher closes on them.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -57,6 +57,10 @@ const Row kRows[] = {
     {"debug_server_term", Phase::debug_server, SIGTERM}, {"debug_server_int", Phase::debug_server, SIGINT},
     {"launcher_term", Phase::launcher, SIGTERM},  {"launcher_int", Phase::launcher, SIGINT},
     {"dialog_term", Phase::dialog, SIGTERM},      {"dialog_int", Phase::dialog, SIGINT},
+    // The terminal the game was started from closes: SIGHUP ends every phase as SIGTERM does.
+    {"start_up_hup", Phase::start_up, SIGHUP},    {"window_hup", Phase::window, SIGHUP},
+    {"headless_hup", Phase::headless, SIGHUP},    {"debug_server_hup", Phase::debug_server, SIGHUP},
+    {"launcher_hup", Phase::launcher, SIGHUP},    {"dialog_hup", Phase::dialog, SIGHUP},
 };
 
 // A desktop dialog nobody answers: the stand-in zenity says it is showing, then waits.

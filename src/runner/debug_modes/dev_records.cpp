@@ -1,10 +1,12 @@
 // The WRAM trace and the frame-phase record. Neither ever stops a run: a file that cannot be
-// opened leaves its record off.
+// opened leaves its record off. A trace whose writes fail stops there, says so, and the run ends
+// with exit code 1.
 #include "runner/debug_modes/dev_records.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -19,6 +21,7 @@ namespace gbavantro {
 namespace {
 
 constexpr const char* kDefaultTracePath = "gbavantro_trace.jsonl";
+constexpr const char* kTraceLabel = "[gbavantro:runtime] WRAM trace";
 constexpr std::uint32_t kEwramBase = 0x02000000;
 constexpr std::uint32_t kIwramBase = 0x03000000;
 constexpr std::uint32_t kIoBase = 0x04000000;
@@ -47,16 +50,14 @@ std::uint32_t elapsed_us(std::uint64_t from, std::uint64_t to) {
 
 }  // namespace
 
-WramTrace::~WramTrace() {
-  platform::close_user_output(out_);
-}
-
 void WramTrace::add_region(std::uint32_t base, const std::uint8_t* live, std::uint64_t size) {
   if (base > hi_ || std::uint64_t{base} + size <= lo_) return;
   regions_.push_back(TraceRegion{base, live, size, std::vector<std::uint8_t>(size, 0)});
 }
 
 void WramTrace::pass() {
+  if (out_->failed()) return;
+  std::FILE* out = out_->stream();
   for (TraceRegion& r : regions_) {
     for (std::uint64_t i = 0; i < r.size; ++i) {
       const std::uint8_t now = r.live[i];
@@ -64,7 +65,7 @@ void WramTrace::pass() {
       if (now == old) continue;
       const std::uint64_t address = r.base + i;
       if (armed_ && address >= lo_ && address <= hi_) {
-        std::fprintf(out_, "{\"f\":%" PRIu64 ",\"adr\":\"0x%08" PRIx64 "\",\"old\":\"0x%02x\",\"val\":\"0x%02x\"}\n",
+        std::fprintf(out, "{\"f\":%" PRIu64 ",\"adr\":\"0x%08" PRIx64 "\",\"old\":\"0x%02x\",\"val\":\"0x%02x\"}\n",
                      passes_, address, unsigned{old}, unsigned{now});
       }
       r.shadow[i] = now;
@@ -72,7 +73,7 @@ void WramTrace::pass() {
   }
   armed_ = true;
   ++passes_;
-  std::fflush(out_);
+  out_->flush();
 }
 
 void FramePhaseRing::record(std::uint64_t frame, std::uint64_t t1, std::uint64_t t2, std::uint64_t t3,
@@ -127,13 +128,13 @@ void start_dev_records(GameSession& s) {
   // The null-device name asks for no file: nothing would be kept, so the trace stays off.
   if (platform::is_null_device_name(path)) return;
   std::string error;
-  std::FILE* f = platform::open_user_output(path, &error);
-  if (f == nullptr) {
+  std::unique_ptr<platform::KeptOutput> out = platform::KeptOutput::open(kTraceLabel, path, &error);
+  if (!out) {
     std::fprintf(stderr, "[gbavantro:runtime] could not open WRAM trace %s (trace off): %s\n", path.c_str(),
                  error.c_str());
     return;
   }
-  auto t = std::make_unique<WramTrace>(f, *lo, *hi);
+  auto t = std::make_unique<WramTrace>(std::move(out), *lo, *hi);
   gba::GbaBus& bus = *s.bus;
   t->add_region(kEwramBase, bus.ewram.data(), bus.ewram.size());
   t->add_region(kIwramBase, bus.iwram.data(), bus.iwram.size());
@@ -154,6 +155,10 @@ void wram_trace_pass_if_new_frame(GameSession& s) {
   services.trace_started = true;
   services.trace_frame = frame;
   services.wram_trace->pass();
+}
+
+bool finish_wram_trace(GameSession& s) {
+  return !s.services.wram_trace || s.services.wram_trace->finish();
 }
 
 void write_frame_phase(GameSession& s) {

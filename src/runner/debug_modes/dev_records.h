@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/kept_output.h"
 
 namespace gbavantro {
 
@@ -20,20 +22,22 @@ struct TraceRegion {
 
 class WramTrace {
  public:
-  WramTrace(std::FILE* out, std::uint32_t lo, std::uint32_t hi) : out_(out), lo_(lo), hi_(hi) {}
-  ~WramTrace();
+  WramTrace(std::unique_ptr<platform::KeptOutput> out, std::uint32_t lo, std::uint32_t hi)
+      : out_(std::move(out)), lo_(lo), hi_(hi) {}
   WramTrace(const WramTrace&) = delete;
   WramTrace& operator=(const WramTrace&) = delete;
 
   // Registered only when the region overlaps the bounds.
   void add_region(std::uint32_t base, const std::uint8_t* live, std::uint64_t size);
   // One frame: the changed bytes within the bounds (none on the first pass, which fills the
-  // shadows), then the file is flushed.
+  // shadows), then the file is flushed. Nothing more once a write has failed.
   void pass();
+  // The end of the trace: false when a write or the end failed (reported).
+  bool finish() { return out_->finish(); }
   std::size_t region_count() const { return regions_.size(); }
 
  private:
-  std::FILE* out_;
+  std::unique_ptr<platform::KeptOutput> out_;
   std::uint32_t lo_;
   std::uint32_t hi_;
   bool armed_ = false;
@@ -72,6 +76,8 @@ void start_dev_records(GameSession& s);
 void wram_trace_pass_if_new_frame(GameSession& s);
 // Shutdown: the frame-phase CSV.
 void write_frame_phase(GameSession& s);
+// Shutdown: the WRAM trace put in place; false when it failed (reported).
+bool finish_wram_trace(GameSession& s);
 // Steady clock in ns for the phase marks.
 std::uint64_t phase_clock_ns();
 

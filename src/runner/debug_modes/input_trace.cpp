@@ -6,17 +6,19 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/env_switch.h"
+#include "platform/kept_output.h"
 #include "platform/null_device.h"
-#include "platform/user_output.h"
 #include "runner/config/file_read.h"
 #include "runner/startup/game_session.h"
 
 namespace gbavantro {
 namespace {
 
+constexpr const char* kRecordLabel = "[gbavantro:runtime] input recording";
 constexpr const char* kTraceHeader = "# gbavantro-keyinput-v1\n# frame,keyinput_active_low\n";
 constexpr unsigned long kKeyMask = 0x3FF;
 constexpr int kDecimal = 10;
@@ -109,14 +111,14 @@ bool start_input_recording(GameSession& s) {
   // The null-device name asks for no file: nothing would be kept, so nothing is recorded.
   if (platform::is_null_device_name(path)) return true;
   std::string error;
-  std::FILE* f = platform::open_user_output(path, &error);
-  if (f == nullptr) {
+  std::unique_ptr<platform::KeptOutput> out = platform::KeptOutput::open(kRecordLabel, path, &error);
+  if (!out) {
     std::fprintf(stderr, "[gbavantro:runtime] could not create input trace %s: %s\n", path.c_str(), error.c_str());
     return false;
   }
-  std::fputs(kTraceHeader, f);
-  std::fflush(f);
-  s.services.record.out = f;
+  std::fputs(kTraceHeader, out->stream());
+  out->flush();
+  s.services.record.out = std::move(out);
   if (!s.args.quiet) {
     std::printf("input_record=ENABLED path=\"%s\"\n", path.c_str());
     std::fflush(stdout);
@@ -124,20 +126,21 @@ bool start_input_recording(GameSession& s) {
   return true;
 }
 
-void stop_input_recording(GameSession& s) {
+bool stop_input_recording(GameSession& s) {
   InputRecording& r = s.services.record;
-  platform::close_user_output(r.out);
-  r.out = nullptr;
+  const bool kept = !r.out || r.out->finish();
+  r.out.reset();
+  return kept;
 }
 
 void record_input(GameSession& s) {
   InputRecording& r = s.services.record;
-  if (r.out == nullptr) return;
+  if (!r.out || r.out->failed()) return;
   const gba::GbaIo& io = s.bus->io;
   const std::uint16_t effective = io.keys_physical & io.keys_synthesized & kKeyMask;
   if (r.written && effective == r.last) return;
-  std::fprintf(r.out, "%" PRIu64 ",0x%04X\n", s.ppu->frame_count, unsigned{effective});
-  std::fflush(r.out);
+  std::fprintf(r.out->stream(), "%" PRIu64 ",0x%04X\n", s.ppu->frame_count, unsigned{effective});
+  r.out->flush();
   r.written = true;
   r.last = effective;
 }

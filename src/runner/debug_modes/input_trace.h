@@ -30,7 +30,8 @@ TraceParse parse_input_trace(std::string_view text);
 bool start_input_replay(GameSession& s);
 // Opens the recording (after every start-up check that can refuse the run). False: as above.
 bool start_input_recording(GameSession& s);
-void stop_input_recording(GameSession& s);
+// The end of the recording, put in place; false when a write or the end failed (reported).
+bool stop_input_recording(GameSession& s);
 
 // Host pump: a line when the effective key state changed (the first pump always writes one).
 void record_input(GameSession& s);

@@ -10,9 +10,7 @@
 namespace gbavantro {
 
 RunServices::RunServices() = default;
-RunServices::~RunServices() {
-  if (record.out != nullptr) std::fclose(record.out);
-}
+RunServices::~RunServices() = default;
 
 void call_frame_callback(GameSession& s) {
   if (s.options.frame_callback == nullptr) return;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kept_output.h"
+
 namespace gbavantro {
 
 struct GameSession;
@@ -36,7 +38,7 @@ struct ReplayEvent {
 };
 
 struct InputRecording {
-  std::FILE* out = nullptr;  // open while recording
+  std::unique_ptr<platform::KeptOutput> out;  // open while recording
   bool written = false;
   std::uint16_t last = kNoKeysPressed;
 };

@@ -130,6 +130,7 @@ int run_debug_server_mode(GameSession& s) {
     }
     worker.quit_and_join();
   }
+  const bool traced = finish_wram_trace(s);
   const bool flushed = s.battery->flush();
   remember_images_if_due(s);
   write_session_diagnostics(s, "exit", s.ppu->frame_count);
@@ -137,7 +138,7 @@ int run_debug_server_mode(GameSession& s) {
   write_exit_reports(s);
   const bool faulted = runtime_guest_fault_pending();  // the server has ended the session on it
   runtime_shutdown();
-  return served && flushed && !faulted ? 0 : 1;
+  return served && flushed && traced && !faulted ? 0 : 1;
 }
 
 }  // namespace gbavantro

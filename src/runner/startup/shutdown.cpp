@@ -1,6 +1,7 @@
 // The end of every window and headless run, in a fixed order: hooks removed, records written,
 // the battery save flushed a last time, the last frame dumped, the final status lines printed,
-// the overlay loader and then the runtime shut down. Only the final flush decides the exit code.
+// the overlay loader and then the runtime shut down. The exit code is 1 when the final flush, a
+// last-frame dump, a trace, the input recording or the MMIO record failed, or the guest faulted.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -31,33 +32,37 @@ namespace {
 constexpr std::uint64_t kMmioQueryBatch = 1024;
 constexpr std::size_t kDisplayControlOffset = 0;  // DISPCNT
 
-void write_mmio_record(const std::string& path) {
+// Written as the one-shot reports are: a regular file replaced whole, a stream in place. False
+// when it could not be written (reported with the reason): the run then ends with code 1.
+bool write_mmio_record(const std::string& path) {
   // The null-device name asks for no file.
-  if (platform::is_null_device_name(path)) return;
-  std::string error;
-  std::FILE* f = platform::open_user_output(path, &error);
-  if (f == nullptr) {
-    std::fprintf(stderr, "[mmio-dump] not written: %s\n", error.c_str());
-    return;
-  }
-  std::fputs("idx,cycle,pc,addr,value,size\n", f);
+  if (platform::is_null_device_name(path)) return true;
   const std::uint64_t oldest = gba::gba_mmio_cap_oldest();
   const std::uint64_t total = gba::gba_mmio_cap_total();
   std::vector<gba::MmioCapEntry> batch(kMmioQueryBatch);
-  std::uint64_t index = oldest;
-  while (index < total) {
-    std::uint64_t first = index;
-    const std::uint64_t count = gba::gba_mmio_cap_query(index, kMmioQueryBatch, batch.data(), &first);
-    if (count == 0) break;
-    for (std::uint64_t i = 0; i < count; ++i) {
-      const gba::MmioCapEntry& e = batch[i];
-      std::fprintf(f, "%" PRIu64 ",%" PRIu64 ",0x%08x,0x%08x,0x%x,%u\n", first + i, e.cycle, e.pc, e.address, e.value,
-                   e.width);
+  const auto fill = [&](std::FILE* f) {
+    std::fputs("idx,cycle,pc,addr,value,size\n", f);
+    std::uint64_t index = oldest;
+    while (index < total) {
+      std::uint64_t first = index;
+      const std::uint64_t count = gba::gba_mmio_cap_query(index, kMmioQueryBatch, batch.data(), &first);
+      if (count == 0) break;
+      for (std::uint64_t i = 0; i < count; ++i) {
+        const gba::MmioCapEntry& e = batch[i];
+        std::fprintf(f, "%" PRIu64 ",%" PRIu64 ",0x%08x,0x%08x,0x%x,%u\n", first + i, e.cycle, e.pc, e.address,
+                     e.value, e.width);
+      }
+      index = first + count;
     }
-    index = first + count;
+    return !std::ferror(f);
+  };
+  std::string error;
+  if (!platform::write_user_output(path, fill, &error)) {
+    std::fprintf(stderr, "[mmio-dump] not written: %s\n", error.c_str());
+    return false;
   }
-  platform::close_user_output(f);
   std::fprintf(stderr, "[mmio-dump] wrote %" PRIu64 "..%" PRIu64 " -> %s\n", oldest, total, path.c_str());
+  return true;
 }
 
 // The latched frame when there is one (what the guest last completed); otherwise a render of
@@ -140,9 +145,11 @@ int shut_down(GameSession& s) {
   runtime_set_frame_present_hook({});
   runtime_set_host_service_hook({});
   write_frame_phase(s);
-  stop_input_recording(s);
+  // Outputs the user asked for that did not all land are reported and end the run with code 1.
+  bool recorded = finish_wram_trace(s);
+  recorded = stop_input_recording(s) && recorded;
   const std::optional<std::string> mmio_path = env::value("GBAVANTRO_MMIO_DUMP");  // plain value
-  if (mmio_path && !mmio_path->empty()) write_mmio_record(*mmio_path);
+  if (mmio_path && !mmio_path->empty()) recorded = write_mmio_record(*mmio_path) && recorded;
   close_window_run(s);
 
   const bool flushed = s.battery->flush();
@@ -157,7 +164,7 @@ int shut_down(GameSession& s) {
   write_exit_reports(s);
   const bool faulted = runtime_guest_fault_pending();  // its one line went out when it happened
   runtime_shutdown();
-  return flushed && dumped && !faulted ? 0 : 1;
+  return flushed && dumped && recorded && !faulted ? 0 : 1;
 }
 
 }  // namespace gbavantro

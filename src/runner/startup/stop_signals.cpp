@@ -1,6 +1,7 @@
 #include "runner/startup/stop_signals.h"
 
 #include <csignal>
+#include <initializer_list>
 
 #include "platform/stop_flag.h"
 
@@ -15,17 +16,22 @@ extern "C" void on_stop_signal(int) { platform::request_stop(); }
 
 }  // namespace
 
-StopSignals::StopSignals() {
-  if (g_depth++ != 0) return;
-  platform::clear_stop();
+void install_stop_signals() {
   if (g_installed) return;
   g_installed = true;
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // not one-shot: a second signal must not kill the run's end either
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // Not one-shot: a second signal must not kill the run's end either. Restarted calls are fine:
+  // every wait that could outlast a stop looks at the flag itself (platform/waiting_stream.h).
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+StopSignals::StopSignals() {
+  if (g_depth++ != 0 || g_installed) return;  // installed by the process entry: a stop since then is kept
+  platform::clear_stop();
+  install_stop_signals();
 }
 
 StopSignals::~StopSignals() { --g_depth; }

@@ -90,7 +90,6 @@ EXIT_SWITCHES = {
     "GBAVANTRO_FP_SAVE": "fp_ring_saved not written",
     "GBAVANTRO_IRQ_LOG": "irq_log_saved not written",
     "GBAVANTRO_IWRAM_DUMP": "could not write IWRAM dump",
-    "GBAVANTRO_MMIO_DUMP": "[mmio-dump] not written",
     "GBAVANTRO_COVERAGE_JSON": "self_heal: cannot",
     "GBAVANTRO_WRAM_TRACE": "could not open WRAM trace",
 }
@@ -123,15 +122,17 @@ def scenario_trace_files(folder):
             assert reason in r.stderr, (label, r.stderr)
         assert_targets_untouched(folder)
 
-        # A last-frame dump the user asked for and that cannot be written fails the run; one sent
-        # to the null device is written there.
-        r = run_game(folder, ["--frames", "3", "--dump-png", path], {})
-        if reason is None:
-            assert r.returncode == 0, (label, r.returncode, r.stderr)
-        else:
-            assert r.returncode == 1, (label, r.returncode, r.stderr)
-            assert "failed to write" in r.stderr and reason in r.stderr, (label, r.stderr)
-        assert_targets_untouched(folder)
+        # A last-frame dump or an MMIO record the user asked for and that cannot be written fails
+        # the run; one sent to the null device is written there.
+        for args, env, refusal in [(["--dump-png", path], {}, "failed to write"),
+                                   ([], {"GBAVANTRO_MMIO_DUMP": path}, "[mmio-dump] not written")]:
+            r = run_game(folder, ["--frames", "3", *args], env)
+            if reason is None:
+                assert r.returncode == 0, (label, r.returncode, r.stderr)
+            else:
+                assert r.returncode == 1, (label, r.returncode, r.stderr)
+                assert refusal in r.stderr and reason in r.stderr, (label, r.stderr)
+            assert_targets_untouched(folder)
 
 
 run_scenario({"debug_server": scenario_debug_server, "trace_files": scenario_trace_files}, "gbavantro_writes_")

@@ -45,8 +45,8 @@ constexpr std::size_t kDemoSaveBytes = 32768;
 // What the README says of a "--tcp" run's end; the test holds the run to it.
 constexpr const char* kDebugServerEnd =
     "A debug-server run is quiet: it starts as a `--quiet` run does (no `rom_loaded` line), and its end, after "
-    "`\"quit\"` or on SIGINT or SIGTERM, flushes the battery save without a `save_flushed` line and prints no final "
-    "status lines (`final_pc`, ...), only the self-heal report (`self_heal_coverage=...`).";
+    "`\"quit\"` or on SIGINT, SIGTERM or SIGHUP, flushes the battery save without a `save_flushed` line and prints no "
+    "final status lines (`final_pc`, ...), only the self-heal report (`self_heal_coverage=...`).";
 
 std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

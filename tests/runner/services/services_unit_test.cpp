@@ -104,7 +104,10 @@ TEST(WramTrace, BoundsDropRegionsAndTheFirstPassOnlyFillsShadows) {
   std::vector<std::uint8_t> ewram(16, 0);
   std::vector<std::uint8_t> iwram(16, 0);
   {
-    WramTrace trace(std::fopen(path.c_str(), "w"), 0x03000000, 0x03007FFF);
+    std::string error;
+    std::unique_ptr<platform::KeptOutput> out = platform::KeptOutput::open("[test] WRAM trace", path, &error);
+    ASSERT_TRUE(out) << error;
+    WramTrace trace(std::move(out), 0x03000000, 0x03007FFF);
     trace.add_region(0x02000000, ewram.data(), ewram.size());
     trace.add_region(0x03000000, iwram.data(), iwram.size());
     EXPECT_EQ(trace.region_count(), 1u);
@@ -115,6 +118,7 @@ TEST(WramTrace, BoundsDropRegionsAndTheFirstPassOnlyFillsShadows) {
     trace.pass();
     iwram[2] = 7;
     trace.pass();
+    EXPECT_TRUE(trace.finish());
   }
   EXPECT_EQ(read_all(path),
             "{\"f\":1,\"adr\":\"0x03000002\",\"old\":\"0x07\",\"val\":\"0x08\"}\n"

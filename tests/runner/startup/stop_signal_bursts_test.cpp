@@ -56,6 +56,11 @@ const Row kRows[] = {
     {"window_opening", Mode::window, SIGTERM, kBackendChosen, 0ms},
     {"window_opening_100ms", Mode::window, SIGTERM, kBackendChosen, 100ms},
     {"window_opening_250ms", Mode::window, SIGINT, kBackendChosen, 250ms},
+    // The terminal the game was started from closes: the same normal end.
+    {"headless_hup", Mode::headless, SIGHUP, kBackendChosen, 0ms},
+    {"debug_server_hup", Mode::debug_server, SIGHUP, "tcp_debug_server listening", 0ms},
+    {"window_hup", Mode::window, SIGHUP, "host_window: renderer=", 0ms},
+    {"window_opening_hup", Mode::window, SIGHUP, kBackendChosen, 0ms},
 };
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
