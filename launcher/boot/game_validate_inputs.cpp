@@ -9,6 +9,7 @@
 #include "launcher/boot/game_boot.h"
 #include "launcher/boot/retail_bios.h"
 #include "launcher/boot/seam_text.h"
+#include "platform/printable_text.h"
 #include "platform/regular_file.h"
 #include "runner/config/expected_digests.h"
 
@@ -38,6 +39,16 @@ std::string remembered_line(const fs::path& file) {
 }
 
 void refuse(const char* text) { std::fprintf(stderr, "[velocaria] %s\n", text); }
+
+// Why the ROM at path was not taken, after the refusal: the system's reason, "empty", or its size.
+void say_why_rom_refused(const std::string& path, bool read, const gbavantro::platform::ReadFailure& failure,
+                         std::uint64_t size, std::uint64_t required) {
+  if (path.empty()) return;
+  const std::string why = !read      ? failure.reason
+                          : size == 0 ? std::string("empty")
+                                      : std::to_string(size) + " bytes, expected " + std::to_string(required);
+  std::fprintf(stderr, "[velocaria] %s: %s\n", gbavantro::platform::printable(path).c_str(), why.c_str());
+}
 
 void refuse_rom_digest(const std::string& expected) {
   std::fprintf(stderr, "[velocaria] ROM SHA-1 mismatch; expected %s.\n", expected.c_str());
@@ -73,7 +84,8 @@ int game_validate_inputs_in(std::vector<std::string>& args, const gbavantro::Run
     gba::GbaBios bios;
     std::string reason;
     if (!bios.load_from_file(bios_path, gbavantro_seam::expected_retail_bios_sha1(), &reason)) {
-      std::fprintf(stderr, "[velocaria] BIOS identity rejected: %s\n", reason.c_str());
+      std::fprintf(stderr, "[velocaria] BIOS identity rejected: %s\n",
+                   gbavantro::platform::printable_message(reason).c_str());
       return 1;
     }
   }
@@ -83,9 +95,11 @@ int game_validate_inputs_in(std::vector<std::string>& args, const gbavantro::Run
   // Through the regular-file reader: a FIFO there would wait for a writer, a device never end.
   const std::uint64_t required = supported_rom_size();
   std::vector<std::uint8_t> image;
-  if (rom_path.empty() || !gbavantro::platform::read_regular_file(rom_path, required, &image, nullptr) ||
-      image.size() != required) {
+  gbavantro::platform::ReadFailure failure;
+  const bool read = !rom_path.empty() && gbavantro::platform::read_regular_file(rom_path, required, &image, &failure);
+  if (!read || image.size() != required) {
     refuse("Expected the 16 MiB USA BQVE ROM; select it in the launcher or pass --rom.");
+    say_why_rom_refused(rom_path, read, failure, image.size(), required);
     return 1;
   }
   if (gba::sha1(image.data(), image.size()).hex() != expected) {

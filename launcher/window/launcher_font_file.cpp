@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "launcher/window/launcher_font_checks.h"
+#include "platform/printable_text.h"
 #include "platform/regular_file.h"
 
 // The same TrueType reader the atlas builds with (Dear ImGui's package builds its atlas on the
@@ -129,7 +130,8 @@ std::vector<unsigned char> read_font_file(const std::string& path, FontPresence 
     problem = font_bytes_problem(bytes.data(), bytes.size(), base_ranges);
   }
   if (problem.empty()) return bytes;
-  std::fprintf(stderr, "[vui] font %s not used (%s); the built-in font stands in\n", path.c_str(), problem.c_str());
+  std::fprintf(stderr, "[vui] font %s not used (%s); the built-in font stands in\n",
+               gbavantro::platform::printable(path).c_str(), problem.c_str());
   return {};
 }
 

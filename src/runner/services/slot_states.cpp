@@ -11,6 +11,7 @@
 
 #include "debug/snapshot/snapshot.h"
 #include "platform/atomic_file.h"
+#include "platform/printable_text.h"
 #include "runner/startup/exit_reports.h"
 #include "runner/startup/game_session.h"
 #include "runner/services/run_services.h"
@@ -117,7 +118,7 @@ void save_slot_state(GameSession& s, int slot) {
     std::fprintf(stderr, "[gbavantro:runtime] savestate save (slot %d) failed: %s\n", slot, error.c_str());
     return;
   }
-  std::printf("savestate_saved slot=%d path=\"%s\"\n", slot, path.c_str());
+  std::printf("savestate_saved slot=%d path=\"%s\"\n", slot, platform::printable(path).c_str());
   std::fflush(stdout);
 }
 

@@ -324,7 +324,7 @@ TEST(AssetValidation, TextsOfRejectedFiles) {
   EXPECT_EQ(validate_asset_path(fifo, spec).error, "GBA BIOS: file is missing or is not a regular file.");
 
   const std::string empty = dir.write("empty.bin", std::string());
-  EXPECT_EQ(validate_asset_path(empty, spec).error, "read failed: " + empty);
+  EXPECT_EQ(validate_asset_path(empty, spec).error, "read failed: " + empty + ": empty");
 
   const std::string shorter = dir.write("short.bin", pattern(kBiosSize - 1, 4));
   r = validate_asset_path(shorter, spec);
