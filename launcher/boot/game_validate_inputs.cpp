@@ -40,14 +40,18 @@ std::string remembered_line(const fs::path& file) {
 
 void refuse(const char* text) { std::fprintf(stderr, "[velocaria] %s\n", text); }
 
-// Why the ROM at path was not taken, after the refusal: the system's reason, "empty", or its size.
-void say_why_rom_refused(const std::string& path, bool read, const gbavantro::platform::ReadFailure& failure,
-                         std::uint64_t size, std::uint64_t required) {
-  if (path.empty()) return;
-  const std::string why = !read      ? failure.reason
-                          : size == 0 ? std::string("empty")
-                                      : std::to_string(size) + " bytes, expected " + std::to_string(required);
-  std::fprintf(stderr, "[velocaria] %s: %s\n", gbavantro::platform::printable(path).c_str(), why.c_str());
+// The refusal of the ROM at path, with why it was not taken: the system's reason, "empty", or
+// its size.
+void refuse_rom(const std::string& path, bool read, const gbavantro::platform::ReadFailure& failure,
+                std::uint64_t size, std::uint64_t required) {
+  std::string text = "Expected the 16 MiB USA BQVE ROM; select it in the launcher or pass --rom.";
+  if (!path.empty()) {
+    text += ' ' + gbavantro::platform::printable(path) + ": ";
+    text += !read      ? failure.reason
+            : size == 0 ? std::string("empty")
+                        : std::to_string(size) + " bytes, expected " + std::to_string(required);
+  }
+  refuse(text.c_str());
 }
 
 void refuse_rom_digest(const std::string& expected) {
@@ -98,8 +102,7 @@ int game_validate_inputs_in(std::vector<std::string>& args, const gbavantro::Run
   gbavantro::platform::ReadFailure failure;
   const bool read = !rom_path.empty() && gbavantro::platform::read_regular_file(rom_path, required, &image, &failure);
   if (!read || image.size() != required) {
-    refuse("Expected the 16 MiB USA BQVE ROM; select it in the launcher or pass --rom.");
-    say_why_rom_refused(rom_path, read, failure, image.size(), required);
+    refuse_rom(rom_path, read, failure, image.size(), required);
     return 1;
   }
   if (gba::sha1(image.data(), image.size()).hex() != expected) {

@@ -10,6 +10,7 @@
 
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
+#include "platform/printable_text.h"
 #include "platform/user_output.h"
 #include "runner/config/file_read.h"
 #include "runner/startup/game_session.h"
@@ -111,7 +112,8 @@ bool start_input_recording(GameSession& s) {
   std::string error;
   std::FILE* f = platform::open_user_output(path, &error);
   if (f == nullptr) {
-    std::fprintf(stderr, "[gbavantro:runtime] could not create input trace %s: %s\n", path.c_str(), error.c_str());
+    std::fprintf(stderr, "[gbavantro:runtime] could not create input trace %s: %s\n", platform::printable(path).c_str(),
+                 platform::printable(error).c_str());
     return false;
   }
   std::fputs(kTraceHeader, f);

@@ -192,7 +192,8 @@ void run_suspend_sequence(GameSession& s, bool terminating) {
     const std::string marker = std::to_string(s.ppu->frame_count) + "\n";
     std::string marker_error;
     if (!platform::write_file_atomic(suspend_pending_path(save_path(s)), marker, &marker_error)) {
-      std::fprintf(stderr, "[gbavantro:runtime] suspend marker write failed: %s\n", marker_error.c_str());
+      std::fprintf(stderr, "[gbavantro:runtime] suspend marker write failed: %s\n",
+                   platform::printable(marker_error).c_str());
     }
   }
   if (terminating) s.services.suspend_on_terminate = saved;
