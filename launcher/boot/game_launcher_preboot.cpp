@@ -17,7 +17,7 @@
 #include "launcher/boot/seam_text.h"
 #include "launcher/boot/seam_toml.h"
 #include "platform/env_switch.h"
-#include "platform/text_lines.h"
+#include "platform/remembered_path.h"
 #include "runner/services/netplay_session.h"
 
 namespace gbavantro_seam {
@@ -64,16 +64,15 @@ void fill_from_game_config(BootInputs* in, const gbavantro::RunOptions& o, const
   if (in->bios_path.empty()) in->bios_path = toml_relative_path(toml, toml_path_value(toml, "bios", "path"));
 }
 
-// A file that already holds the path (line ends aside) is left as it is: it is written only
-// when the path changes.
+// A file that already names the path (its relative line read from the file's own folder, as
+// remembered_path reads it) is left as it is: it is written only when the path changes.
 void remember(const std::string& cache_file, const std::string& path) {
   if (path.empty()) return;
-  std::string current;
-  if (read_settings_file(cache_file, &current) == FileRead::kRead &&
-      gbavantro::platform::holds_single_line(current, path)) {
-    return;
+  std::string error;
+  if (gbavantro::platform::remember_path(cache_file, path, fs::path(cache_file).parent_path(), &error) ==
+      gbavantro::platform::RememberOutcome::failed) {
+    report_not_saved(cache_file, error);
   }
-  write_settings_file(cache_file, path + "\n");
 }
 
 // Steps after Play: settings back to config.ini, the chosen files to the runner and to the

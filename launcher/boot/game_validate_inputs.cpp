@@ -12,6 +12,7 @@
 #include "launcher/boot/game_boot.h"
 #include "launcher/boot/retail_bios.h"
 #include "launcher/boot/seam_text.h"
+#include "platform/printable_text.h"
 #include "platform/regular_file.h"
 #include "runner/config/expected_digests.h"
 #include "runner/config/file_read.h"
@@ -47,6 +48,20 @@ void refuse(const std::string& text) { std::fprintf(stderr, "[velocaria] %s\n", 
 // Where a player names the file: in the launcher, when one can open here, or on the command line.
 std::string where_to_name(bool launcher_can_open, const char* option) {
   return std::string(launcher_can_open ? "select it in the launcher or pass " : "pass ") + option + ".";
+}
+
+// The refusal of the ROM at path, with why it was not taken: the system's reason, "empty", or
+// its size.
+void refuse_rom(const std::string& required_text, const std::string& path, bool read,
+                const gbavantro::platform::ReadFailure& failure, std::uint64_t size, std::uint64_t required) {
+  std::string text = required_text;
+  if (!path.empty()) {
+    text += ' ' + gbavantro::platform::printable(path) + ": ";
+    text += !read      ? failure.reason
+            : size == 0 ? std::string("empty")
+                        : std::to_string(size) + " bytes, expected " + std::to_string(required);
+  }
+  refuse(text);
 }
 
 void refuse_rom_digest(const std::string& expected, const std::string& got) {
@@ -85,7 +100,8 @@ int game_validate_inputs_in(std::vector<std::string>& args, const gbavantro::Run
     gba::GbaBios bios;
     std::string reason;
     if (!bios.load_from_file(bios_path, gbavantro_seam::expected_retail_bios_sha1(), &reason)) {
-      std::fprintf(stderr, "[velocaria] BIOS identity rejected: %s\n", reason.c_str());
+      std::fprintf(stderr, "[velocaria] BIOS identity rejected: %s\n",
+                   gbavantro::platform::printable_message(reason).c_str());
       return 1;
     }
   }
@@ -96,9 +112,12 @@ int game_validate_inputs_in(std::vector<std::string>& args, const gbavantro::Run
   const std::uint64_t required = supported_rom_size();
   const std::string rom_required = "Expected the 16 MiB USA BQVE ROM; " + where_to_name(launcher_can_open, "--rom");
   std::vector<std::uint8_t> image;
-  if (rom_path.empty() ||
-      !gbavantro::platform::read_regular_file(rom_path, std::max(required, gbavantro::kMaxRomSize), &image, nullptr)) {
-    refuse(rom_required);
+  gbavantro::platform::ReadFailure failure;
+  const bool read = !rom_path.empty() &&
+                    gbavantro::platform::read_regular_file(rom_path, std::max(required, gbavantro::kMaxRomSize), &image,
+                                                           &failure);
+  if (!read || image.empty()) {
+    refuse_rom(rom_required, rom_path, read, failure, image.size(), required);
     return 1;
   }
   // The header first, as the runner checks it: a file that is no ROM at all gets that reason
@@ -109,7 +128,7 @@ int game_validate_inputs_in(std::vector<std::string>& args, const gbavantro::Run
     return 1;
   }
   if (image.size() != required) {
-    refuse(rom_required);
+    refuse_rom(rom_required, rom_path, true, failure, image.size(), required);
     return 1;
   }
   const std::string got = gba::sha1(image.data(), image.size()).hex();

@@ -5,6 +5,7 @@
 
 #include "launcher/boot/seam_config.h"
 #include "launcher/boot/seam_text.h"
+#include "platform/printable_text.h"
 
 namespace gbavantro_seam {
 namespace {
@@ -138,7 +139,8 @@ void seam_config_save(const std::string& path, const SeamConfig& config) {
   std::string text;
   const FileRead read = read_settings_file(path, &text);
   if (read == FileRead::kUnreadable) {
-    std::fprintf(stderr, "[gbavantro:launcher] %s left as it is: it cannot be read whole\n", path.c_str());
+    std::fprintf(stderr, "[gbavantro:launcher] %s left as it is: it cannot be read whole\n",
+                 gbavantro::platform::printable(path).c_str());
     return;
   }
   std::vector<std::string> outside;

@@ -4,6 +4,7 @@
 
 #include "launcher/boot/seam_config.h"
 #include "launcher/boot/seam_text.h"
+#include "platform/printable_text.h"
 
 namespace gbavantro_seam {
 namespace {
@@ -56,7 +57,8 @@ void seam_solar_load(const std::string& path, SeamSolar* solar) {
 void seam_solar_save(const std::string& path, const SeamSolar& solar) {
   std::string text;
   if (read_settings_file(path, &text) == FileRead::kUnreadable) {
-    std::fprintf(stderr, "[gbavantro:launcher] %s left as it is: it cannot be read whole\n", path.c_str());
+    std::fprintf(stderr, "[gbavantro:launcher] %s left as it is: it cannot be read whole\n",
+                 gbavantro::platform::printable(path).c_str());
     return;
   }
   std::vector<std::string> outside;

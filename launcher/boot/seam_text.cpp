@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "platform/atomic_file.h"
+#include "platform/printable_text.h"
 #include "platform/regular_file.h"
+#include "platform/remembered_path.h"
 
 namespace gbavantro_seam {
 namespace {
@@ -117,19 +119,21 @@ std::string join_with_section(const std::vector<std::string>& outside, const std
   return out + section;
 }
 
+void report_not_saved(const std::string& path, const std::string& error) {
+  std::fprintf(stderr, "[gbavantro:launcher] %s not saved: %s\n", gbavantro::platform::printable(path).c_str(),
+               gbavantro::platform::printable(error).c_str());
+}
+
 bool write_settings_file(const std::string& path, const std::string& text) {
   std::string error;
   if (gbavantro::platform::write_file_atomic(path, text, &error)) return true;
-  std::fprintf(stderr, "[gbavantro:launcher] %s not saved: %s\n", path.c_str(), error.c_str());
+  report_not_saved(path, error);
   return false;
 }
 
 std::string read_cache_line(const std::string& path) {
-  std::string text;
-  if (read_settings_file(path, &text) != FileRead::kRead) return {};
-  const std::size_t end = text.find('\n');
-  if (end != std::string::npos) text.resize(end);
-  return text.size() > kMaxCacheLineBytes ? std::string{} : text;
+  const std::string line = gbavantro::platform::read_remembered_path("[gbavantro:launcher]", path).line.path;
+  return line.size() > kMaxCacheLineBytes ? std::string{} : line;
 }
 
 }  // namespace gbavantro_seam

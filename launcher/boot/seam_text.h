@@ -57,9 +57,12 @@ std::string join_with_section(const std::vector<std::string>& outside, const std
 // Rewrites a settings or remembered-path file through the atomic writer. On failure the old
 // file stays whole and one "[gbavantro:launcher] ..." line names the file and the reason.
 bool write_settings_file(const std::string& path, const std::string& text);
+// That one line for a file that was not written, for its reason.
+void report_not_saved(const std::string& path, const std::string& error);
 
-// The first line of a remembered-path file, without its line feed; empty when the file cannot
-// be read as a settings file (above), or when the line is longer than kMaxCacheLineBytes.
+// The path a remembered-path file names (platform/remembered_path.h: its first line, byte-order
+// mark and line end aside); empty when the file cannot be read as a settings file (above), when
+// the line holds a NUL byte (named once on stderr), or when it is longer than kMaxCacheLineBytes.
 std::string read_cache_line(const std::string& path);
 
 }  // namespace gbavantro_seam

@@ -1,10 +1,13 @@
 #include "launcher/boot/seam_toml.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "launcher/boot/seam_text.h"
+#include "platform/printable_text.h"
+#include "platform/regular_file.h"
 
 namespace gbavantro_seam {
 namespace {
@@ -43,13 +46,23 @@ bool find_value(const std::string& text, std::string_view table, std::string_vie
   return false;
 }
 
+// A path is handed to the system as a C string: the part before a NUL would name another file.
+bool holds_nul(const std::string& toml_path, const char* table, const char* key, const std::string& value) {
+  if (value.find('\0') == std::string::npos) return false;
+  if (gbavantro::platform::first_report_of(toml_path, std::string("NUL in [") + table + "]." + key)) {
+    std::fprintf(stderr, "[gbavantro:launcher] [%s].%s in %s holds a NUL byte: \"%s\"; it is not used\n", table, key,
+                 gbavantro::platform::printable(toml_path).c_str(), gbavantro::platform::printable(value).c_str());
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string toml_path_value(const std::string& toml_path, const char* table, const char* key) {
   std::string text;
   std::string value;
   if (table == nullptr || key == nullptr || read_settings_file(toml_path, &text) != FileRead::kRead ||
-      !find_value(text, table, key, &value) || value.empty()) {
+      !find_value(text, table, key, &value) || value.empty() || holds_nul(toml_path, table, key, value)) {
     return {};
   }
   const fs::path path(value);

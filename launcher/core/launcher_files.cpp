@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/exe_path.h"
 #include "platform/regular_file.h"
+#include "platform/remembered_path.h"
 
 namespace launcher_files {
 namespace {
@@ -68,7 +69,19 @@ void write_or_remove(const std::string& path, const char* text) {
     return;
   }
   std::string error;
-  gbavantro::platform::write_file_atomic(path, std::string(text) + "\n", &error);
+  if (std::strchr(text, '\n') == nullptr) {
+    // One path: a file that already names it keeps its bytes, its notes and its time.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    gbavantro::platform::remember_path(path, text, folder, &error);
+    return;
+  }
+  const std::string content = std::string(text) + "\n";
+  std::string current;
+  if (gbavantro::platform::read_regular_text(path, gbavantro::platform::kMaxTextFileSize, &current, nullptr) &&
+      current == content) {
+    return;
+  }
+  gbavantro::platform::write_file_atomic(path, content, &error);
 }
 
 }  // namespace launcher_files
@@ -81,11 +94,11 @@ constexpr std::size_t kSidecarPathChars = 1099;
 constexpr std::size_t kCopyBlock = 8192;
 constexpr std::size_t kStemChars = 127;
 
-// First line of a remembered-path file without its trailing line ends; "" when unreadable,
-// larger than a remembered-path file may be, or when the line is longer than a remembered path
-// (a cut path would name some other file).
+// The path a remembered-path file names (first line, byte-order mark and line end aside); ""
+// when unreadable, larger than a remembered-path file may be, holding a NUL byte, or when the
+// line is longer than a remembered path (a cut path would name some other file).
 std::string first_line(const char* path) {
-  std::string line = gbavantro::platform::read_outside_first_line("[gbavantro:launcher]", path);
+  std::string line = gbavantro::platform::read_remembered_path("[gbavantro:launcher]", path).line.path;
   return line.size() > kRememberedPathChars ? std::string{} : line;
 }
 

@@ -1,6 +1,8 @@
 // Remembered paths and the small file helpers of the launcher core. rom.cfg, disc.cfg and
 // bios.cfg hold one path and "\n" (disc.cfg one path per disc of a set); readers take the first
-// line. Every write goes through the atomic writer; an empty text removes the file.
+// line. Every write goes through the atomic writer, and only when the text changes (a file that
+// already names the path keeps its bytes: platform/remembered_path.h); an empty text removes the
+// file.
 #pragma once
 
 #include <cstddef>
@@ -56,7 +58,8 @@ long long size_or_none(const char* path);
 // The part after the last '/' or '\'.
 const char* file_name_part(const char* path);
 
-// text + "\n" written atomically to path, or the file removed when text is empty.
+// text + "\n" written atomically to path when the file does not already hold it (one path:
+// names it), or the file removed when text is empty.
 void write_or_remove(const std::string& path, const char* text);
 
 }  // namespace launcher_files

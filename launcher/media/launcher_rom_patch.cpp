@@ -15,6 +15,7 @@
 #include "launcher/core/launcher_text.h"
 #include "launcher/media/vantroui_digest.h"
 #include "platform/atomic_file.h"
+#include "platform/printable_text.h"
 
 namespace {
 
@@ -156,7 +157,8 @@ void launcher_model_apply_msu1_patch(LauncherModel* model) {
   }
   Buffer image;
   if (ips_apply(rom.data, rom.size, patch.data, patch.size, &image.data, &image.size) == 0) {
-    std::fprintf(stderr, "launcher: IPS patch failed (%s)\n", model->msu1_patch_path);
+    std::fprintf(stderr, "launcher: IPS patch failed (%s)\n",
+                 gbavantro::platform::printable(model->msu1_patch_path).c_str());
     return;
   }
   // game.sfc -> game.msu1.sfc in the same folder.
@@ -171,10 +173,10 @@ void launcher_model_apply_msu1_patch(LauncherModel* model) {
   // A cut name could be any file, the ROM itself among them: refuse it.
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof out_path ||
       !gbavantro::platform::write_file_atomic(out_path, image.span(), nullptr)) {
-    std::fprintf(stderr, "launcher: cannot write %s\n", out_path);
+    std::fprintf(stderr, "launcher: cannot write %s\n", gbavantro::platform::printable(out_path).c_str());
     return;
   }
-  std::fprintf(stderr, "launcher: wrote MSU-1 patched ROM: %s\n", out_path);
+  std::fprintf(stderr, "launcher: wrote MSU-1 patched ROM: %s\n", gbavantro::platform::printable(out_path).c_str());
   model->msu1_patch_done = true;
   launcher_model_set_rom(model, out_path);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/platform/launcher_platform.h"
+#include "platform/printable_text.h"
 
 // libstb's PNG encoder into memory; its header declares it only with the implementation.
 extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes, int x, int y, int n,
@@ -16,7 +17,8 @@ extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int
 extern "C" int launcher_capture_png(const char* path, int width, int height) {
   if (width <= 0 || height <= 0) return 0;
   const auto fail = [path] {
-    std::fprintf(stderr, "[dbg] shot FAILED -> %s\n", path != nullptr ? path : "");
+    const std::string shown = gbavantro::platform::printable(path != nullptr ? path : "");
+    std::fprintf(stderr, "[dbg] shot FAILED -> %s\n", shown.c_str());
     return 0;
   };
   if (path == nullptr || *path == '\0') return fail();
@@ -45,6 +47,6 @@ extern "C" int launcher_capture_png(const char* path, int width, int height) {
   if (file == nullptr) return fail();
   const bool written = std::fwrite(png.get(), 1, static_cast<std::size_t>(png_size), file) == static_cast<std::size_t>(png_size);
   if (std::fclose(file) != 0 || !written) return fail();
-  std::fprintf(stderr, "[dbg] shot -> %s (%dx%d)\n", path, width, height);
+  std::fprintf(stderr, "[dbg] shot -> %s (%dx%d)\n", gbavantro::platform::printable(path).c_str(), width, height);
   return 1;
 }

@@ -4,6 +4,7 @@
 
 #include "launcher/window/launcher_font_checks.h"
 #include "launcher/window/launcher_font_ranges.h"
+#include "platform/printable_text.h"
 #include "platform/regular_file.h"
 
 // The same TrueType reader the atlas builds with (Dear ImGui's package builds its atlas on the
@@ -202,7 +203,8 @@ std::vector<unsigned char> read_font_file(const std::string& path, const FontSlo
     problem = font_slot_problem(bytes.data(), bytes.size(), slot, budget);
   }
   if (problem.empty()) return bytes;
-  std::fprintf(stderr, "[vui] font %s not used (%s); the built-in font stands in\n", path.c_str(), problem.c_str());
+  std::fprintf(stderr, "[vui] font %s not used (%s); the built-in font stands in\n",
+               gbavantro::platform::printable(path).c_str(), problem.c_str());
   return {};
 }
 

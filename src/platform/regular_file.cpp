@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/printable_text.h"
+
 namespace gbavantro::platform {
 namespace {
 
@@ -119,19 +121,22 @@ bool is_misplaced(const ReadFailure& failure) {
   return failure.status == ReadStatus::not_regular || failure.status == ReadStatus::too_large;
 }
 
-void report_misplaced(const char* prefix, const std::string& path, const ReadFailure& failure) {
-  if (!is_misplaced(failure)) return;
+bool first_report_of(const std::string& path, std::string_view kind) {
   static std::mutex mutex;
   static std::set<std::string> reported;
   // One file under several spellings ("rom.cfg" and "<folder>/rom.cfg") is one file.
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  const std::string key = ec ? path : absolute.lexically_normal().string();
-  {
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (!reported.insert(key).second) return;
-  }
-  std::fprintf(stderr, "%s %s not read: %s\n", prefix, path.c_str(), failure.reason.c_str());
+  std::string key(kind);
+  key += '\0';
+  key += ec ? path : absolute.lexically_normal().string();
+  const std::lock_guard<std::mutex> lock(mutex);
+  return reported.insert(std::move(key)).second;
+}
+
+void report_misplaced(const char* prefix, const std::string& path, const ReadFailure& failure) {
+  if (!is_misplaced(failure) || !first_report_of(path, "misplaced")) return;
+  std::fprintf(stderr, "%s %s not read: %s\n", prefix, printable(path).c_str(), failure.reason.c_str());
   std::fflush(stderr);
 }
 

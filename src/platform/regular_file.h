@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gbavantro::platform {
@@ -44,6 +45,9 @@ bool is_misplaced(const ReadFailure& failure);
 // for the whole process however its path is spelled (a file looked at every frame is reported
 // once). Anything else prints nothing. prefix is the component's log tag ("host_window:", "[gbavantro:launcher]").
 void report_misplaced(const char* prefix, const std::string& path, const ReadFailure& failure);
+// True the first time it is asked about this file (however its path is spelled) and this kind
+// of report, false ever after: for a line that names a file once for the whole process.
+bool first_report_of(const std::string& path, std::string_view kind);
 
 // Owns a descriptor and closes it (nothing for -1).
 struct FdCloser {

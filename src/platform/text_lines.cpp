@@ -26,11 +26,4 @@ std::vector<std::string> line_chunks(std::string_view text, std::size_t max_char
   return out;
 }
 
-bool holds_single_line(std::string_view text, std::string_view line) {
-  if (text.substr(0, line.size()) != line) return false;
-  text.remove_prefix(line.size());
-  while (!text.empty() && text.front() == '\r') text.remove_prefix(1);
-  return text.empty() || text == "\n";
-}
-
 }  // namespace gbavantro::platform

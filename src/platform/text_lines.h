@@ -16,8 +16,4 @@ std::vector<std::string> line_chunks(std::string_view text, std::size_t max_char
 // The text cut at line feeds (the line feed dropped); a final line feed starts no further line.
 std::vector<std::string_view> text_lines(std::string_view text);
 
-// Whether the text is exactly one line equal to line, line ends aside: "path\r\n" that another
-// tool wrote holds the same line as "path\n" or "path".
-bool holds_single_line(std::string_view text, std::string_view line);
-
 }  // namespace gbavantro::platform

@@ -1,5 +1,8 @@
 // State files: a container written through the atomic writer and read back whole.
+#include <cstring>
+#include <filesystem>
 #include <span>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -16,9 +19,21 @@ bool fail(std::string* error, const char* text, const char* path) {
   return false;
 }
 
-// The atomic writer names the step that failed first in its reason; only creating the
-// temporary file counts as not being able to open the target.
-constexpr std::string_view kCreateFailurePrefix = "cannot create";
+// The reason a state write failed: what stands at a refused target (states are written only to
+// files), else the system's own reason, else the writer's ("<what> <path>: <reason>").
+std::string write_failure_reason(const platform::AtomicWriteFailure& failure) {
+  if (failure.stage == platform::AtomicWriteStage::not_regular) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(failure.path, ec);
+    if (!ec && std::filesystem::is_directory(status)) return "is a folder";
+    if (!ec && std::filesystem::is_fifo(status)) return "is a FIFO; states are written only to files";
+  } else if (failure.error_number != 0) {
+    return std::strerror(failure.error_number);
+  }
+  const std::string named = failure.path + ": ";
+  const std::size_t at = failure.message.find(named);
+  return at == std::string::npos ? failure.message : failure.message.substr(at + named.size());
+}
 
 }  // namespace
 
@@ -27,10 +42,12 @@ bool save_state(const char* path, const SnapshotContext& context, std::string* e
   if (!save_state_bytes(&bytes, context, error)) return false;
   if (path == nullptr || path[0] == '\0') return fail(error, "snapshot: cannot open for write: ", "");
   // A crash or a full disk mid-write must not cost the player the slot's previous state.
-  std::string reason;
-  if (!platform::write_file_atomic(path, std::span<const std::uint8_t>(bytes), &reason)) {
-    const bool open_failed = std::string_view(reason).starts_with(kCreateFailurePrefix);
-    return fail(error, open_failed ? "snapshot: cannot open for write: " : "snapshot: write failed: ", path);
+  platform::AtomicWriteFailure failure;
+  if (!platform::write_file_atomic(path, std::span<const std::uint8_t>(bytes), failure)) {
+    const bool open_failed = failure.stage == platform::AtomicWriteStage::create;
+    // The path as given: a debug-server reply escapes it as JSON, a terminal line as it prints.
+    const std::string named = std::string(path) + ": " + write_failure_reason(failure);
+    return fail(error, open_failed ? "snapshot: cannot open for write: " : "snapshot: write failed: ", named.c_str());
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gba/digest/sha1.h"
+#include "platform/printable_text.h"
 #include "platform/regular_file.h"
 
 namespace gba {
@@ -32,10 +33,14 @@ bool GbaBios::load_from_file(const std::string& path, const std::string& expecte
   gbavantro::platform::ReadFailure failure;
   const bool read = gbavantro::platform::read_regular_file(path, kBiosImageSize, &bytes, &failure);
   if (!read && failure.status != gbavantro::platform::ReadStatus::too_large) {
-    set_error(error, "open failed: " + path + ": " + failure.reason);
+    set_error(error, "open failed: " + gbavantro::platform::printable(path) + ": " + failure.reason);
     return false;
   }
   const std::uint64_t size = read ? bytes.size() : failure.size;
+  if (size == 0) {
+    set_error(error, "read failed: " + gbavantro::platform::printable(path) + ": empty");
+    return false;
+  }
   if (size != kBiosImageSize) {
     set_error(error, "BIOS size mismatch: expected 16384 bytes, got " + std::to_string(size));
     return false;

@@ -9,10 +9,10 @@
 #include "gba/digest/crc32.h"
 #include "gba/digest/sha1.h"
 #include "host/host_platform.h"
-#include "platform/atomic_file.h"
 #include "platform/exe_path.h"
+#include "platform/printable_text.h"
 #include "platform/regular_file.h"
-#include "platform/text_lines.h"
+#include "platform/remembered_path.h"
 #include "runner/config/expected_digests.h"
 #include "runner/config/file_read.h"
 
@@ -65,7 +65,7 @@ AssetResult load_and_validate(const std::string& path, const AssetSpec& spec) {
   std::uint64_t size_on_disk = 0;
   platform::ReadFailure failure;
   if (!platform::regular_file_size(path, &size_on_disk, &failure)) {
-    r.error = "open failed: " + path + ": " + failure.reason;
+    r.error = "open failed: " + platform::printable(path) + ": " + failure.reason;
     return r;
   }
   if (size_on_disk != 0 && spec.expected_size != 0 && size_on_disk != spec.expected_size) {
@@ -83,7 +83,7 @@ AssetResult load_and_validate(const std::string& path, const AssetSpec& spec) {
     return r;
   }
   if (r.bytes.empty()) {
-    r.error = "read failed: " + path;
+    r.error = "read failed: " + platform::printable(path) + ": empty";
     return r;
   }
   if (spec.expected_size != 0 && r.bytes.size() != spec.expected_size) {
@@ -128,17 +128,13 @@ fs::path executable_folder(const std::string& program_path) {
 }
 
 // Best effort: a remembered path that cannot be written only costs the next start a search.
-// A file that already holds the path is left alone, so an ordinary start writes nothing.
+// A file that already names the path is left alone, so an ordinary start writes nothing; a
+// relative line names its file from the folder the run starts in.
 void write_cache(const fs::path& cache_path, const std::string& path) {
-  std::string current;
-  if (platform::read_regular_text(cache_path.string(), platform::kMaxTextFileSize, &current, nullptr) &&
-      platform::holds_single_line(current, path)) {
-    return;
-  }
-  const std::string content = path + "\n";
   std::string error;
-  if (!platform::write_file_atomic(cache_path.string(), content, &error)) {
-    std::fprintf(stderr, "[gbavantro:runtime] could not remember %s: %s\n", path.c_str(), error.c_str());
+  if (platform::remember_path(cache_path.string(), path, {}, &error) == platform::RememberOutcome::failed) {
+    std::fprintf(stderr, "[gbavantro:runtime] could not remember %s: %s\n", platform::printable(path).c_str(),
+                 platform::printable(error).c_str());
   }
 }
 
@@ -151,7 +147,8 @@ std::string looked_for(const std::string& remembered) {
 }
 
 std::string remembered_text(const std::string& remembered, const fs::path& cache_path) {
-  return "the remembered path \"" + remembered + "\" (from " + looked_for(cache_path.string()) + ")";
+  return "the remembered path \"" + platform::printable(remembered) + "\" (from " +
+         platform::printable(looked_for(cache_path.string())) + ")";
 }
 
 }  // namespace
@@ -169,15 +166,19 @@ AssetResult resolve_asset(const std::string& requested, const AssetSpec& spec, c
 
   std::string not_remembered = "none remembered";
   if (spec.remember) {
-    const std::string remembered = platform::read_outside_first_line("[gbavantro:runtime]", cache_path.string());
-    if (something_exists(remembered)) {
+    const platform::RememberedRead held = platform::read_remembered_path("[gbavantro:runtime]", cache_path.string());
+    const std::string& remembered = held.line.path;
+    if (held.line.holds_nul) {
+      not_remembered = remembered_text(held.line.line, cache_path) + " was refused: it holds a NUL byte";
+    } else if (something_exists(remembered)) {
       AssetResult r = load_and_validate(remembered, spec);
       if (r.ok) return r;
       std::string why = std::move(r.error);
       if (!why.empty() && why.back() == '.') why.pop_back();  // the sentence goes on
       not_remembered = remembered_text(remembered, cache_path) + " was refused: " + why;
     } else if (!remembered.empty()) {
-      not_remembered = remembered_text(remembered, cache_path) + " is not there: looked for " + looked_for(remembered);
+      not_remembered = remembered_text(remembered, cache_path) +
+                       " is not there: looked for " + platform::printable(looked_for(remembered));
     }
   }
 

@@ -12,6 +12,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/null_device.h"
+#include "platform/printable_text.h"
 #include "runner/config/file_read.h"
 
 namespace gbavantro {
@@ -125,7 +126,7 @@ void BatterySave::tell_loaded_if_sized() {
   const std::string fate = loaded_bytes_ > chip ? "the bytes past " + held + " are kept as they are"
                                                 : "the bytes past " + file + " are written erased (0xFF)";
   std::fprintf(stderr, "[gbavantro:runtime] save file %s is %s bytes; the game's EEPROM holds %s: %s\n",
-               path_.c_str(), file.c_str(), held.c_str(), fate.c_str());
+               platform::printable(path_).c_str(), file.c_str(), held.c_str(), fate.c_str());
   std::fflush(stderr);
 }
 
@@ -242,7 +243,7 @@ std::vector<std::uint8_t> BatterySave::image() const {
 
 bool BatterySave::fail_flush(std::string text) {
   error_ = std::move(text);
-  std::fprintf(stderr, "[gbavantro:runtime] %s\n", error_.c_str());
+  std::fprintf(stderr, "[gbavantro:runtime] %s\n", platform::printable_message(error_).c_str());
   std::fflush(stderr);
   return false;
 }

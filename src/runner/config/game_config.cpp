@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/printable_text.h"
 #include "platform/regular_file.h"
 #include "runner/config/save_config.h"
 #include "runner/config/text_parse.h"
@@ -94,7 +95,8 @@ bool apply_save(const std::string& key, const std::string& value, KeyContext& ct
   } else if (key == "type") {
     gba::SaveType type{};
     if (!parse_save_type(value, &type)) {
-      *ctx.error = "invalid [save].type value \"" + value + "\" in " + ctx.file_text +
+      *ctx.error = "invalid [save].type value \"" + platform::printable(value) + "\" in " +
+                   platform::printable(ctx.file_text) +
                    " (expected sram|eeprom|flash512|flash1m)";
       return false;
     }
@@ -105,7 +107,7 @@ bool apply_save(const std::string& key, const std::string& value, KeyContext& ct
     // strtoull takes "-1" as its wrapped value; a size is never negative.
     const unsigned long long size = std::strtoull(value.c_str(), &end, 0);
     if (end == value.c_str() || *end != '\0' || errno == ERANGE || value.find('-') != std::string::npos) {
-      *ctx.error = "invalid [save].size value in " + ctx.file_text;
+      *ctx.error = "invalid [save].size value in " + platform::printable(ctx.file_text);
       return false;
     }
     a.save_size = size;
@@ -134,6 +136,14 @@ void apply_video(const std::string& key, const std::string& value, KeyContext& c
 }
 
 bool apply_key(const std::string& table, const std::string& key, const std::string& value, KeyContext& ctx) {
+  // A path is handed to the system as a C string: a NUL would cut it short, and the file named
+  // by the part before it would be used (and remembered) in its place.
+  if (key == "path" && value.find('\0') != std::string::npos) {
+    *ctx.error = '[' + platform::printable(table);
+    *ctx.error += "].path in " + platform::printable(ctx.file_text) + " holds a NUL byte: \"" +
+                  platform::printable(value) + '"';
+    return false;
+  }
   if (table == "game") {
     apply_game(key, value, ctx);
   } else if (table == "bios") {
@@ -171,9 +181,9 @@ bool apply_toml_file(const std::filesystem::path& file, Args* args, std::string*
   platform::ReadFailure failure;
   if (!platform::read_regular_text(file_text, platform::kMaxTextFileSize, &file_bytes, &failure)) {
     *error = failure.status == platform::ReadStatus::too_large
-                 ? "config file too large: " + file_text + " (" + std::to_string(failure.size) + " bytes, at most " +
-                       std::to_string(platform::kMaxTextFileSize) + ")"
-                 : "could not open config " + file_text + ": " + failure.reason;
+                 ? "config file too large: " + platform::printable(file_text) + " (" + std::to_string(failure.size) +
+                       " bytes, at most " + std::to_string(platform::kMaxTextFileSize) + ")"
+                 : "could not open config " + platform::printable(file_text) + ": " + failure.reason;
     return false;
   }
   std::istringstream in(file_bytes);
@@ -201,7 +211,7 @@ bool load_config(Args* args, std::string* error) {
   if (args->config_path.empty()) return true;
   if (!path_exists(args->config_path)) {
     if (args->config_path == kDefaultConfigPath) return true;
-    if (error) *error = "config file does not exist: " + args->config_path;
+    if (error) *error = "config file does not exist: " + platform::printable(args->config_path);
     return false;
   }
 

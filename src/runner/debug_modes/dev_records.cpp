@@ -13,6 +13,7 @@
 #include "overlay/loader/overlay_loader.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
+#include "platform/printable_text.h"
 #include "platform/user_output.h"
 #include "runner/startup/game_session.h"
 #include "runner/services/run_services.h"
@@ -130,8 +131,8 @@ void start_dev_records(GameSession& s) {
   std::string error;
   std::unique_ptr<platform::KeptOutput> out = platform::KeptOutput::open(kTraceLabel, path, &error);
   if (!out) {
-    std::fprintf(stderr, "[gbavantro:runtime] could not open WRAM trace %s (trace off): %s\n", path.c_str(),
-                 error.c_str());
+    std::fprintf(stderr, "[gbavantro:runtime] could not open WRAM trace %s (trace off): %s\n", platform::printable(path).c_str(),
+                 platform::printable(error).c_str());
     return;
   }
   auto t = std::make_unique<WramTrace>(std::move(out), *lo, *hi);
@@ -166,10 +167,11 @@ void write_frame_phase(GameSession& s) {
   if (!services.frame_phase || services.frame_phase->count() == 0) return;
   std::uint64_t rows = 0;
   if (!services.frame_phase->write_csv(services.frame_phase_path, &rows)) {
-    std::fprintf(stderr, "[frame-phase] could not write %s\n", services.frame_phase_path.c_str());
+    std::fprintf(stderr, "[frame-phase] could not write %s\n", platform::printable(services.frame_phase_path).c_str());
     return;
   }
-  std::fprintf(stderr, "[frame-phase] dumped %" PRIu64 " frames -> %s\n", rows, services.frame_phase_path.c_str());
+  std::fprintf(stderr, "[frame-phase] dumped %" PRIu64 " frames -> %s\n", rows,
+               platform::printable(services.frame_phase_path).c_str());
   std::fflush(stderr);
 }
 

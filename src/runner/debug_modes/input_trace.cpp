@@ -12,6 +12,7 @@
 #include "platform/env_switch.h"
 #include "platform/kept_output.h"
 #include "platform/null_device.h"
+#include "platform/printable_text.h"
 #include "runner/config/file_read.h"
 #include "runner/startup/game_session.h"
 
@@ -113,7 +114,8 @@ bool start_input_recording(GameSession& s) {
   std::string error;
   std::unique_ptr<platform::KeptOutput> out = platform::KeptOutput::open(kRecordLabel, path, &error);
   if (!out) {
-    std::fprintf(stderr, "[gbavantro:runtime] could not create input trace %s: %s\n", path.c_str(), error.c_str());
+    std::fprintf(stderr, "[gbavantro:runtime] could not create input trace %s: %s\n",
+                 platform::printable(path).c_str(), platform::printable(error).c_str());
     return false;
   }
   std::fputs(kTraceHeader, out->stream());

@@ -11,6 +11,7 @@
 
 #include "debug/snapshot/snapshot.h"
 #include "platform/atomic_file.h"
+#include "platform/printable_text.h"
 #include "runner/startup/exit_reports.h"
 #include "runner/startup/game_session.h"
 #include "runner/services/run_services.h"
@@ -117,7 +118,7 @@ void save_slot_state(GameSession& s, int slot) {
     std::fprintf(stderr, "[gbavantro:runtime] savestate save (slot %d) failed: %s\n", slot, error.c_str());
     return;
   }
-  std::printf("savestate_saved slot=%d path=\"%s\"\n", slot, path.c_str());
+  std::printf("savestate_saved slot=%d path=\"%s\"\n", slot, platform::printable(path).c_str());
   std::fflush(stdout);
 }
 
@@ -191,7 +192,8 @@ void run_suspend_sequence(GameSession& s, bool terminating) {
     const std::string marker = std::to_string(s.ppu->frame_count) + "\n";
     std::string marker_error;
     if (!platform::write_file_atomic(suspend_pending_path(save_path(s)), marker, &marker_error)) {
-      std::fprintf(stderr, "[gbavantro:runtime] suspend marker write failed: %s\n", marker_error.c_str());
+      std::fprintf(stderr, "[gbavantro:runtime] suspend marker write failed: %s\n",
+                   platform::printable(marker_error).c_str());
     }
   }
   if (terminating) s.services.suspend_on_terminate = saved;

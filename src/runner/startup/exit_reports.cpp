@@ -19,6 +19,7 @@
 #include "platform/atomic_file.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
+#include "platform/printable_text.h"
 #include "platform/user_output.h"
 #include "runner/startup/game_session.h"
 #include "runtime/core/footprint_files.h"
@@ -47,15 +48,18 @@ std::optional<std::string> record_path(const char* name) {
 
 // The saved line of a ring record; a refused or failed write names its reason on stderr.
 void report_record(const char* what, const std::string& path, std::uint32_t records, const std::string& error) {
-  if (!error.empty()) std::fprintf(stderr, "[gbavantro:runtime] %s not written: %s\n", what, error.c_str());
-  std::printf("%s path=\"%s\" records=%u\n", what, path.c_str(), records);
+  if (!error.empty()) {
+    std::fprintf(stderr, "[gbavantro:runtime] %s not written: %s\n", what, platform::printable(error).c_str());
+  }
+  std::printf("%s path=\"%s\" records=%u\n", what, platform::printable(path).c_str(), records);
 }
 
 void write_iwram_dump(const GameSession& s, const std::string& path) {
   const auto& iwram = s.bus->iwram;
   std::string error;
   if (!platform::write_user_output(path, std::span<const std::uint8_t>(iwram.data(), iwram.size()), &error)) {
-    std::fprintf(stderr, "[gbavantro:runtime] could not write IWRAM dump \"%s\": %s\n", path.c_str(), error.c_str());
+    std::fprintf(stderr, "[gbavantro:runtime] could not write IWRAM dump \"%s\": %s\n", platform::printable(path).c_str(),
+                 platform::printable(error).c_str());
     return;
   }
   std::printf("iwram_dump_saved path=\"%s\" bytes=%zu\n", path.c_str(), iwram.size());

@@ -15,6 +15,7 @@
 #include "overlay/loader/overlay_loader.h"
 #include "overlay/self_heal/self_heal.h"
 #include "platform/env_switch.h"
+#include "platform/printable_text.h"
 #include "runner/config/args_build.h"
 #include "runner/config/asset_resolver.h"
 #include "runner/config/expected_digests.h"
@@ -52,8 +53,10 @@ constexpr std::size_t kMatrixPageKib = 512;
 
 constexpr const char* kOverlayCacheBase = "vantro_cache";
 
+// A refusal may quote a path or a file's content: no control character of theirs reaches the
+// terminal raw.
 void fail(const std::string& text) {
-  std::fprintf(stderr, "[gbavantro:runtime] %s\n", text.c_str());
+  std::fprintf(stderr, "[gbavantro:runtime] %s\n", platform::printable_message(text).c_str());
   std::fflush(stderr);
 }
 

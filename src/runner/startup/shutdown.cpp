@@ -14,6 +14,7 @@
 #include "overlay/loader/overlay_loader.h"
 #include "platform/env_switch.h"
 #include "platform/null_device.h"
+#include "platform/printable_text.h"
 #include "platform/user_output.h"
 #include "runner/debug_modes/dev_records.h"
 #include "runner/startup/exit_reports.h"
@@ -61,7 +62,8 @@ bool write_mmio_record(const std::string& path) {
     std::fprintf(stderr, "[mmio-dump] not written: %s\n", error.c_str());
     return false;
   }
-  std::fprintf(stderr, "[mmio-dump] wrote %" PRIu64 "..%" PRIu64 " -> %s\n", oldest, total, path.c_str());
+  std::fprintf(stderr, "[mmio-dump] wrote %" PRIu64 "..%" PRIu64 " -> %s\n", oldest, total,
+               platform::printable(path).c_str());
   return true;
 }
 
@@ -92,7 +94,8 @@ bool write_last_frame(GameSession& s) {
   const std::uint32_t height = s.ppu->view_height();
   bool ok = true;
   const auto report = [&ok](const std::string& path, const std::string& reason) {
-    std::fprintf(stderr, "[gbavantro:runtime] failed to write %s: %s\n", path.c_str(), reason.c_str());
+    std::fprintf(stderr, "[gbavantro:runtime] failed to write %s: %s\n", platform::printable(path).c_str(),
+                 platform::printable(reason).c_str());
     ok = false;
   };
   std::string reason;

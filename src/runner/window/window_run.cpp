@@ -13,6 +13,7 @@
 #include "platform/env_switch.h"
 #include "platform/exe_path.h"
 #include "platform/null_device.h"
+#include "platform/printable_text.h"
 #include "runner/debug_modes/dev_records.h"
 #include "runner/debug_modes/frame_dump.h"
 #include "runner/startup/game_session.h"
@@ -56,7 +57,7 @@ void write_numbered_dump(GameSession& s) {
   // COUNT counts files on disk: a failed write is not retried and does not bring the end nearer.
   // Only the first failure is named, so a folder that cannot be written does not flood stderr.
   if (!written && !series.failure_reported) {
-    std::fprintf(stderr, "[gbavantro:runtime] failed to write %s\n", path.c_str());
+    std::fprintf(stderr, "[gbavantro:runtime] failed to write %s\n", platform::printable(path).c_str());
     series.failure_reported = true;
   }
   if (written) ++series.written;

@@ -52,7 +52,7 @@ TEST_F(StateFileTest, OpenAndReadFailuresNameThePath) {
   std::string error;
   const std::string missing_folder = dir.file("no/such/folder/slot.state");
   EXPECT_FALSE(debug::save_state(missing_folder.c_str(), source.context(), &error));
-  EXPECT_EQ(error, "snapshot: cannot open for write: " + missing_folder);
+  EXPECT_EQ(error, "snapshot: cannot open for write: " + missing_folder + ": No such file or directory");
 
   const std::string missing = dir.file("missing.state");
   EXPECT_FALSE(debug::load_state(missing.c_str(), target.context(), &error));
@@ -80,7 +80,7 @@ TEST_F(StateFileTest, NullDeviceNameIsRefused) {
   for (const char* name : {"nul", "NUL"}) {
     std::string error;
     EXPECT_FALSE(debug::save_state(name, source.context(), &error)) << name;
-    EXPECT_EQ(error, std::string("snapshot: write failed: ") + name);
+    EXPECT_EQ(error, std::string("snapshot: write failed: ") + name + ": the null-device name is not a file");
   }
   fs::current_path(started_in);
   EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -103,7 +103,7 @@ TEST_F(StateFileTest, FailedSaveKeepsThePreviousState) {
   // The temporary sibling cannot be created: the write fails before the slot is touched.
   std::string error;
   EXPECT_FALSE(debug::save_state(path.c_str(), target.context(), &error));
-  EXPECT_EQ(error, "snapshot: cannot open for write: " + path);
+  EXPECT_EQ(error, "snapshot: cannot open for write: " + path + ": File name too long");
   EXPECT_EQ(read_bytes(path), previous);
 
   // A mod that cannot save fails the state before any file is opened.

@@ -27,14 +27,16 @@ TEST(GbaBios, RefusesEveryFileThatIsNotExactly16KiB) {
   } cases[] = {
       {16383, "BIOS size mismatch: expected 16384 bytes, got 16383"},
       {16385, "BIOS size mismatch: expected 16384 bytes, got 16385"},
-      {0, "BIOS size mismatch: expected 16384 bytes, got 0"},
+      {0, "read failed: {path}: empty"},
   };
   for (const auto& c : cases) {
     GbaBios bios;
     std::string error;
     const std::string path = dir.write("bios.bin", pattern_image(c.size));
     EXPECT_FALSE(bios.load_from_file(path, "", &error)) << c.size;
-    EXPECT_EQ(error, c.error);
+    std::string expected = c.error;
+    if (const std::size_t at = expected.find("{path}"); at != std::string::npos) expected.replace(at, 6, path);
+    EXPECT_EQ(error, expected);
     EXPECT_FALSE(bios.loaded);
     EXPECT_TRUE(bios.sha1_hex.empty());
   }

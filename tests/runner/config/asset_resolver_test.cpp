@@ -172,7 +172,8 @@ TEST_F(AssetResolver, ARememberedPathThatDoesNotServeIsNamedWithWhereItWasLooked
 }
 
 // The remembered-path file is written only when the path changes: the same path with other
-// line ends (another tool's "\r\n", none at all) is left byte for byte as it is.
+// line ends (another tool's "\r\n", none at all) or with notes after it is left byte for byte
+// as it is; a new path replaces the first line alone.
 TEST_F(AssetResolver, TheSamePathWithOtherLineEndsIsNotRewritten) {
   const std::string path = "sub/ok.bin";
   struct Case {
@@ -183,8 +184,9 @@ TEST_F(AssetResolver, TheSamePathWithOtherLineEndsIsNotRewritten) {
       {path + "\r\n", path + "\r\n"},
       {path, path},
       {path + " \n", path + "\n"},      // a trailing blank belongs to another path
-      {"sub/other.bin\r\n", path + "\n"},
-      {path + "\nsecond\n", path + "\n"},  // more than the one line is not what this file holds
+      {"sub/other.bin\r\n", path + "\r\n"},  // a new path keeps the file's line ends
+      {path + "\nsecond\n", path + "\nsecond\n"},  // the lines after the path are the user's notes
+      {"sub/other.bin\n# note\n", path + "\n# note\n"},
   };
   const std::string cfg = dir.file("bios.cfg");
   for (const Case& c : cases) {
@@ -324,7 +326,7 @@ TEST(AssetValidation, TextsOfRejectedFiles) {
   EXPECT_EQ(validate_asset_path(fifo, spec).error, "GBA BIOS: file is missing or is not a regular file.");
 
   const std::string empty = dir.write("empty.bin", std::string());
-  EXPECT_EQ(validate_asset_path(empty, spec).error, "read failed: " + empty);
+  EXPECT_EQ(validate_asset_path(empty, spec).error, "read failed: " + empty + ": empty");
 
   const std::string shorter = dir.write("short.bin", pattern(kBiosSize - 1, 4));
   r = validate_asset_path(shorter, spec);
