@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/boot/game_boot.h"
+#include "platform/given_descriptors.h"
 #include "runner/loop/guest_stack.h"
 #include "runner/config/launch_description.h"
 #include "runner/startup/process_entry.h"
@@ -20,6 +21,9 @@ constexpr const char* kSavesFolder = "saves";
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything of ours is opened: what is open now is what the run was given, and only
+  // those descriptors may be named as outputs (/dev/fd/N).
+  gbavantro::platform::record_given_descriptors();
   // A trace, recording or dump named as a pipe whose reader has gone must fail as a write (the
   // writer says so and the run goes on to flush its save), not end the process by the signal.
   // Children started by the program get the default action back.
