@@ -72,16 +72,20 @@ std::vector<Output> named_outputs(const Args& args) {
 
 // The files the run writes beside its battery save, named after it (also without a save chip).
 std::vector<Output> files_beside_save(const std::string& save_path, bool has_chip) {
+  const auto named = [](const std::string& what, const std::string& path) { return what + " (" + path + ")"; };
   std::vector<Output> outputs;
-  if (has_chip) outputs.push_back({"the save's lock file " + save_path + kLockSuffix, save_path + kLockSuffix});
+  if (has_chip) {
+    const std::string lock = save_path + kLockSuffix;
+    outputs.push_back({named("the save's lock file", lock), lock});
+  }
   for (std::int32_t slot = kMinAssistSlot; slot <= kMaxAssistSlot; ++slot) {
     const std::string path = slot_state_path(save_path, slot);
-    outputs.push_back({"slot state " + std::to_string(slot) + " " + path, path});
+    outputs.push_back({named("slot state " + std::to_string(slot), path), path});
   }
   const std::string suspend = suspend_state_path(save_path);
   const std::string marker = suspend_pending_path(save_path);
-  outputs.push_back({"the suspend state " + suspend, suspend});
-  outputs.push_back({"the suspend marker " + marker, marker});
+  outputs.push_back({named("the suspend state", suspend), suspend});
+  outputs.push_back({named("the suspend marker", marker), marker});
   return outputs;
 }
 
@@ -110,7 +114,7 @@ bool check_run_outputs(const GameSession& s, const std::string& save_path, bool 
   platform::add_run_file("ROM", s.args.rom_path);
   platform::add_run_file("BIOS", s.args.bios_path);
   if (has_chip) {
-    const std::string what = s.args.save_path.empty() ? "the battery save " + save_path : std::string("--save");
+    const std::string what = s.args.save_path.empty() ? "the battery save (" + save_path + ")" : std::string("--save");
     if (!output_allowed({what, save_path}, error)) return false;
     platform::add_run_file("battery save", save_path);
   }
