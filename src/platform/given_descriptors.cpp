@@ -74,7 +74,7 @@ int given_descriptor(int fd) {
   if (fd < 0) return -1;
   const int kept = g_kept_standard_output.load(std::memory_order_acquire);
   const int through = fd == STDOUT_FILENO && kept >= 0 ? kept : fd;
-  if (!g_recorded.load(std::memory_order_acquire)) return ::fcntl(through, F_GETFD) >= 0 ? through : -1;
+  if (!g_recorded.load(std::memory_order_acquire)) return through;  // its writer reports a closed one
   for (const Given& g : given()) {
     if (g.fd == fd) return same_file(g, through) ? through : -1;
   }

@@ -22,9 +22,9 @@ inline constexpr const char* kNotGivenReason = "not a descriptor this run was gi
 void record_given_descriptors();
 
 // The descriptor a write to descriptor fd goes through: fd itself, or the kept standard output
-// for 1 once text has moved to standard error. -1 when fd is not open, or is not the file it was
-// when the record was taken. Before any record is taken (a library user that is not the
-// program) every open descriptor counts as given.
+// for 1 once text has moved to standard error. -1 when fd was not open when the record was taken
+// or no longer leads to the same file. Before any record is taken (a library user that is not
+// the program) every descriptor counts as given, and a closed one fails where it is written.
 int given_descriptor(int fd);
 
 // From now on the program's text lines (standard output) go to standard error, and standard

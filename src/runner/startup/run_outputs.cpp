@@ -111,6 +111,7 @@ void keep_standard_output_for_binary(const Args& args) {
 }
 
 bool check_run_outputs(const GameSession& s, const std::string& save_path, bool has_chip, std::string* error) {
+  platform::clear_run_files();  // a run's own, never an earlier run's in the same process
   platform::add_run_file("ROM", s.args.rom_path);
   platform::add_run_file("BIOS", s.args.bios_path);
   if (has_chip) {

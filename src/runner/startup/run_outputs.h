@@ -16,11 +16,11 @@ struct GameSession;
 // Called before the first status line.
 void keep_standard_output_for_binary(const Args& args);
 
-// Makes the located ROM and BIOS the run's files; then the battery save at save_path (when the
-// cartridge has a chip, has_chip) must be neither and becomes one too; then the files beside the
-// save (its lock file, slot and suspend states) and every output the options and environment
-// name are checked against all of them. False with the one line that says which output names
-// which of the run's files in *error.
+// Makes the located ROM and BIOS the run's files (an earlier run's in the same process are
+// forgotten); then the battery save at save_path (when the cartridge has a chip, has_chip) must
+// be neither and becomes one too; then the files beside the save (its lock file, slot and suspend
+// states) and every output the options and environment name are checked against all of them.
+// False with the one line that says which output names which of the run's files in *error.
 bool check_run_outputs(const GameSession& s, const std::string& save_path, bool has_chip, std::string* error);
 
 }  // namespace gbavantro
