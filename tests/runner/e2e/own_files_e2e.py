@@ -79,7 +79,6 @@ SLOT_NAMES = {"rom": "game.state1", "bios": "mybios.state1", "save": "keep.state
 # error reply), "written" (the bytes arrive), "not_given" (refused as a descriptor the run was not
 # given), "alone" (standard output holds the binary and nothing else), "error" (refused for what
 # the target is), None (the output cannot be aimed there).
-# clang-format off
 OUTPUTS = [
     #      name              what (as the refusal names it)   aim                           starts with                                  binary
     Output("battery_save",   "--save",                        option("--save"),             None,
@@ -110,7 +109,6 @@ TARGETS = [
     ("fd_own",      None,          None),   # /dev/fd/3, closed by the parent: the program's own 3
     ("stdout",      None,          None),   # /dev/stdout, sent to a file
 ]
-# clang-format on
 
 
 def expected(output, target):
