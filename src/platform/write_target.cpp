@@ -5,12 +5,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/given_descriptors.h"
 #include "platform/null_device.h"
+#include "platform/run_files.h"
 
 namespace gbavantro::platform {
 namespace {
@@ -58,8 +61,10 @@ WriteTarget refused(std::string_view path, const std::string& why) {
   return t;
 }
 
-// A descriptor is written only when it is open and takes writes.
-WriteTarget descriptor_target(std::string_view path, const std::string& resolved, int fd) {
+// A descriptor is written only when the run was given it, it is open and it takes writes.
+WriteTarget descriptor_target(std::string_view path, const std::string& resolved, int named) {
+  const int fd = given_descriptor(named);
+  if (fd < 0) return refused(path, kNotGivenReason);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return refused(path, std::strerror(errno));
   if ((flags & O_ACCMODE) == O_RDONLY) return refused(path, "the descriptor is not open for writing");
@@ -118,6 +123,10 @@ WriteTarget find_write_target(std::string_view path) {
     WriteTarget t;
     t.reason = error;  // it names the path as given
     return t;
+  }
+  // Whatever kind of file it is, no output lands on one the run reads.
+  if (const std::optional<RunFile> file = run_file_at(given)) {
+    return refused(path, "it is the run's " + file->role + " (" + file->path + ")");
   }
   const int fd = named_descriptor(resolved);
   if (fd >= 0) return descriptor_target(path, resolved, fd);

@@ -25,16 +25,18 @@ bool resolve_write_target(std::string_view path, std::string* resolved, std::str
 
 enum class WriteTargetKind : std::uint8_t {
   file,        // a regular file or a name not yet taken: replaced whole, or made
-  descriptor,  // a descriptor of this process, open for writing: written in place
+  descriptor,  // a descriptor the run was given (platform/given_descriptors.h), open for writing:
+               // written in place
   device,      // a character device (/dev/null, a terminal): written in place
   fifo,        // a named pipe: written in place, when a reader is there
-  refused,     // a folder, block device or socket, a descriptor not open for writing, a bad link
+  refused,     // a folder, block device or socket, a descriptor not given or not open for writing,
+               // a bad link, one of the run's own files (platform/run_files.h)
 };
 
 struct WriteTarget {
   WriteTargetKind kind = WriteTargetKind::refused;
   std::string path;     // where the links led: what to open or replace
-  int descriptor = -1;  // for descriptor
+  int descriptor = -1;  // for descriptor: the one to write through (given_descriptor)
   std::string reason;   // for refused: "cannot write <path as given>: <why>"
 };
 

@@ -9,6 +9,7 @@
 
 #include "host/window/host_window.h"
 #include "launcher/boot/game_boot.h"
+#include "platform/given_descriptors.h"
 #include "runner/loop/guest_stack.h"
 #include "runner/config/launch_description.h"
 #include "runner/startup/process_entry.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
   // First of all: SIGINT, SIGTERM and SIGHUP from here on end the run through its normal end (or
   // close the launcher), however early they come.
   gbavantro::install_stop_signals();
+  // Before anything of ours is opened: what is open now is what the run was given, and only
+  // those descriptors may be named as outputs (/dev/fd/N).
+  gbavantro::platform::record_given_descriptors();
   // A trace, recording or dump named as a pipe whose reader has gone must fail as a write (the
   // writer says so and the run goes on to flush its save), not end the process by the signal.
   // Children started by the program get the default action back.

@@ -1,7 +1,9 @@
 // State files: a container written through the atomic writer and read back whole.
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
 #include <system_error>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "debug/snapshot/snapshot.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
+#include "platform/run_files.h"
 
 namespace gbavantro::debug {
 
@@ -41,6 +44,11 @@ bool save_state(const char* path, const SnapshotContext& context, std::string* e
   std::vector<std::uint8_t> bytes;
   if (!save_state_bytes(&bytes, context, error)) return false;
   if (path == nullptr || path[0] == '\0') return fail(error, "snapshot: cannot open for write: ", "");
+  // Never over the ROM, BIOS or battery save the run reads, by whatever name.
+  if (const std::optional<platform::RunFile> file = platform::run_file_at(path)) {
+    const std::string why = ": it is the run's " + file->role + " (" + file->path + ")";
+    return fail(error, "snapshot: cannot write ", (std::string(path) + why).c_str());
+  }
   // A crash or a full disk mid-write must not cost the player the slot's previous state.
   platform::AtomicWriteFailure failure;
   if (!platform::write_file_atomic(path, std::span<const std::uint8_t>(bytes), failure)) {

@@ -5,6 +5,7 @@
 #include "debug/server/json_writer.h"
 #include "debug/snapshot/snapshot.h"
 #include "overlay/self_heal/self_heal.h"
+#include "platform/run_files.h"
 #include "runner/services/command_hook.h"
 #include "runner/startup/game_session.h"
 #include "runner/window/window_run.h"
@@ -38,7 +39,8 @@ debug::TcpDebugServer::Context ObserveServer::context() {
   ctx.bus = s.bus.get();
   ctx.ppu = s.ppu.get();
   ctx.savestate_save = [this](const std::string& path, std::string& error) {
-    return queue_state(ObserveSlot::Kind::kSave, path, error);
+    error = platform::run_file_refusal("savestate_save", path);
+    return error.empty() && queue_state(ObserveSlot::Kind::kSave, path, error);
   };
   ctx.savestate_load = [this](const std::string& path, std::string& error) {
     return queue_state(ObserveSlot::Kind::kLoad, path, error);

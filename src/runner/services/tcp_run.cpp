@@ -12,6 +12,8 @@
 #include "debug/server/tcp_debug_server.h"
 #include "overlay/loader/overlay_loader.h"
 #include "overlay/self_heal/self_heal.h"
+#include "platform/given_descriptors.h"
+#include "platform/run_files.h"
 #include "runner/services/command_hook.h"
 #include "runner/debug_modes/dev_records.h"
 #include "runner/startup/exit_reports.h"
@@ -34,7 +36,8 @@ debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& wo
   ctx.step = [&worker] { return !stop_requested() && worker.step(); };
   ctx.step_inst = [&worker] { return worker.step_inst(); };
   ctx.savestate_save = [&s, &worker](const std::string& path, std::string& error) {
-    if (!worker.park(error)) return false;
+    error = platform::run_file_refusal("savestate_save", path);
+    if (!error.empty() || !worker.park(error)) return false;
     return debug::save_state(path.c_str(), snapshot_context(s), &error);
   };
   ctx.savestate_load = [&s, &worker](const std::string& path, std::string& error) {
@@ -42,6 +45,11 @@ debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& wo
     return load_state_file(s, path, &error);
   };
   ctx.fp_save = [](const std::string& path, std::string& error) {
+    error = platform::run_file_refusal("fp_save", path);
+    if (!error.empty()) return 0u;
+    // Footprints sent to standard output have it to themselves: the session's lines move to
+    // standard error from here on.
+    platform::reserve_standard_output_for(path);
     return unsigned{save_footprint_file(path.c_str(), &error)};
   };
   ctx.runtime_trace = [](RuntimeTraceEntry* out, unsigned max) { return unsigned{runtime_trace_copy_recent(out, max)}; };

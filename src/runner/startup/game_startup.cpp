@@ -23,6 +23,7 @@
 #include "runner/config/rom_advice.h"
 #include "runner/startup/game_session.h"
 #include "runner/startup/remembered_images.h"
+#include "runner/startup/run_outputs.h"
 #include "runner/config/save_config.h"
 #include "runner/window/solar_light.h"
 #include "runner/config/text_parse.h"
@@ -253,6 +254,12 @@ bool configure_save(GameSession& s) {
                 s.header.save_signature.c_str(), s.header.save_signature_offset);
     std::fflush(stdout);
   }
+  const bool has_chip = config.type != gba::SaveType::none;
+  const std::string save_path = s.args.save_path.empty() ? save_path_for_rom(s.args.rom_path) : s.args.save_path;
+  if (!check_run_outputs(s, save_path, has_chip, &error)) {
+    fail(error);
+    return false;
+  }
   s.battery = std::make_unique<BatterySave>(s.bus->save, s.args.quiet);
   if (!s.battery->load(config, s.args.save_path, s.args.rom_path, &error) || !s.battery->claim(&error)) {
     fail(error);
@@ -287,6 +294,7 @@ bool start_game(int argc, char** argv, GameSession& s) {
     return false;
   }
   Args& args = s.args;
+  keep_standard_output_for_binary(args);
   report_gyro_calibration(s);
   g_ws_affine_filter_enabled = args.affine_filter ? 1 : 0;  // only enables a provider; none here
 

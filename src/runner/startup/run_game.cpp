@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/window/host_window.h"
+#include "platform/run_files.h"
 #include "runner/startup/game_session.h"
 #include "runner/startup/runtime.h"
 #include "runner/startup/stop_signals.h"
@@ -25,6 +26,7 @@ struct RunGuards {
     set_active_ppu(nullptr);
     g_runtime_ram_dispatch_hook = nullptr;
     g_runtime_force_interp_hook = nullptr;
+    platform::clear_run_files();
   }
 };
 

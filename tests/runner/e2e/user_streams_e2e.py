@@ -233,7 +233,8 @@ def scenario_input_record(folder):
 
 
 # The other files a run writes, each with what its bytes start with: at a stream (standard
-# output into a pipe, or standard error into a file, taken in turn) and at a regular file.
+# output into a pipe, or standard error into a file, taken in turn) and at a regular file. A
+# binary one sent to standard output has it to itself: the status lines go to standard error.
 SWITCHES = [
     ("swi_log", {"GBAVANTRO_SWI_LOG": None}, [], b"seq,cycles,imm,ret,"),
     ("fp_save", {"GBAVANTRO_FP_SAVE": None, "GBAVANTRO_INSN_TRACE": "1"}, [], b"GFP1"),
@@ -245,6 +246,7 @@ SWITCHES = [
     ("dump_bmp", {}, ["--dump-bmp"], b"BM"),
 ]
 IWRAM_BYTES = 32768
+BINARY = ("fp_save", "iwram_dump", "dump_png", "dump_bmp")
 
 
 def switch_run(folder, env, option, path, out, err):
@@ -263,12 +265,14 @@ def scenario_each_switch(folder):
         for t in (stream, regular):
             code, out, err = switch_run(folder, env, option, t.path, t.out, t.err)
             assert code == 0, (name, t.label, code, tail(err))
-            status_lines_kept(out, f"{name} {t.label}")
+            alone = name in BINARY and t.arrive == "stdout"
+            lines = err if alone else out
+            status_lines_kept(lines, f"{name} {t.label}")
             got = t.arrived(out, err)
             if start is None:  # the IWRAM image: its bytes, and the line that says they were written
-                assert b'iwram_dump_saved path="' + t.path.encode() + b'" bytes=32768' in out, (name, t.label)
-                assert len(got) >= IWRAM_BYTES if t.arrive != "file" else len(got) == IWRAM_BYTES, (name, t.label)
-            elif t.arrive == "file":
+                assert b'iwram_dump_saved path="' + t.path.encode() + b'" bytes=32768' in lines, (name, t.label)
+                assert len(got) >= IWRAM_BYTES if t.arrive == "stderr" else len(got) == IWRAM_BYTES, (name, t.label)
+            elif t.arrive == "file" or alone:
                 assert got.startswith(start), (name, got[:100])
             else:
                 assert start in got, (name, t.label, tail(got))
@@ -318,8 +322,9 @@ def scenario_debug_writes(folder):
     code, out, err = game.finish()
     assert code == 0, (code, tail(err))
     assert out.count(b"GFP1") == 1, "the footprints arrived in the pipe behind /dev/stdout"
-    # The session's lines, its last one included, reached the pipe around the footprints.
-    assert LISTENING.encode() in out and b"self_heal_coverage=" in out, tail(out)
+    # The session's lines reached the pipe until the footprints took it; from there on, the log.
+    assert LISTENING.encode() in out and b"self_heal_coverage=" not in out, tail(out)
+    assert b"self_heal_coverage=" in err, tail(err)
     fifo = next(t for t in targets if t.label == "fifo_with_reader")
     assert fifo.reader.collected().startswith(b"GFP1")
     assert_no_stray_files(os.path.join(folder, "debug"))
