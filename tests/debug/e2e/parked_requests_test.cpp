@@ -35,7 +35,6 @@ constexpr std::size_t kFailuresShown = 8;
 constexpr auto kListenLimit = 60s;
 constexpr auto kReplyLimit = 60s;
 constexpr auto kEndLimit = 60s;
-constexpr const char* kListening = "native: tcp_debug_server listening on 127.0.0.1:";
 constexpr const char* kRunning = R"({"ok":true,"run":"running"})";
 constexpr const char* kNoReply = "<none>";
 // A few frames of the demo at full speed: a guest resumed this long ago is inside a frame.
@@ -48,15 +47,6 @@ int rounds() {
 }
 
 bool has(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-bool wait_listening(const fs::path& out, int port) {
-  const auto until = std::chrono::steady_clock::now() + kListenLimit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (has(file_text(out), kListening + std::to_string(port))) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
 
 // The text from key up to (not including) the first of end after it; empty when either is missing.
 std::string between(const std::string& text, std::string_view key, std::string_view end) {
@@ -147,7 +137,7 @@ TEST(ParkedRequests, EveryRequestRightAfterContinueMeetsAParkedGuest) {
   bool ended = false;
   const ProgramResult r = run_program(ProgramRun{copy_game_executable(dir.path()), args, dir.path(), env,
                                                  [&](pid_t pid, const fs::path& out) {
-    if (!wait_listening(out, port)) {
+    if (!wait_listening(out, port, kListenLimit)) {
       setup_failure = "never listened";
       ended = ended_within(pid, 0ms);
       return;
