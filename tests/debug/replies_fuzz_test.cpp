@@ -142,7 +142,7 @@ struct Server {
     ctx.arm = &g_cpu;
     ctx.frame = &machine.frame;
     ctx.step = [] { return true; };
-    ctx.step_inst = [] { return true; };
+    ctx.step_inst = [](std::string&) { return true; };
     ctx.runtime_trace = [](RuntimeTraceEntry*, unsigned) { return 0u; };
     ctx.run_status = [] { return std::string(R"({"ok":true,"run":"paused"})"); };
     ctx.command_hook = [](const std::string& line, std::string& reply) { return touch_tcp_command(line, reply); };

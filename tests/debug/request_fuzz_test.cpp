@@ -58,7 +58,7 @@ TEST(RequestFuzz, EveryLineGetsOneWellFormedReply) {
   ctx.ppu = machine.ppu.get();
   ctx.arm = &g_cpu;
   ctx.step = [] { return true; };
-  ctx.step_inst = [] { return false; };
+  ctx.step_inst = [](std::string&) { return false; };
   ctx.savestate_save = [](const std::string& path, std::string& error) {
     error = "refused: " + path;
     return false;

@@ -35,7 +35,7 @@ std::string error_of(const char* text) { return std::string(R"({"ok":false,"erro
 Context tracing_context(std::vector<std::string>& calls) {
   Context ctx;
   ctx.step = [&calls] { calls.push_back("step"); return true; };
-  ctx.step_inst = [&calls] { calls.push_back("step_inst"); return true; };
+  ctx.step_inst = [&calls](std::string&) { calls.push_back("step_inst"); return true; };
   ctx.misses_query = [] { return std::string(R"({"ok":true,"misses":0})"); };
   ctx.run_status = [] { return std::string(R"({"ok":true,"run":"custom"})"); };
   return ctx;
@@ -181,15 +181,25 @@ TEST(DebugRouter, RegistersComeFromArmElseFromTheInterpreterState) {
 
   // step_inst without any CPU record still steps and answers without registers.
   Context bare;
-  bare.step_inst = [] { return false; };
+  bare.step_inst = [](std::string&) { return false; };
   const Answer a = ask(bare, R"("step_inst")");
   EXPECT_EQ(a.reply, R"({"ok":false,"pc":0,"frame":0,"cycles":0,"cycles_elapsed":0})");
   EXPECT_TRUE(a.step_failed);
-  ctx.step_inst = [] { return true; };
+  ctx.step_inst = [](std::string&) { return true; };
   const std::string stepped = ask(ctx, R"("step_inst")").reply;
   EXPECT_EQ(stepped.substr(0, 42), R"({"ok":true,"pc":134217984,"frame":0,"cycle)");
   EXPECT_EQ(stepped.find("\"r15\""), std::string::npos);
   EXPECT_NE(stepped.find(R"("r14":0,"cpsr":1610612767})"), std::string::npos) << stepped;
+
+  // A refused step (nothing ran: the guest runs freely) is an error like every other refusal,
+  // with no registers of a machine it did not stop.
+  ctx.step_inst = [](std::string& error) {
+    error = "core not parked";
+    return false;
+  };
+  const Answer refused = ask(ctx, R"("step_inst")");
+  EXPECT_EQ(refused.reply, error_of("core not parked"));
+  EXPECT_TRUE(refused.step_failed);
 }
 
 TEST(DebugRouter, StateHashOfAnAllZeroMachine) {

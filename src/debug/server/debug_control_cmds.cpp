@@ -54,8 +54,10 @@ void frame(const Context& ctx, std::string& reply) {
 
 void step_inst(const Context& ctx, std::string& reply, bool& step_failed) {
   if (!ctx.step_inst) return emit_error(reply, "step_inst callback not wired");
-  const bool ok = ctx.step_inst();
+  std::string refusal;
+  const bool ok = ctx.step_inst(refusal);
   if (!ok) step_failed = true;
+  if (!refusal.empty()) return emit_error(reply, refusal);
   on_machine(ctx, reply, [&] {
     const std::uint32_t cycles = ctx.last_step_cycles != nullptr ? *ctx.last_step_cycles : 0;
     const std::uint64_t elapsed = ctx.cycles_elapsed != nullptr ? *ctx.cycles_elapsed : 0;

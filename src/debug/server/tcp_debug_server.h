@@ -36,7 +36,9 @@ class TcpDebugServer {
     gba::GbaBus* bus = nullptr;
     gba::GbaPpu* ppu = nullptr;
     std::function<bool()> step;       // one video frame, to the next VBlank start
-    std::function<bool()> step_inst;  // one guest slice
+    // One guest slice. A refusal (nothing ran) leaves its reason in error; a slice that ran and
+    // failed leaves error empty.
+    std::function<bool(std::string& error)> step_inst;
     std::function<bool(const std::string& path, std::string& error)> savestate_save;
     std::function<bool(const std::string& path, std::string& error)> savestate_load;
     // The number of footprints written; a refused or failed write leaves its reason in error.

@@ -9,6 +9,12 @@ std::string_view request_line(std::string_view before_newline) {
 
 RequestFramer::RequestFramer(std::size_t max_line_bytes) : max_line_bytes_(max_line_bytes) {}
 
+bool RequestFramer::over_limit(std::string_view unended) const {
+  // A carriage return at the end may be the first half of a CRLF line end still on its way.
+  if (!unended.empty() && unended.back() == '\r') unended.remove_suffix(1);
+  return unended.size() > max_line_bytes_;
+}
+
 void RequestFramer::add(std::string_view piece) {
   // Lines already given are gone; the view of the last one ends here.
   buffer_.erase(0, line_start_);
@@ -29,7 +35,7 @@ RequestFramer::Next RequestFramer::next() {
   const std::size_t newline = buffer_.find('\n', scanned_);
   if (newline == std::string::npos) {
     scanned_ = buffer_.size();
-    if (buffer_.size() - line_start_ <= max_line_bytes_) return Next::kMoreBytes;
+    if (!over_limit(std::string_view(buffer_).substr(line_start_))) return Next::kMoreBytes;
     // Refused before its end: nothing of it is kept, the rest goes as it comes.
     buffer_.clear();
     line_start_ = 0;
@@ -40,8 +46,11 @@ RequestFramer::Next RequestFramer::next() {
   const std::string_view line = std::string_view(buffer_).substr(line_start_, newline - line_start_);
   line_start_ = newline + 1;
   scanned_ = line_start_;
-  if (line.size() > max_line_bytes_) return Next::kTooLong;
   request_ = request_line(line);
+  if (request_.size() > max_line_bytes_) {
+    request_ = {};
+    return Next::kTooLong;
+  }
   return Next::kLine;
 }
 

@@ -9,9 +9,9 @@
 
 namespace gbavantro::debug {
 
-// Bytes a line may hold before its newline; one more and the line is refused (the reply below,
-// the rest of the line read and dropped, the connection closed). A carriage return before the
-// newline counts: the server cannot know, when it arrives, that a newline follows.
+// Bytes a request may hold; one more and the line is refused (the reply below, the rest of the
+// line read and dropped, the connection closed). The one carriage return a CRLF line ends in is
+// not counted: the same request is served or refused alike with either line end.
 inline constexpr std::size_t kMaxPendingRequestBytes = 0x40000;  // 262,144
 // The rest of a refused line is read and dropped up to at most this many bytes and for at most
 // this long; then the connection closes whatever still comes, so a client that never ends its
@@ -53,6 +53,10 @@ class RequestFramer {
   bool dropping_refused_line() const { return dropping_; }
 
  private:
+  // Whether the bytes of a line whose newline has not come are already more than a request may
+  // hold.
+  bool over_limit(std::string_view unended) const;
+
   std::size_t max_line_bytes_;
   std::string buffer_;          // received bytes not yet given, from line_start_ on
   std::size_t line_start_ = 0;  // where the next line begins in buffer_

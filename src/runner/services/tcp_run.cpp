@@ -34,7 +34,7 @@ debug::TcpDebugServer::Context server_context(GameSession& s, TcpGuestWorker& wo
   ctx.ppu = s.ppu.get();
   // A stop request fails the next step, so a long "run_frames" ends with the run.
   ctx.step = [&worker] { return !stop_requested() && worker.step(); };
-  ctx.step_inst = [&worker] { return worker.step_inst(); };
+  ctx.step_inst = [&worker](std::string& error) { return worker.step_inst(error); };
   ctx.savestate_save = [&s, &worker](const std::string& path, std::string& error) {
     error = platform::run_file_refusal("savestate_save", path);
     if (!error.empty() || !worker.park(error)) return false;

@@ -17,7 +17,8 @@ namespace {
 
 // A parked worker looks at its command this often even when nobody notifies it.
 constexpr auto kParkedWakeInterval = std::chrono::milliseconds(4);
-// How long pause, a state save or load and a machine access wait for the worker.
+// How long pause, resume, a state save or load, a slice step and a machine access wait for the
+// worker.
 constexpr auto kParkWait = std::chrono::seconds(2);
 // A guest that runs this many slices without starting a VBlank parks itself.
 constexpr std::uint64_t kSliceLimit = 2'000'000;
@@ -88,12 +89,19 @@ void* TcpGuestWorker::thread_entry(void* self) {
 void TcpGuestWorker::loop() {
   for (;;) {
     std::unique_lock<std::mutex> lock(mutex_);
-    parked_ = command_ == kPause;
     if (command_ == kPause) {
+      // The park point: from here until the command changes the worker runs no guest code.
+      parked_grant_ = grant_;
       changed_.notify_all();
-      changed_.wait_for(lock, kParkedWakeInterval, [this] { return command_ != kPause || slot_pending_.load(); });
+      changed_.wait_for(lock, kParkedWakeInterval, [this] {
+        return command_ != kPause || parked_grant_ != grant_ || slot_pending_.load();
+      });
     }
     const int command = command_;
+    if (command == kRun || command == kStep) {
+      running_grant_ = grant_;
+      changed_.notify_all();
+    }
     const bool slot_waiting = slot_pending_.load();
     lock.unlock();
     if (slot_waiting) serve_slot();
@@ -182,21 +190,33 @@ bool TcpGuestWorker::with_machine(const std::function<void()>& body) {
   return true;
 }
 
+std::uint64_t TcpGuestWorker::hand_over_locked(Command command) {
+  command_ = command;
+  ++grant_;
+  changed_.notify_all();
+  return grant_;
+}
+
 bool TcpGuestWorker::step() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (faulted_) return false;
   step_done_ = false;
-  command_ = kStep;
-  changed_.notify_all();
+  hand_over_locked(kStep);
   changed_.wait(lock, [this] { return step_done_; });
   return step_reached_vblank_;
 }
 
-bool TcpGuestWorker::step_inst() {
+bool TcpGuestWorker::step_inst(std::string& error) {
   {
-    // Parked is checked under the lock: the slice must never run beside the worker.
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!parked_locked() || faulted_) return false;
+    // Parked is checked under the lock: the slice must never run beside the worker. A guest
+    // running freely is not stopped for one slice: the client pauses first. One that was asked
+    // to pause and is on its way gets the park wait to arrive.
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (faulted_) return false;
+    if (command_ != kPause || !changed_.wait_for(lock, kParkWait, [this] { return parked_locked(); })) {
+      error = kNotParked;
+      return false;
+    }
   }
   run_slice();
   if (!runtime_guest_fault_pending()) return true;
@@ -212,16 +232,19 @@ std::string TcpGuestWorker::guest_fault() {
 }
 
 void TcpGuestWorker::resume() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   if (faulted_) return;
-  command_ = kRun;
-  changed_.notify_all();
+  const bool was_parked = parked_locked();
+  const std::uint64_t grant = hand_over_locked(kRun);
+  // "running" is the reply: a parked worker has taken the run by then, so a request right after
+  // it meets a guest that runs and must be parked again.
+  if (was_parked) changed_.wait_for(lock, kParkWait, [this, grant] { return running_grant_ >= grant; });
 }
 
-void TcpGuestWorker::park_locked(std::unique_lock<std::mutex>& lock) {
+bool TcpGuestWorker::park_locked(std::unique_lock<std::mutex>& lock) {
   if (command_ == kRun) command_ = kPause;
   changed_.notify_all();
-  changed_.wait_for(lock, kParkWait, [this] { return parked_locked(); });
+  return changed_.wait_for(lock, kParkWait, [this] { return parked_locked(); });
 }
 
 void TcpGuestWorker::pause() {
@@ -231,8 +254,7 @@ void TcpGuestWorker::pause() {
 
 bool TcpGuestWorker::park(std::string& error) {
   std::unique_lock<std::mutex> lock(mutex_);
-  park_locked(lock);
-  if (parked_locked()) return true;
+  if (park_locked(lock)) return true;
   error = kNotParked;
   return false;
 }

@@ -1,11 +1,16 @@
 // The guest worker of a "--tcp" run. The main thread serves the debug protocol; this thread runs
 // all guest code, on command: paused (parked), running freely, stepping one frame, or quitting.
-// Commands, the parked flag and the step result change only under one mutex, with one condition
-// variable for every wait.
+// Commands, the hand-over numbers below and the step result change only under one mutex, with one
+// condition variable for every wait.
 //
 // The server never reads a running machine. While the worker is parked the server's thread
 // touches the machine directly; while it runs, each read or write is handed to the worker through
 // a one-entry slot and done between two guest slices, with the server waiting for it.
+//
+// Parked is a handshake, not a flag set earlier: every hand-over of the guest to the worker (a
+// run or a step) takes the next number, and the worker is parked only once it has acknowledged
+// the latest number from its park point with the command still "pause". So a worker that was
+// parked before a "continue" never passes for parked while it runs the frame that follows.
 #pragma once
 
 #include <pthread.h>
@@ -36,9 +41,13 @@ class TcpGuestWorker {
 
   // The server's callbacks.
   bool step();       // one frame: true when a VBlank started, false after the slice limit
-  bool step_inst();  // one slice on the caller's thread; false, without running, unless parked
+  // One slice on the caller's thread once the worker is parked. Refused, with the reason in error
+  // and nothing run, while the guest runs freely or when it did not park within the park wait;
+  // false with error empty when the guest faulted.
+  bool step_inst(std::string& error);
+  // Returns once the worker has left its park point on this hand-over (or after the park wait).
   void resume();
-  void pause();      // returns once parked, or after the park wait
+  void pause();  // returns once parked, or after the park wait
   // Parks the worker for a state save or load; false with the reason when it did not park.
   bool park(std::string& error);
   std::string run_status();  // reads the machine: call it where the machine may be read
@@ -57,14 +66,21 @@ class TcpGuestWorker {
   // One guest slice, its cycles kept for the replies that report them.
   void run_slice();
   void serve_slot();
-  bool parked_locked() const { return command_ == kPause && parked_; }
-  void park_locked(std::unique_lock<std::mutex>& lock);
+  bool parked_locked() const { return command_ == kPause && parked_grant_ == grant_; }
+  // Hands the guest to the worker with a run or step command; the hand-over's number.
+  std::uint64_t hand_over_locked(Command command);
+  // Asks a running worker to park and waits, at most the park wait; true once it is parked.
+  bool park_locked(std::unique_lock<std::mutex>& lock);
 
   GameSession& session_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int command_ = kPause;
-  bool parked_ = true;
+  // The number of the latest hand-over; the one the worker last acknowledged from its park point;
+  // the one it last left its park point on.
+  std::uint64_t grant_ = 0;
+  std::uint64_t parked_grant_ = 0;
+  std::uint64_t running_grant_ = 0;
   bool step_done_ = false;
   bool step_reached_vblank_ = true;
   bool faulted_ = false;  // a slice met a guest fault: the run is over

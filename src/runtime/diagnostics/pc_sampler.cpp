@@ -1,13 +1,16 @@
 // The sampler thread reads the guest's registers, clock and picture counters while the guest
 // runs, without synchronisation: a torn or stale value costs one wrong sample, and the guest
-// thread pays nothing. Only the run flag is shared on purpose; the histogram belongs to the
-// sampler thread until it has been joined.
+// thread pays nothing. Those reads alone are exempt from the thread checker. Which picture
+// processor there is to read is another matter: it is handed over under a lock, so the sampler
+// never reads one its publisher has taken back (and may have destroyed). The run flag is shared
+// on purpose; the histogram belongs to the sampler thread until it has been joined.
 #include "runtime/diagnostics/pc_sampler.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -15,7 +18,6 @@
 #include "gba/ppu/gba_ppu.h"
 #include "platform/env_switch.h"
 #include "runtime/core/runtime_arm.h"
-#include "runtime/machine/runtime_bus_bridge.h"
 #include "runtime/core/symbol_lookup.h"
 
 namespace gbavantro {
@@ -29,18 +31,32 @@ std::atomic<bool> g_sampling{false};
 std::thread g_sampler;
 std::unordered_map<std::uint32_t, std::uint64_t> g_pc_hist;
 
-// The deliberate unsynchronised reads of guest state from the sampler thread.
-[[gnu::no_sanitize("thread")]] std::uint32_t read_guest_pc() { return g_cpu.R[15]; }
+// The picture processor published to the runtime, as the sampler may read it.
+std::mutex g_ppu_mutex;
+const gba::GbaPpu* g_sampled_ppu = nullptr;
 
-[[gnu::no_sanitize("thread")]] SampleHeader read_sample_header() {
-  SampleHeader h;
+// The deliberate unsynchronised reads of guest state from the sampler thread. Not inlined: the
+// exemption belongs to these functions' own reads only.
+[[gnu::no_sanitize("thread"), gnu::noinline]] std::uint32_t read_guest_pc() { return g_cpu.R[15]; }
+
+[[gnu::no_sanitize("thread"), gnu::noinline]] void read_guest_registers(SampleHeader& h) {
   h.pc = g_cpu.R[15];
   h.cpsr = g_cpu.cpsr;
   h.cycles = g_runtime_cycles;
-  if (const gba::GbaPpu* ppu = active_ppu()) {
+}
+
+[[gnu::no_sanitize("thread"), gnu::noinline]] void read_picture_counters(const gba::GbaPpu& ppu, SampleHeader& h) {
+  h.ppu_frame = ppu.frame_count;
+  h.vcount = ppu.vcount;
+}
+
+SampleHeader read_sample_header() {
+  SampleHeader h;
+  read_guest_registers(h);
+  const std::lock_guard<std::mutex> lock(g_ppu_mutex);
+  if (g_sampled_ppu != nullptr) {
     h.has_ppu = true;
-    h.ppu_frame = ppu->frame_count;
-    h.vcount = ppu->vcount;
+    read_picture_counters(*g_sampled_ppu, h);
   }
   return h;
 }
@@ -133,6 +149,11 @@ void pc_sampler_stop() {
 }
 
 bool pc_sampler_running() { return g_sampling.load(); }
+
+void pc_sampler_publish_ppu(const gba::GbaPpu* ppu) {
+  const std::lock_guard<std::mutex> lock(g_ppu_mutex);
+  g_sampled_ppu = ppu;
+}
 
 void pc_sampler_start_if_requested() {
   static const bool requested = env::is_on("GBAVANTRO_SAMPLE", env::Rule::kPresence);

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+namespace gba {
+class GbaPpu;
+}
+
 namespace gbavantro {
 
 // Called by every publication of the bus: starts the sampler once per process when the switch
@@ -19,6 +23,9 @@ void pc_sampler_start();
 // Stops and joins the sampler thread, then prints the "exit" histogram. Safe to call twice.
 void pc_sampler_stop();
 bool pc_sampler_running();
+// Called by every publication of the picture processor (null when it is taken back): the one the
+// histograms report. Once this returns the sampler no longer reads the one before.
+void pc_sampler_publish_ppu(const gba::GbaPpu* ppu);
 
 void dump_sample_hist(const char* label);
 

@@ -181,6 +181,7 @@ void set_active_bus(gba::GbaBus* bus) {
 void set_active_ppu(gba::GbaPpu* ppu) {
   if (ppu != g_active_ppu) forget_device_lag();
   g_active_ppu = ppu;
+  pc_sampler_publish_ppu(ppu);
 }
 gba::GbaBus* active_bus() { return g_active_bus; }
 gba::GbaPpu* active_ppu() { return g_active_ppu; }

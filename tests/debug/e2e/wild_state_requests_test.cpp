@@ -38,7 +38,6 @@ constexpr auto kListenLimit = 20s;
 // Hang guards, not speed targets: each request here is answered within a fraction of a second.
 constexpr auto kReplyLimit = 60s;
 constexpr auto kEndLimit = 20s;
-constexpr const char* kListening = "native: tcp_debug_server listening on 127.0.0.1:";
 
 struct WildState {
   const char* name;
@@ -75,15 +74,6 @@ std::string write_wild_state(const TempDir& dir, const WildState& row) {
   return path;
 }
 
-bool wait_listening(const fs::path& out, int port) {
-  const auto until = std::chrono::steady_clock::now() + kListenLimit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (has(file_text(out), kListening + std::to_string(port))) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
 
 class WildStateRequests : public ::testing::TestWithParam<WildState> {};
 
@@ -102,7 +92,7 @@ TEST_P(WildStateRequests, EachRequestIsAnsweredAndThePingAfterIt) {
   bool ended = false;
   const ProgramResult r = run_program(ProgramRun{copy_game_executable(dir.path()), args, dir.path(), {},
                                                  [&](pid_t pid, const fs::path& out) {
-    if (!wait_listening(out, port)) failures.push_back("never listened");
+    if (!wait_listening(out, port, kListenLimit)) failures.push_back("never listened");
     TestClient client(port);
     for (const char* request : kRequests) {
       if (!failures.empty() || faulted) break;

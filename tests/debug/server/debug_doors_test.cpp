@@ -91,17 +91,18 @@ struct LineCase {
   std::string served;  // the request it gives, or kRefused
 };
 
-// A line's length is its bytes before the newline, a carriage return among them: served at the
-// limit, refused one byte over.
+// A line's length is its request's: the bytes before the newline, less the one carriage return
+// of a CRLF line end. Served at the limit, refused one byte over, with either line end alike.
 std::vector<LineCase> limit_cases(std::size_t limit) {
   const std::string at_limit(limit, 'x');
   const std::string one_over(limit + 1, 'x');
-  const std::string crlf_at_limit(limit - 1, 'x');
   return {
       {"exactly the limit", at_limit + "\n", at_limit},
       {"one over", one_over + "\n", kRefused},
-      {"exactly the limit with a carriage return", crlf_at_limit + "\r\n", crlf_at_limit},
-      {"one over with a carriage return", at_limit + "\r\n", kRefused},
+      {"exactly the limit with CRLF", at_limit + "\r\n", at_limit},
+      {"one over with CRLF", one_over + "\r\n", kRefused},
+      // The first carriage return is the request's own byte.
+      {"exactly the limit with two carriage returns", at_limit + "\r\r\n", kRefused},
   };
 }
 
@@ -157,11 +158,12 @@ TEST(DebugDoors, TheFramerKeepsTheRealLimitAtEveryReadBoundaryThatMatters) {
 std::vector<std::string> lines_of_whole(std::string_view stream, std::size_t limit) {
   std::vector<std::string> lines;
   for (std::size_t newline = stream.find('\n'); newline != std::string_view::npos; newline = stream.find('\n')) {
-    const std::string_view line = stream.substr(0, newline);
-    lines.emplace_back(line.size() > limit ? std::string(kRefused) : std::string(request_line(line)));
+    const std::string_view request = request_line(stream.substr(0, newline));
+    lines.emplace_back(request.size() > limit ? std::string(kRefused) : std::string(request));
     stream.remove_prefix(newline + 1);
   }
-  if (stream.size() > limit) lines.emplace_back(kRefused);  // refused before its end
+  // Refused before its end; a carriage return at the end may still be followed by its newline.
+  if (request_line(stream).size() > limit) lines.emplace_back(kRefused);
   return lines;
 }
 
@@ -187,11 +189,11 @@ TEST(DebugDoors, TheFramerCutsRandomStreamsInRandomPiecesAsTheWholeStreamReads) 
 
 // ---- The server through its socket. ----
 
-// A line holding the ping request, padded with blanks to line_bytes before its newline.
-std::string padded_ping(std::size_t line_bytes) {
+// A line holding the ping request, padded with blanks to line_bytes before its line end.
+std::string padded_ping(std::size_t line_bytes, std::string_view line_end) {
   std::string line = "\"ping\"";
   line.resize(line_bytes, ' ');
-  return line + "\n";
+  return line.append(line_end);
 }
 
 TEST(DebugDoors, ALineOfTheLimitIsServedAndOneOverRefusedWhereverTheSendsCutIt) {
@@ -200,6 +202,7 @@ TEST(DebugDoors, ALineOfTheLimitIsServedAndOneOverRefusedWhereverTheSendsCutIt) 
     std::size_t line_bytes;  // before the newline
     std::size_t cut_at;      // the second send starts here; 0: one send
     bool served;
+    const char* line_end = "\n";
   };
   const SendCase cases[] = {
       {"limit in one send (the limit on a read's end)", kLimit, 0, true},
@@ -211,10 +214,15 @@ TEST(DebugDoors, ALineOfTheLimitIsServedAndOneOverRefusedWhereverTheSendsCutIt) 
       {"one over, cut at the limit", kLimit + 1, kLimit, false},
       {"one over, the newline alone in the next send", kLimit + 1, kLimit + 1, false},
       {"one over, cut on a read boundary", kLimit + 1, kLimit - kReadBytes, false},
+      {"limit with CRLF in one send", kLimit, 0, true, "\r\n"},
+      {"limit with CRLF, the line end alone in the next send", kLimit, kLimit, true, "\r\n"},
+      {"limit with CRLF, the newline alone in the next send", kLimit, kLimit + 1, true, "\r\n"},
+      {"one over with CRLF in one send", kLimit + 1, 0, false, "\r\n"},
+      {"one over with CRLF, the newline alone in the next send", kLimit + 1, kLimit + 2, false, "\r\n"},
   };
   ServerThread server({});
   for (const SendCase& c : cases) {
-    const std::string line = padded_ping(c.line_bytes);
+    const std::string line = padded_ping(c.line_bytes, c.line_end);
     const std::string_view bytes = line;
     TestClient client(server.port());
     ASSERT_TRUE(client.connected()) << c.name;

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace gbavantro::testing {
 namespace {
@@ -142,6 +145,20 @@ std::optional<bool> ServerThread::wait(std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return std::nullopt;
+}
+
+bool wait_listening(const std::filesystem::path& stdout_path, int port, std::chrono::milliseconds limit) {
+  static constexpr std::string_view kListening = "native: tcp_debug_server listening on 127.0.0.1:";
+  static constexpr auto kPoll = std::chrono::milliseconds(20);
+  const std::string line = std::string(kListening) + std::to_string(port);
+  const auto until = Clock::now() + limit;
+  while (Clock::now() < until) {
+    std::ostringstream text;
+    text << std::ifstream(stdout_path).rdbuf();
+    if (text.str().find(line) != std::string::npos) return true;
+    std::this_thread::sleep_for(kPoll);
+  }
+  return false;
 }
 
 }  // namespace gbavantro::testing

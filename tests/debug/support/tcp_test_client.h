@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ class TestClient {
   int fd_ = -1;
   std::string pending_;
 };
+
+// Waits until a game run whose standard output goes to stdout_path says its server listens on
+// port; false when it has not within the limit.
+bool wait_listening(const std::filesystem::path& stdout_path, int port, std::chrono::milliseconds limit);
 
 // run(port, ctx) on its own thread; the destructor stops and joins it.
 class ServerThread {
