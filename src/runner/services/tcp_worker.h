@@ -17,6 +17,8 @@
 #include <mutex>
 #include <string>
 
+#include "runtime/core/runtime_hooks.h"
+
 namespace gbavantro {
 
 struct GameSession;
@@ -36,7 +38,7 @@ class TcpGuestWorker {
 
   // The server's callbacks.
   bool step();       // one frame: true when a VBlank started, false after the slice limit
-  bool step_inst();  // one slice on the caller's thread; false, without running, unless parked
+  bool step_inst();  // one slice; false, without running, unless parked
   void resume();
   void pause();      // returns once parked, or after the park wait
   // Parks the worker for a state save or load; false with the reason when it did not park.
@@ -47,17 +49,33 @@ class TcpGuestWorker {
   std::string guest_fault();
   bool with_machine(const std::function<void()>& body);
 
+  // The runtime's hooks, on the worker's thread inside the guest: a frame boundary the VBlank
+  // yield could not act on (inside an interrupt handler or an exception mode), and the end of a
+  // handler's dispatch. Where the request in service is over, the worker answers it and parks
+  // right there until the next one.
+  FrameBoundary at_frame_boundary();
+  void at_handler_slice_end();
+
  private:
-  enum Command : int { kPause = 0, kRun = 1, kStep = 2, kQuit = 3 };
+  enum Command : int { kPause = 0, kRun = 1, kStep = 2, kQuit = 3, kStepInst = 4, kUnwind = 5 };
 
   static void* thread_entry(void* self);
   void loop();
-  // One run or step: slices until a VBlank starts or the slice limit; true on a VBlank.
-  bool run_to_vblank();
+  void remove_hooks();
+  // The request in service now (a run, a step, a single slice), begun at the top of the loop or
+  // inside the guest; answered when it is over, wherever that is.
+  void begin_request_locked(bool inside_guest);
+  void finish_request_locked(bool reached_vblank);
+  // Slices until the open request is over (a VBlank started, its one slice ran, it was answered
+  // inside the guest) or the slice limit; true on a VBlank.
+  bool run_request();
   // One guest slice, its cycles kept for the replies that report them.
   void run_slice();
+  FrameBoundary park_inside_guest(std::unique_lock<std::mutex>& lock);
+  FrameBoundary wait_inside_guest(std::unique_lock<std::mutex>& lock);
   void serve_slot();
   bool parked_locked() const { return command_ == kPause && parked_; }
+  bool parked_inside_guest_locked() const { return inside_guest_; }
   void park_locked(std::unique_lock<std::mutex>& lock);
 
   GameSession& session_;
@@ -68,6 +86,12 @@ class TcpGuestWorker {
   bool step_done_ = false;
   bool step_reached_vblank_ = true;
   bool faulted_ = false;  // a slice met a guest fault: the run is over
+  bool inside_guest_ = false;  // parked with the guest's host frames below the worker
+  // The request in service; the worker's thread alone reads and writes these.
+  int serving_ = kPause;
+  bool request_open_ = false;
+  std::uint64_t request_vblanks_ = 0;        // VBlank starts when it began
+  std::uint64_t request_bound_vblanks_ = 0;  // where a frame boundary inside a handler ends it
   // The one-entry slot: a body waiting to run on this thread, whether it was taken, whether it
   // finished. pending mirrors "a body waits" for the check between slices without the mutex.
   const std::function<void()>* slot_ = nullptr;
