@@ -122,6 +122,7 @@ void TcpGuestWorker::begin_request_locked(bool inside_guest) {
   serving_ = command_;
   request_open_ = true;
   request_vblanks_ = g_runtime_vblank_starts;
+  request_cycles_ = g_runtime_cycles;
   request_bound_vblanks_ = request_vblanks_ + (inside_guest ? 1 : kVblanksBeforeFrameEnds);
 }
 
@@ -204,6 +205,9 @@ void TcpGuestWorker::at_handler_slice_end() {
 // here; a state save or load first unwinds every frame to the loop (the state must not be taken
 // or replaced under live frames), and so does the end of the session.
 FrameBoundary TcpGuestWorker::park_inside_guest(std::unique_lock<std::mutex>& lock) {
+  // What the end of a slice records, for the replies: the slice goes on after the park.
+  session_.counters.frame = session_.ppu->frame_count;
+  session_.counters.last_step_cycles = slice_cycles(request_cycles_, g_runtime_cycles);
   finish_request_locked(g_runtime_vblank_starts != request_vblanks_);
   inside_guest_ = true;
   const FrameBoundary answer = wait_inside_guest(lock);

@@ -138,6 +138,12 @@ std::string drive_session(int port, Driver driver, const fs::path& out, pid_t pi
       return "no reply to request " + std::to_string(i);
     }
     if (reply->find("\"ok\":true") == std::string::npos) failed = "request " + std::to_string(i) + ": " + *reply;
+    // The frame a reply reports is the guest's, also where the request ended inside a handler.
+    std::smatch m;
+    if (failed.empty() && i + 1 == requests &&
+        (!std::regex_search(*reply, m, std::regex("\"frame\":(\\d+)")) || std::stoi(m[1].str()) < kFrames)) {
+      failed = "last reply: " + *reply;
+    }
   }
   client.send("{\"cmd\":\"quit\"}\n");
   client.read_line(kReplyLimit);
