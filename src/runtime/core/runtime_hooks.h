@@ -42,6 +42,10 @@ enum class FrameBoundary {
 // handler still running (they are abandoned, as a handler that never returns is): the loop's
 // caller clears g_runtime_unwind_request before it runs guest code again. Null removes it.
 void runtime_set_frame_boundary_check(FrameBoundary (*check)());
+// Called after every dispatch of an interrupt handler that has not returned yet, where a slice of
+// the run loop would end had the guest not been inside a handler (translated code yielded, an
+// interpreted step ran); the hook may wait there, or raise the quit or an unwind. Null removes it.
+void runtime_set_handler_slice_hook(void (*hook)());
 void runtime_set_host_service_hook(std::function<void()> hook);
 void runtime_set_frame_start_hook(std::function<void()> hook);
 void runtime_set_vblank_input_hook(std::function<void()> hook);

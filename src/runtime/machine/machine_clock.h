@@ -5,6 +5,10 @@
 #include <cstdint>
 
 #include "runtime/core/runtime_arm.h"
+#include "runtime/core/runtime_hooks.h"
+
+// The run loop's frame-boundary check (runtime_set_frame_boundary_check); null while none.
+extern FrameBoundary (*g_frame_boundary_check)();
 
 namespace gba {
 class GbaBus;
@@ -49,10 +53,22 @@ std::uint32_t halted_tick(gba::GbaBus* bus, gba::GbaPpu* ppu, std::uint32_t cycl
 // The last frame device time may reach (runtime_set_device_frame_ceiling); no ceiling by default.
 extern std::uint64_t g_device_frame_ceiling;
 
+// The VBlank start the frame-boundary check last saw.
+extern std::uint64_t g_boundary_checked_vblank;
+// Asks the run loop's check and raises what it answers; the out-of-line half of the step below.
+bool ask_frame_boundary();
+
 // The frame-boundary step of the yield check: once per VBlank start the VBlank yield cannot act
 // on, asks the run loop's check (runtime_set_frame_boundary_check) and raises what it answers.
-// True when the loop takes over now (a run or frame that ends here).
-bool frame_boundary_takes_over();
+// True when the loop takes over now (a run or frame that ends here). Inline: inside a long
+// handler every yield check after a VBlank start comes here, an interpreted one per instruction.
+inline bool frame_boundary_takes_over() {
+  if (g_frame_boundary_check == nullptr || g_runtime_vblank_starts == g_runtime_yielded_vblank_start ||
+      g_runtime_vblank_starts == g_boundary_checked_vblank) {
+    return false;
+  }
+  return ask_frame_boundary();
+}
 
 // Whether the guest must hand control back to the run loop at once: a run that ends (quit, guest
 // fault) or a frame that must unwind.

@@ -301,6 +301,10 @@ inline void settle_tick(gba::GbaBus* bus, gba::GbaPpu* ppu) {
   } else {
     return;
   }
+  // The innermost handler has just performed its exception return, and its entry is still on
+  // the host stack below this tick: that entry takes the interrupt once its level is off (see
+  // runtime_irq), so back-to-back interrupts never pile up host frames the guest has left.
+  if (g_irq_nest_depth != 0 && g_irq_iret_depth == g_irq_nest_depth) return;
   // R15 already names the next instruction, so the handler returns there.
   runtime_irq(g_cpu.R[15]);
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gba/bus/gba_bus.h"
 #include "gba/io/gba_io_regs.h"
 #include "gba/bus/gba_memory.h"
 #include "platform/env_switch.h"
@@ -24,6 +25,7 @@
 #include "runtime/core/fatal_dump.h"
 #include "runtime/core/runtime_arm.h"
 #include "runtime/core/runtime_context.h"
+#include "runtime/core/runtime_hooks.h"
 #include "runtime/machine/machine_clock.h"
 
 uint64_t g_runtime_irq_max_depth = 0;
@@ -97,6 +99,8 @@ NestRoom settle_exception_nest() {
 }
 
 int g_irq_depth_gate = -1;
+
+void (*g_handler_slice_hook)() = nullptr;
 
 // The switch's depth, 0 when it is unset or not a positive number.
 int irq_depth_switch() {
@@ -189,10 +193,107 @@ void take_exception(uint32_t entry_cpsr_low, uint32_t bank, uint32_t link, uint3
   runtime_suspend_dispatch();
 }
 
+// The handler loop's own count: dispatches that let no guest time pass. A dispatch of translated
+// code returns to the loop only when the handler yields (a halt, a break address, the loop taking
+// over) or returns; an interpreted step returns after every instruction and a bridged excursion
+// whenever it reaches translated code. Counting only the dispatches in which no cycle passed
+// counts the same in all three: a handler that works, however long, is never abandoned, and one
+// that can only hand straight back (yielding where it stands) still is.
+[[gnu::cold]] void report_abandoned(uint32_t depth) {
+  std::fprintf(stderr,
+               "runtime_irq: handler at depth %u did not iret after %u dispatches (R15=0x%08X, cpsr=0x%08X) "
+               "\xE2\x80\x94 abandoning\n",
+               depth, kMaxHandlerDispatches, g_cpu.R[15], g_cpu.cpsr);
+  std::fflush(stderr);
+  runtime_trace_dump_recent(kDeepDumpEvents);
+}
+
+// Runs the handler at depth until it returns, is abandoned or the loop takes over. A halt is
+// slept through here; the loop leaves the handler behind only when the run or the frame ends (a
+// stop, a frame limit, a fault), never by dispatching a guest that can only hand straight back.
+enum class HandlerEnd { kReturned, kAbandoned, kLoopTookOver };
+
+HandlerEnd run_handler(uint32_t depth) {
+  uint32_t stalled = 0;
+  for (;;) {
+    const uint64_t cycles_before = g_runtime_cycles;
+    run_handler_once();
+    if (g_irq_iret_depth == depth) return HandlerEnd::kReturned;
+    // The halted flag is read inline: an interpreted handler comes back here every instruction.
+    const gba::GbaBus* const bus = machine::g_active_bus;
+    if (bus != nullptr && bus->io.halted) machine::wait_halted_in_handler();
+    if (g_runtime_cycles == cycles_before && ++stalled == kMaxHandlerDispatches) {
+      report_abandoned(depth);
+      return HandlerEnd::kAbandoned;
+    }
+    if (g_handler_slice_hook != nullptr) g_handler_slice_hook();
+    if (machine::loop_takes_over()) return HandlerEnd::kLoopTookOver;
+  }
+}
+
+// Enters one interrupt and runs its handler; false when it was not entered (the nesting ceiling)
+// or its handler did not return.
+bool run_one_irq(uint32_t ret) {
+  const uint32_t depth = ++g_irq_nest_depth;
+  ++g_runtime_irq_entries;
+  if (depth > g_runtime_irq_max_depth) g_runtime_irq_max_depth = depth;
+  if (static_cast<int>(depth) >= irq_depth_gate()) [[unlikely]] {
+    stop_on_depth(depth, ret);
+    --g_irq_nest_depth;  // not entered: the run ends at the interrupted instruction
+    return false;
+  }
+
+  const uint32_t saved_r0_r3[4] = {g_cpu.R[0], g_cpu.R[1], g_cpu.R[2], g_cpu.R[3]};
+  const uint32_t saved_r12 = g_cpu.R[12];
+
+  const uint32_t src = bus_read_u16(kRegIe) & bus_read_u16(kRegIf);
+  if (g_runtime_trace_enabled != 0) runtime_trace_event(RUNTIME_TRACE_IRQ, ret, src, g_cpu.cpsr, depth);
+  irq_log_append(src, ret, g_cpu.cpsr, g_runtime_irq_from_halt);
+
+  enter_exception_mode(kCpsrEntryIrq, ARM_BANK_IRQ, ret + kIrqReturnOffset);
+  g_cpu.R[15] = kVectorIrq;
+
+  // Returns inside the handler must never match call-return entries of the interrupted code.
+  const uint32_t saved_floor = g_call_return_floor;
+  const uint32_t saved_iret = g_irq_iret_depth;
+  g_call_return_floor = g_call_return_depth;
+  g_irq_iret_depth = 0;
+
+  if (g_resumable_context != nullptr) {
+    // The slice runner runs the handler as a later slice.
+    suspend_into_continuation(saved_r0_r3, saved_r12, saved_floor, saved_iret);
+    return false;
+  }
+
+  const HandlerEnd end = run_handler(depth);
+
+  --g_irq_nest_depth;
+  // A handler that returned or was abandoned gives the interrupted code its scratch registers
+  // back, as the BIOS's return does. One the loop took over is neither: the guest is still inside
+  // it and goes on there from the loop, so its registers stay exactly as they are.
+  if (end != HandlerEnd::kLoopTookOver) {
+    for (int i = 0; i < 4; ++i) g_cpu.R[i] = saved_r0_r3[i];
+    g_cpu.R[12] = saved_r12;
+  }
+  g_irq_iret_depth = saved_iret;
+  g_call_return_floor = saved_floor;
+  return end == HandlerEnd::kReturned;
+}
+
+// After a handler returned: an interrupt wanted at once, which its return's tick left for the
+// entry loop, or one the interrupted code would take before its next instruction.
+bool irq_wanted_after_return() {
+  const gba::GbaBus* const bus = machine::g_active_bus;
+  return bus != nullptr && (g_cpu.cpsr & CPSR_I_BIT) == 0 && !bus->io.halted && bus->io.irq_pending() &&
+         !machine::loop_takes_over();
+}
+
 }  // namespace
 }  // namespace gbavantro
 
 using namespace gbavantro;
+
+void runtime_set_handler_slice_hook(void (*hook)()) { g_handler_slice_hook = hook; }
 
 extern "C" {
 
@@ -231,61 +332,11 @@ void runtime_undefined_instruction(uint32_t pc) {
 }
 
 void runtime_irq(uint32_t ret) {
-  const uint32_t depth = ++g_irq_nest_depth;
-  ++g_runtime_irq_entries;
-  if (depth > g_runtime_irq_max_depth) g_runtime_irq_max_depth = depth;
-  if (static_cast<int>(depth) >= irq_depth_gate()) [[unlikely]] {
-    stop_on_depth(depth, ret);
-    --g_irq_nest_depth;  // not entered: the run ends at the interrupted instruction
-    return;
-  }
-
-  const uint32_t saved_r0_r3[4] = {g_cpu.R[0], g_cpu.R[1], g_cpu.R[2], g_cpu.R[3]};
-  const uint32_t saved_r12 = g_cpu.R[12];
-
-  const uint32_t src = bus_read_u16(kRegIe) & bus_read_u16(kRegIf);
-  if (g_runtime_trace_enabled != 0) runtime_trace_event(RUNTIME_TRACE_IRQ, ret, src, g_cpu.cpsr, depth);
-  irq_log_append(src, ret, g_cpu.cpsr, g_runtime_irq_from_halt);
-
-  enter_exception_mode(kCpsrEntryIrq, ARM_BANK_IRQ, ret + kIrqReturnOffset);
-  g_cpu.R[15] = kVectorIrq;
-
-  // Returns inside the handler must never match call-return entries of the interrupted code.
-  const uint32_t saved_floor = g_call_return_floor;
-  const uint32_t saved_iret = g_irq_iret_depth;
-  g_call_return_floor = g_call_return_depth;
-  g_irq_iret_depth = 0;
-
-  if (g_resumable_context != nullptr) {
-    // The slice runner runs the handler as a later slice.
-    suspend_into_continuation(saved_r0_r3, saved_r12, saved_floor, saved_iret);
-    return;
-  }
-
-  // Each dispatch runs guest code until the handler returns, a yield hands back or the guest
-  // halts; a halt is slept through here. The loop leaves the handler behind when the run or the
-  // frame ends (a stop, a frame limit, the end of a debug step, a fault), never by dispatching a
-  // guest that can only hand straight back again.
-  uint32_t dispatches = 0;
-  do {
-    run_handler_once();
-    ++dispatches;
-    if (g_irq_iret_depth != depth) machine::wait_halted_in_handler();
-  } while (g_irq_iret_depth != depth && dispatches < kMaxHandlerDispatches && !machine::loop_takes_over());
-  if (g_irq_iret_depth != depth && dispatches == kMaxHandlerDispatches) {
-    std::fprintf(stderr,
-                 "runtime_irq: handler at depth %u did not iret after %u dispatches (R15=0x%08X, cpsr=0x%08X) "
-                 "\xE2\x80\x94 abandoning\n",
-                 depth, kMaxHandlerDispatches, g_cpu.R[15], g_cpu.cpsr);
-    std::fflush(stderr);
-    runtime_trace_dump_recent(kDeepDumpEvents);
-  }
-
-  --g_irq_nest_depth;
-  for (int i = 0; i < 4; ++i) g_cpu.R[i] = saved_r0_r3[i];
-  g_cpu.R[12] = saved_r12;
-  g_irq_iret_depth = saved_iret;
-  g_call_return_floor = saved_floor;
+  // A handler's exception return that finds the next interrupt wanted leaves it to this loop
+  // (runtime_tick defers it while the returned level is still on the host stack): interrupts
+  // taken back to back, as long handlers take them, then run one after another in this frame
+  // instead of each nesting in the last one's return.
+  while (run_one_irq(ret) && irq_wanted_after_return()) ret = g_cpu.R[15];
 }
 
 }  // extern "C"

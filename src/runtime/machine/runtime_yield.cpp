@@ -29,9 +29,6 @@ constexpr uint32_t kYieldModeMask = 0x80010000u;
 constexpr uint32_t kDefaultPresentDepthLimit = 512;
 constexpr uint32_t kMaxPresentDepthLimit = 1023;
 
-// The VBlank start the boundary check last saw.
-uint64_t g_boundary_checked_vblank = 0;
-
 // Cleared once GBAVANTRO_YIELD_ON_VBLANK has been read as off: from then on a VBlank the yield
 // never acts on need not leave the check's common path.
 bool g_vblank_yield_maybe_on = true;
@@ -91,18 +88,16 @@ void runtime_set_host_service_hook(std::function<void()> hook) {
 }
 void runtime_set_frame_boundary_check(FrameBoundary (*check)()) {
   g_frame_boundary_check = check;
-  g_boundary_checked_vblank = g_runtime_vblank_starts;
+  gbavantro::machine::g_boundary_checked_vblank = g_runtime_vblank_starts;
 }
 void runtime_set_frame_start_hook(std::function<void()> hook) { g_frame_start_hook = std::move(hook); }
 void runtime_set_vblank_input_hook(std::function<void()> hook) { g_vblank_input_hook = std::move(hook); }
 
 namespace gbavantro::machine {
 
-bool frame_boundary_takes_over() {
-  if (g_frame_boundary_check == nullptr || g_runtime_vblank_starts == g_runtime_yielded_vblank_start ||
-      g_runtime_vblank_starts == g_boundary_checked_vblank) {
-    return false;
-  }
+uint64_t g_boundary_checked_vblank = 0;
+
+bool ask_frame_boundary() {
   g_boundary_checked_vblank = g_runtime_vblank_starts;
   switch (g_frame_boundary_check()) {
     case FrameBoundary::kGoOn:

@@ -1,8 +1,8 @@
 // A headless "--frames" run ends at its limit, promptly and exactly, whatever the game does between
 // its frames: an interrupt handler that never returns (halting, spinning or halted for good, see
-// tests/carts/stuck_handler) ends a 30-frame run in well under a second with ppu_frames at most
-// 30 (before, the halting one was dropped after 4,000,000 dispatches 1,023 times over, a minute
-// or more); and the heaviest DMA, whose transfers carry the display across frame ends with no
+// tests/carts/stuck_handler) ends a 30-frame run in well under a second, at exactly its last frame
+// or as a guest fault (before, the halting one was dropped after 4,000,000 dispatches 1,023 times
+// over, a minute or more); and the heaviest DMA, whose transfers carry the display across frame ends with no
 // instruction in between, stops with ppu_frames exactly at the limit (before, one over).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -62,29 +62,41 @@ struct FrameLimitedRun {
 struct StuckKind {
   const char* name;
   std::uint8_t kind;
+  int exit_code;
+  std::uint64_t frames;  // ppu_frames at the end
+  const char* line;      // what stderr says, or null for nothing of a fault or an abandonment
 };
 void PrintTo(const StuckKind& row, std::ostream* out) { *out << row.name; }
 
+// Halting in an SWI whose body enables interrupts nests a handler at every wake-up, in the guest
+// too: the run ends as a guest fault at the built-in ceiling, within its first frame. The others
+// never nest and keep guest time going: the run ends by its limit, at exactly its last frame,
+// and no handler is abandoned (before, the spinning one was dropped after 4,000,000 interpreted
+// instructions, as if a dispatch were an instruction).
 const StuckKind kStuckKinds[] = {
-    {"halts_in_an_swi", STUCK_HANDLER_HALTS_IN_SWI},
-    {"spins", STUCK_HANDLER_SPINS},
-    {"halts_masked", STUCK_HANDLER_HALTS_MASKED},
+    {"halts_in_an_swi", STUCK_HANDLER_HALTS_IN_SWI, 1, 0, "runtime_irq: nesting depth 64 reached"},
+    {"spins", STUCK_HANDLER_SPINS, 0, kFrames, nullptr},
+    {"halts_masked", STUCK_HANDLER_HALTS_MASKED, 0, kFrames, nullptr},
 };
 
 class StuckHandler : public ::testing::TestWithParam<StuckKind> {};
 
-// The run ends by its limit (exit 0) or as a guest fault (exit 1, one line saying so), never by a
-// signal or the hang guard, and never past its last frame.
+// The run ends by its limit or as a guest fault, never by a signal or the hang guard, and never
+// past its last frame.
 TEST_P(StuckHandler, ThirtyFramesEndPromptly) {
+  const StuckKind& row = GetParam();
   std::vector<std::uint8_t> save(kSramBytes, kErased);
-  save[STUCK_HANDLER_KIND_AT] = GetParam().kind;
+  save[STUCK_HANDLER_KIND_AT] = row.kind;
   const FrameLimitedRun run(kStuckRom, save, kFrames);
   ASSERT_TRUE(run.ended) << "still running after the hang guard\n" << run.result.err.substr(0, 2000);
-  const int code = run.result.exit_code;
-  EXPECT_TRUE(code == 0 || code == 1) << code << "\n" << run.result.err.substr(0, 2000);
-  const std::optional<std::uint64_t> frames = ppu_frames(run.result.out);
-  ASSERT_TRUE(frames.has_value()) << run.result.out;
-  EXPECT_LE(*frames, static_cast<std::uint64_t>(kFrames));
+  EXPECT_EQ(run.result.exit_code, row.exit_code) << run.result.err.substr(0, 2000);
+  EXPECT_EQ(ppu_frames(run.result.out), std::optional<std::uint64_t>(row.frames)) << run.result.out;
+  if (row.line != nullptr) {
+    EXPECT_NE(run.result.err.find(row.line), std::string::npos) << run.result.err.substr(0, 2000);
+  } else {
+    EXPECT_EQ(run.result.err.find("did not iret"), std::string::npos) << run.result.err.substr(0, 2000);
+    EXPECT_EQ(run.result.err.find("runtime_irq:"), std::string::npos) << run.result.err.substr(0, 2000);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StuckHandler, ::testing::ValuesIn(kStuckKinds),
