@@ -6,7 +6,9 @@
 
 Starts N busy-looping processes per core (2 by default: a machine at twice its cores' load, as
 a CI runner sharing its cores with its own parallel jobs), runs COMMAND, or each named ctest test
-in turn as ctest would run it (command, folder, environment), then ends them. Returns the
+in turn as ctest would run it (command, folder, environment) but with SIGINT ignored, as a
+runner started in the background of a script passes it on: a test that signals the programs it
+starts must give them the default action itself. Then it ends them. Returns the
 command's exit status, or 1 when a test failed or a name is unknown. Each busy process watches
 its parent and ends when the parent has gone, so a runner killed at its time limit leaves no
 spinning process behind.
@@ -35,7 +37,9 @@ TEST_HANG_GUARD_S = 600
 
 
 def run_tests(build_dir, names):
-    known = {test["name"]: test for test in ctest_tests(build_dir)}
+    signal.signal(signal.SIGINT, signal.SIG_IGN)  # inherited through exec
+    # A parameterised case's name goes on with its parameter after two spaces ("  # GetParam() =").
+    known = {test["name"].split("  #")[0]: test for test in ctest_tests(build_dir)}
     failed = [name for name in names if name not in known]
     for name in failed:
         print(f"under_load: no test named {name}", file=sys.stderr)
