@@ -48,18 +48,8 @@ centre() {  # centre <log> <label> [nth]: "x y" of the nth rectangle of label in
             if (label == want && ++seen == nth) { printf "%d %d\n", ($2 + $4) / 2, ($3 + $5) / 2; exit } }'
 }
 
-# The running probe is followed by the frames its text log counts, not by the clock: a loaded
-# machine draws fewer frames a second. Each wait is a hang guard of a minute.
-frames() { grep -c '^--- frame' "$1" 2>/dev/null; }
-
-after_frames() {  # after_frames <log> <n>: waits until n more frames are logged
-  local want=$(($(frames "$1") + $2))
-  for _ in $(seq 1 600); do
-    [ "$(frames "$1")" -ge "$want" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# frames, after_frames: the running probe followed by its text log's frames.
+. "$(dirname "$0")/../../../support/text_log_frames.sh"
 
 click() {  # click <window> <x y>: the click, then a few frames of the running probe
   [ -n "$2" ] || return 1
