@@ -106,9 +106,14 @@ TEST_P(ToneCartridge, ReachesTheDiskDriverAfterTheStartUpBuffer) {
   ASSERT_TRUE(options.direct || out_.bridge_ready());
   ASSERT_EQ(out_.device_rate(), TONE_OUTPUT_RATE);  // the disk driver takes the game's rate
   out_.set_volume(volume);
+  // Once sounding, direct mode keeps 125 ms more queued than the clock asks, as the bridge holds
+  // its 250 ms: a pusher held up by a loaded machine then never lets the queue run dry.
+  const std::size_t start_up = static_cast<std::size_t>(GetParam().lead_in_ms * kRate / 1000.0);
+  const std::size_t ahead = options.direct ? start_up : 0;
   std::size_t pushed = 0;
   for (const auto& f : frames) {
-    ASSERT_TRUE(wait_written(path, pushed)) << "the disk driver stopped writing at sample " << samples_written(path);
+    const std::size_t due = pushed > start_up ? pushed - ahead : pushed;
+    ASSERT_TRUE(wait_written(path, due)) << "the disk driver stopped writing at sample " << samples_written(path);
     out_.push(f.data(), f.size());
     pushed += f.size();
   }
