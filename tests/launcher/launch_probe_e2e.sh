@@ -89,14 +89,8 @@ printf '%s\n' "$bios" >"$dir/bios.cfg"
 (cd "$dir" && SDL_AUDIODRIVER=dummy LNG_SCRIPT="wait:3;key:BackSpace;wait:2;key:space" "$with_xvfb" \
   sh -c './VelocariaVantro >out 2>err & echo $! >pid; wait $!; echo $? >rc') &
 runner=$!
-# The signal comes once the game runs (its back end named), not after a fixed time: the launcher's
-# start and script take seconds more on a loaded machine. The waits are hang guards.
-for _ in $(seq 1 600); do [ -s "$dir/pid" ] && break; sleep 0.1; done
-for _ in $(seq 1 600); do
-  grep -q 'cpu_backend=' "$dir/err" 2>/dev/null && break
-  [ -s "$dir/rc" ] && break  # ended without starting the game: judged below
-  sleep 0.1
-done
+for _ in $(seq 1 100); do [ -s "$dir/pid" ] && break; sleep 0.1; done
+sleep 4
 kill -TERM "$(cat "$dir/pid")" 2>/dev/null || fail "game: not running after start: $(cat "$dir/err")"
 wait "$runner"
 [ "$(cat "$dir/rc" 2>/dev/null)" = 0 ] || fail "game: exit $(cat "$dir/rc" 2>/dev/null): $(cat "$dir/err")"
