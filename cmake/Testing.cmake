@@ -2,13 +2,16 @@ include(GoogleTest)
 find_package(GTest REQUIRED)
 
 # gbavantro_add_gtest(NAME exe LABEL label... SOURCES ... [LIBS ...] [ENV VAR=value ...]
-#                     [DEPENDS target ...] [SERIAL])
+#                     [DEPENDS target ...] [SERIAL] [LEAK_CHECK_RETRY])
 # LABEL takes several labels: the first names the test's area; "fuzz" (reads outside input,
 # vector code an unoptimised build calls differently, or the game and launcher windows) and
 # "threads" (threaded paths) choose the tests the sanitizer builds run. Each label also gets a build target, tests_<label>, that
 # builds only the executables carrying it and what they need.
 # SERIAL: the cases run alone (ctest RUN_SERIAL), for tests that hold a real window, a real
 # clock or a real audio device to wall-clock timing that a loaded machine would stretch.
+# LEAK_CHECK_RETRY: the cases start the game or the launcher; in a LeakSanitizer build each runs
+# through tests/support/leak_check_retry.sh, so a leak check that could not run at all is made
+# again (and a leak it finds still fails the case).
 # One process per test case: much of the runtime is process-wide state (the CPU record,
 # hooks, cached environment switches), so cases must not see each other's leftovers.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tests/scratch)
@@ -24,7 +27,7 @@ set(GBAVANTRO_SKIP_CODE 77)
 set(GBAVANTRO_WITH_XVFB ${GBAVANTRO_NEED_TOOL} Xvfb xvfb ${PROJECT_SOURCE_DIR}/tests/support/with_xvfb.sh)
 
 function(gbavantro_add_gtest)
-  cmake_parse_arguments(T "SERIAL" "NAME" "LABEL;SOURCES;LIBS;ENV;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;LEAK_CHECK_RETRY" "NAME" "LABEL;SOURCES;LIBS;ENV;DEPENDS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   gbavantro_target_defaults(${T_NAME})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -46,10 +49,17 @@ function(gbavantro_add_gtest)
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
+  set(launcher)
+  if(T_LEAK_CHECK_RETRY AND GBAVANTRO_SANITIZE MATCHES "address")
+    list(APPEND launcher ${PROJECT_SOURCE_DIR}/tests/support/leak_check_retry.sh -n ${T_NAME})
+  endif()
   if(T_ENV)
     # ENVIRONMENT does not survive gtest_discover_tests as a list, so the variables reach every
     # discovered case through env(1) as the test launcher instead.
-    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${T_ENV}")
+    list(APPEND launcher /usr/bin/env ${T_ENV})
+  endif()
+  if(launcher)
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   endif()
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."

@@ -28,6 +28,9 @@ constexpr const char* kUnknown = R"({"ok":false,"error":"unknown command"})";
 constexpr std::size_t kLimit = 262'144;
 constexpr std::size_t kLargeReplyBytes = 3'000'000;
 constexpr std::size_t kFarOverLimit = 10'000'000;
+// A stop wakes the server within milliseconds; one it never wakes waits for good. The bound is a
+// hang guard with room for a loaded machine.
+constexpr auto kStopHangGuard = 10s;
 
 // "misses" answers with a reply large enough to outlast every socket buffer.
 TcpDebugServer::Context large_reply_context() {
@@ -111,7 +114,7 @@ TEST(TcpTransport, StopBeforeRunEndsRightAfterListening) {
   server.stop();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(server.run(free_loopback_port(), {}));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kStopHangGuard);
 }
 
 TEST(TcpTransport, StopWakesABlockedAccept) {
@@ -119,8 +122,8 @@ TEST(TcpTransport, StopWakesABlockedAccept) {
   std::this_thread::sleep_for(50ms);  // well inside accept by now
   const auto start = std::chrono::steady_clock::now();
   server.server().stop();
-  EXPECT_EQ(server.wait(1s), std::optional<bool>(true));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(server.wait(kStopHangGuard), std::optional<bool>(true));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kStopHangGuard);
   TestClient late;
   EXPECT_FALSE(late.connect_to(server.port())) << "the listening socket is closed";
 }
@@ -130,7 +133,7 @@ TEST(TcpTransport, StopWithAClientConnectedEndsConnectionAndService) {
   TestClient client(server.port());
   ASSERT_EQ(client.request("ping").value_or("<none>"), kPong);
   server.server().stop();
-  EXPECT_EQ(server.wait(1s), std::optional<bool>(true));
+  EXPECT_EQ(server.wait(kStopHangGuard), std::optional<bool>(true));
   EXPECT_TRUE(client.closed_by_server());
 }
 

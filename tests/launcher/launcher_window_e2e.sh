@@ -37,6 +37,15 @@ wait_window() {  # prints the launcher window's id once it is mapped (a loaded m
   echo "$wid"
 }
 
+drawn() {  # drawn <folder>: waits for the first frame of a launcher started with LNG_BOOT_TIMING=1
+  # A loaded machine takes seconds from the mapped window to its first frame; a hang guard.
+  for _ in $(seq 1 600); do
+    grep -q 'vui:first_swap' "$1/err" 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep 0.5
+}
+
 end_probe() {  # end_probe <pid>: a smoke run that has shown what the test looked at
   kill "$1" 2>/dev/null
   wait "$1" 2>/dev/null
@@ -115,7 +124,7 @@ grep -qxF "Credits have not been supplied for this title." "$dir/credits.txt" ||
 
 # 3. The window by its title, its size and colours; the null host's scanlines.
 dir=$(fresh look "$probe")
-(cd "$dir" && LNG_SMOKE_FRAMES=3600 exec ./gbavantro-launch-probe >out 2>err) &
+(cd "$dir" && LNG_BOOT_TIMING=1 LNG_SMOKE_FRAMES=3600 exec ./gbavantro-launch-probe >out 2>err) &
 pid=$!
 wid=$(wait_window)
 if [ -z "$wid" ]; then
@@ -123,18 +132,18 @@ if [ -z "$wid" ]; then
 else
   geometry=$(xdotool getwindowgeometry "$wid" | sed -n 's/ *Geometry: //p')
   [ "$geometry" = 1100x880 ] || fail "look: geometry $geometry"
-  sleep 0.5
+  drawn "$dir"
   import -window "$wid" "$dir/shot.png"
   near "$(pixel "$dir/shot.png" 0 879)" 12 11 23 || fail "look: bottom-left $(pixel "$dir/shot.png" 0 879)"
   [ -z "$(darker_rows "$dir/shot.png")" ] || fail "look: a row pattern without scanlines"
 fi
 end_probe $pid
 dir=$(fresh scan "$host")
-(cd "$dir" && LNG_SMOKE_FRAMES=3600 exec ./gbavantro-launcher-host null >out 2>err) &
+(cd "$dir" && LNG_BOOT_TIMING=1 LNG_SMOKE_FRAMES=3600 exec ./gbavantro-launcher-host null >out 2>err) &
 pid=$!
 wid=$(wait_window)
 if [ -n "$wid" ]; then
-  sleep 0.5
+  drawn "$dir"
   import -window "$wid" "$dir/shot.png"
   dark=$(darker_rows "$dir/shot.png")
   set -- $dark
@@ -150,7 +159,7 @@ play_probe() {  # play_probe <folder> <keys...>: runs the probe and drives its w
   local p w attempt
   # A display connection refused at start-up (seen once on a loaded machine) gets one more try.
   for attempt in 1 2; do
-    (cd "$d" && ./gbavantro-launch-probe >out 2>err; echo $? >rc) &
+    (cd "$d" && LNG_BOOT_TIMING=1 ./gbavantro-launch-probe >out 2>err; echo $? >rc) &
     p=$!
     w=$(wait_window)
     [ -n "$w" ] && break
@@ -159,7 +168,7 @@ play_probe() {  # play_probe <folder> <keys...>: runs the probe and drives its w
     grep -q "SDL_Init failed" "$d/err" 2>/dev/null || break
   done
   [ -n "$w" ] || { fail "$d: no window ($(tail -3 "$d/err" 2>/dev/null | tr '\n' ' '))"; return; }
-  sleep 0.5
+  drawn "$d"
   for step in "$@"; do
     case $step in
       click:*) xdotool mousemove --window "$w" ${step#click:} click 1 ;;
@@ -208,12 +217,15 @@ echo "$demo" >"$dir/rom.cfg" && echo "$bios" >"$dir/bios.cfg"
 cat >"$dir/drive.sh" <<DRIVE
 #!/usr/bin/env bash
 cd "$dir"
-LNG_FORCE_SCALE=2 ./gbavantro-launch-probe >out 2>err &
+LNG_BOOT_TIMING=1 LNG_FORCE_SCALE=2 ./gbavantro-launch-probe >out 2>err &
 p=\$!
-for _ in \$(seq 1 100); do w=\$(xdotool search --onlyvisible --name '$pattern' | head -1); [ -n "\$w" ] && break; sleep 0.1; done
+# The click comes once the launcher has drawn its first frame, and the probe gets until its PLAY
+# ends it: a loaded machine takes seconds for either. The waits are hang guards.
+for _ in \$(seq 1 300); do w=\$(xdotool search --onlyvisible --name '$pattern' | head -1); [ -n "\$w" ] && break; sleep 0.1; done
+for _ in \$(seq 1 600); do grep -q 'vui:first_swap' err && break; sleep 0.1; done
 sleep 0.5
 xdotool mousemove --window "\$w" $((play_x * 2)) $((play_y * 2)) click 1
-sleep 1
+for _ in \$(seq 1 300); do kill -0 \$p 2>/dev/null || break; sleep 0.1; done
 kill \$p 2>/dev/null
 wait \$p
 DRIVE

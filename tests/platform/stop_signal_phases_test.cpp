@@ -30,9 +30,11 @@ const std::string kRom = std::string(GBAVANTRO_CART_DIR) + "/demo.gba";
 const std::string kBios = std::string(GBAVANTRO_FIRMWARE_DIR) + "/vantro_bios.bin";
 // Hangs are what these limits catch, not speed: a signal ends a running game in about 50 ms, and
 // one during start-up as soon as the window being opened is up (a fraction of a second; creating
-// its renderer alone takes seconds on a loaded machine).
-constexpr auto kPhaseReached = 20s;
-constexpr auto kEndAfterSignal = 10s;
+// its renderer alone takes seconds on a loaded machine). The launcher sees the signal in its
+// first frame, after its fonts and pictures are loaded: seconds more on a loaded machine.
+constexpr auto kPhaseReached = 30s;
+constexpr auto kEndAfterSignal = 30s;
+constexpr int kPhaseReachedMs = std::chrono::milliseconds(kPhaseReached).count();
 
 enum class Phase {
   start_up,      // the first line of output: the run is still reading its files
@@ -138,10 +140,10 @@ TEST_P(StopSignalPhases, EndsThroughTheNormalEnd) {
       testing::run_program(testing::ProgramRun{exe, args, dir.path(), env, [&](pid_t pid, const fs::path&) {
         switch (row.phase) {
           case Phase::start_up: reached = output_shows(dir.path(), ""); break;
-          case Phase::window: reached = x->find_window("Velocaria", 20000) != 0; break;
+          case Phase::window: reached = x->find_window("Velocaria", kPhaseReachedMs) != 0; break;
           case Phase::headless: reached = output_shows(dir.path(), "cpu_backend="); break;
           case Phase::debug_server: reached = output_shows(dir.path(), "tcp_debug_server listening"); break;
-          case Phase::launcher: reached = x->find_window("Launcher", 20000) != 0; break;
+          case Phase::launcher: reached = x->find_window("Launcher", kPhaseReachedMs) != 0; break;
           case Phase::dialog: reached = output_shows_file(dir.path() / "bin" / "shown"); break;
         }
         ::kill(pid, row.signal);

@@ -12,46 +12,35 @@ working folder and environment its discovered cases get, and fails when any run 
 """
 import argparse
 import concurrent.futures
-import json
 import os
 import re
 import subprocess
 import sys
 import time
 
+from ctest_listing import ctest_tests, test_environment
+
 GTEST_FILTER = "--gtest_filter="
 
 
 def discovered_executables(build_dir, label_regex):
     """One entry per distinct command (launcher prefix and executable) with its case count."""
-    listing = subprocess.run(["ctest", "--test-dir", build_dir, "--show-only=json-v1"],
-                             check=True, capture_output=True, text=True).stdout
     groups = {}
-    for test in json.loads(listing)["tests"]:
-        command = test.get("command") or []
+    for test in ctest_tests(build_dir):
+        command = test["command"]
         if not any(arg.startswith(GTEST_FILTER) for arg in command):
             continue  # not a discovered GoogleTest case
-        props = {p["name"]: p["value"] for p in test.get("properties", [])}
-        labels = props.get("LABELS", [])
-        if label_regex and not any(re.search(label_regex, label) for label in labels):
+        if label_regex and not any(re.search(label_regex, label) for label in test["labels"]):
             continue
         base = tuple(arg for arg in command if not arg.startswith(GTEST_FILTER))
-        entry = groups.setdefault(base, {
-            "cwd": props.get("WORKING_DIRECTORY", build_dir),
-            "env": props.get("ENVIRONMENT", []),
-            "serial": False,
-            "cases": 0,
-        })
-        entry["serial"] = entry["serial"] or bool(props.get("RUN_SERIAL"))
+        entry = groups.setdefault(base, {"cwd": test["cwd"], "env": test["env"], "serial": False, "cases": 0})
+        entry["serial"] = entry["serial"] or test["serial"]
         entry["cases"] += 1
     return groups
 
 
 def run_one(command, entry, timeout):
-    env = dict(os.environ)
-    for assignment in entry["env"]:
-        name, _, value = assignment.partition("=")
-        env[name] = value
+    env = test_environment(entry["env"])
     started = time.monotonic()
     try:
         done = subprocess.run(list(command), cwd=entry["cwd"], env=env, timeout=timeout,

@@ -64,8 +64,8 @@ class ObservedGame:
         raise AssertionError("the observe server never listened")
 
     def _wait_listening(self):
-        deadline = time.time() + 30
-        while time.time() < deadline:
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 return False
             with open(self.out.name) as f:
@@ -129,8 +129,8 @@ def scenario_observe(folder):
         assert refused["ok"] is False and "not wired" in refused["error"], refused
         assert c.ask({"cmd": "fp_save", "path": os.path.join(folder, "fp")})["ok"] is False
         loaded = c.ask({"cmd": "run_status"})["frame"]
-        deadline = time.time() + 20
-        while c.ask({"cmd": "run_status"})["frame"] <= max(first, loaded) and time.time() < deadline:
+        deadline = time.monotonic() + 20
+        while c.ask({"cmd": "run_status"})["frame"] <= max(first, loaded) and time.monotonic() < deadline:
             time.sleep(0.05)
         assert c.ask({"cmd": "run_status"})["frame"] > max(first, loaded), "the game runs on after the load"
         c.close()
@@ -154,9 +154,9 @@ def scenario_observe_polling(folder):
     try:
         game = ObservedGame(folder, x.display, 300)
         c = Client(game.port)
-        deadline = time.time() + 1.5
+        deadline = time.monotonic() + 1.5
         rounds = 0
-        while time.time() < deadline and game.proc.poll() is None:
+        while time.monotonic() < deadline and game.proc.poll() is None:
             try:
                 c.ask({"cmd": "read_ewram", "addr": 0, "len": 1024})
                 c.ask({"cmd": "screenshot"})

@@ -37,6 +37,10 @@ RUNAWAY_SUPERVISOR_STACK = 0x03007F00
 IRQ_DEPTH_FAULT = "runtime_irq: nesting depth 64 reached"
 # A run whose guest faulted ends by itself within a second; far beyond that it hangs.
 FAULT_END_HANG_GUARD = 5
+# The runaway state faults within the first frame it runs freely.
+FAULT_WITHIN_FRAMES = 10
+# A hang guard, not a speed limit: the fault comes within a fraction of a second.
+FAULT_HANG_GUARD = 60
 TCP_REFUSAL = "invalid --tcp value (expected 1..65535)"
 DEMO_FRAMES = 60
 LONG_LINE_BYTES = 10_000_000
@@ -121,13 +125,21 @@ def scenario_fault_while_running(folder):
     game = Game(subfolder(folder, "session"))
     c = game.connect()
     assert c.ask_raw_path("savestate_load", runaway)["ok"]
+    started = c.ask({"cmd": "run_status"})["frame"]
     assert c.ask({"cmd": "continue"})["run"] == "running"
-    deadline = time.time() + 20
+    # Judged by guest frames, not by the clock: the runaway faults within its first frame, and
+    # a guest that has run on for frames without one has missed it however slow the machine is.
+    hang_guard = time.monotonic() + FAULT_HANG_GUARD
     while True:
         reply = c.ask({"cmd": "registers"})
         if "guest_fault" in reply:
             break
-        assert time.time() < deadline, "the fault never reached a reply"
+        status = c.ask({"cmd": "run_status"})
+        if "guest_fault" in status:
+            reply = status
+            break
+        assert status["frame"] - started < FAULT_WITHIN_FRAMES, f"no fault after {status['frame'] - started} frames"
+        assert time.monotonic() < hang_guard, f"the fault never reached a reply ({status})"
         time.sleep(0.02)
     assert reply["guest_fault"].startswith(IRQ_DEPTH_FAULT), reply
     expect_faulted_exit(game, c)

@@ -72,8 +72,8 @@ class Game:
         raise AssertionError("the game never listened")
 
     def _wait_listening(self):
-        deadline = time.time() + 20
-        while time.time() < deadline:
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 return False
             with open(self.out.name) as f:
@@ -258,9 +258,9 @@ def scenario_running_reads(folder):
     game = Game(folder)
     c = game.connect()
     assert c.ask({"cmd": "continue"})["run"] == "running"
-    deadline = time.time() + 1.5
+    deadline = time.monotonic() + 1.5
     rounds = 0
-    while time.time() < deadline:
+    while time.monotonic() < deadline:
         c.ask({"cmd": "read_ewram", "addr": 0, "len": 1024})
         c.ask({"cmd": "read_io", "addr": "0x04000000", "len": 16})
         c.ask({"cmd": "registers"})

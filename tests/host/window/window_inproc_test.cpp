@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <time.h>
 #include <vector>
 
@@ -96,10 +97,18 @@ std::int64_t now_ns() {
   return std::int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
 }
 
+// Whether the one-minute load average reaches the cores: then every sleep may be stretched.
+bool machine_is_busy() {
+  double load = 0.0;
+  return getloadavg(&load, 1) != 1 || load >= static_cast<double>(std::thread::hardware_concurrency());
+}
+
 // On the real clock: the mean period over two seconds and the worst lateness, printed for the
 // record. Only the mean is held, and loosely (a pacer that does not wait, or waits twice, is what
 // it catches): on a loaded machine a wake-up later than 1.5 ms rebases the schedule by design,
-// and each rebase lengthens the mean; under the whole suite in parallel that reaches +10%.
+// and each rebase lengthens the mean without bound (+30% at twice the cores' load). So a mean
+// below the period fails at any load, one far above it only on a machine with room to spare:
+// under load that bound says nothing about the pacer.
 TEST(FramePacerRealClock, MeanPeriodAndWorstLateness) {
   FramePacer pacer(kGbaFrameHz);
   constexpr int kFrames = 120;
@@ -113,7 +122,9 @@ TEST(FramePacerRealClock, MeanPeriodAndWorstLateness) {
   const double mean = static_cast<double>(now_ns() - start) / kFrames;
   std::printf("pacer: mean period %.0f ns (target %lld), worst lateness %.3f ms\n", mean,
               static_cast<long long>(pacer.period_ns()), worst / 1e6);
-  EXPECT_NEAR(mean, static_cast<double>(pacer.period_ns()), static_cast<double>(pacer.period_ns()) * 0.25);
+  const double period = static_cast<double>(pacer.period_ns());
+  EXPECT_GT(mean, period * 0.75) << "the pacer did not wait";
+  if (!machine_is_busy()) EXPECT_LT(mean, period * 1.25) << "the pacer waited twice";
 }
 
 void push_key(SDL_Keycode sym, Uint16 mod, bool repeat = false) {

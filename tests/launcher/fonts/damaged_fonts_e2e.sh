@@ -15,31 +15,19 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # A launcher that crashes ends at once; one that hangs is stopped here.
 hang_guard=120
 
-# In a sanitizer build the leak check at exit stops every thread of the process to read their
-# stacks. When it cannot ("LeakSanitizer has encountered a fatal error"), nothing was checked and
-# nothing was found: the start is made again with the sanitizer saying why, and if its check
-# still cannot run, once more without it, so that the font, the window and the exit are still
-# judged; the case then says that its leak check was not made. A leak the check finds, or any
-# other failure, fails the case at once.
-leak_check_failed() { grep -q 'LeakSanitizer has encountered a fatal error' "$1"; }
+# In a sanitizer build a leak check that cannot stop the threads at exit checked nothing: the
+# start is made again, and at last judged without the check (tests/support/leak_check_retry.sh);
+# the case then says that its leak check was not made.
+leak_check_retry="$(cd "$(dirname "$0")/../../support" && pwd)/leak_check_retry.sh"
 unchecked=0
 
 # start_launcher <name> <folder>: three frames of the launcher in <folder>; leaves out, err, rc.
 start_launcher() {
-  local name=$1 dir=$2 try lsan=${LSAN_OPTIONS:-} asan=${ASAN_OPTIONS:-}
-  for try in 1 2 3; do
-    (cd "$dir" && ASAN_OPTIONS=$asan LSAN_OPTIONS=$lsan LNG_SMOKE_FRAMES=3 LNG_BOOT_TIMING=1 \
-      timeout -k 5 "$hang_guard" ./"$(basename "$game")" >out 2>err; echo $? >rc)
-    leak_check_failed "$dir/err" || break
-    echo "note: $name: the leak check could not stop the threads (start $try)" >&2
-    [ "$try" = 1 ] || grep -E 'Tracer caught|Failed spawning|Failed suspending|Could not attach|Waiting on' "$dir/err" | head -4 >&2
-    lsan="${LSAN_OPTIONS:-}:verbosity=1:log_threads=1"
-    [ "$try" = 1 ] || asan="${ASAN_OPTIONS:-}:detect_leaks=0"
-  done
-  [ "$try" = 1 ] || [ "$try" = 2 ] || {
-    echo "note: $name: judged without its leak check" >&2
-    unchecked=$((unchecked + 1))
-  }
+  local name=$1 dir=$2
+  (cd "$dir" && LNG_SMOKE_FRAMES=3 LNG_BOOT_TIMING=1 "$leak_check_retry" -n "$name" -o out -e err -- \
+    timeout -k 5 "$hang_guard" ./"$(basename "$game")" 2>notes; echo $? >rc)
+  cat "$dir/notes" >&2
+  ! grep -q 'judged without its leak check' "$dir/notes" || unchecked=$((unchecked + 1))
 }
 
 # The lines that say why a start failed: the sanitizer's own report lines, the last two otherwise.

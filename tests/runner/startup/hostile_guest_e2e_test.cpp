@@ -180,7 +180,8 @@ TEST_P(HostileImage, DebugSessionEndsWithoutASignal) {
     if (client.connected()) {
       client.send("{\"cmd\":\"run_frames\",\"n\":" + std::to_string(kFrames) + "}\n");
       reply = client.read_line(kReplyLimit).value_or("");
-      closed = client.closed_by_server(std::chrono::milliseconds(500));
+      // A faulted session closes right after its reply; waiting long costs only a failing run.
+      closed = client.closed_by_server(image.fault != nullptr ? kReplyLimit : std::chrono::milliseconds(500));
       if (!closed) client.request("{\"cmd\":\"quit\"}");
     }
     if (reply.empty()) ::kill(pid, SIGKILL);  // no reply at all: fail, but never hang the suite

@@ -30,7 +30,7 @@ stand_in_zenity() {  # stand_in_zenity <folder> <answers...>
 
 wait_window() {
   local wid=""
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do  # a loaded machine maps it late
     wid=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
     [ -n "$wid" ] && break
     sleep 0.1
@@ -48,19 +48,38 @@ centre() {  # centre <log> <label> [nth]: "x y" of the nth rectangle of label in
             if (label == want && ++seen == nth) { printf "%d %d\n", ($2 + $4) / 2, ($3 + $5) / 2; exit } }'
 }
 
-click() {  # click <window> <x y>
+# frames, after_frames: the running probe followed by its text log's frames.
+. "$(dirname "$0")/../../../support/text_log_frames.sh"
+
+click() {  # click <window> <x y>: the click, then a few frames of the running probe
   [ -n "$2" ] || return 1
   xdotool mousemove --window "$1" $2 click 1
-  sleep 0.6
+  after_frames "$dir/texts" 4
 }
 
 shows() { last_frame "$1" | grep -qF -- "$2"; }
+
+shows_soon() {  # shows_soon <log> <text>: within a hang guard, while the probe runs
+  for _ in $(seq 1 600); do
+    shows "$1" "$2" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+calls_reach() {  # calls_reach <n>: the stand-in zenity has been called n times
+  for _ in $(seq 1 600); do
+    [ "$(cat "$dir/bin/zenity.count" 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 start_probe() {  # start_probe <folder> <PATH>: runs the probe in the background; sets pid and wid
   (cd "$1" && PATH="$2" GBAVANTRO_TEST_TEXT_LOG="$1/texts" ./gbavantro-launch-probe >out 2>err) &
   pid=$!
   wid=$(wait_window)
-  sleep 0.8
+  after_frames "$1/texts" 3
 }
 
 stop_probe() { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
@@ -73,18 +92,21 @@ start_probe "$dir" "$dir/bin:$PATH"
 if [ -z "$wid" ]; then
   fail "zenity: no window"
 else
-  shows "$dir/texts" "No ROM loaded" || fail "zenity: not empty at start"
+  shows_soon "$dir/texts" "No ROM loaded" || fail "zenity: not empty at start"
   click "$wid" "$(centre "$dir/texts" "Browse For")" || fail "zenity: no Browse For"
+  calls_reach 1
   args=$(sed -n '1,/^--$/p' "$dir/bin/zenity.args")
   for a in --file-selection "--title=Select ROM" "--file-filter=Game Boy Advance ROM (.gba) | *.gba *.agb *.bin"; do
     grep -qxF -- "$a" <<<"$args" || fail "zenity: argument $a missing from [$args]"
   done
-  shows "$dir/texts" "ROM verified" || fail "zenity: demo not verified"
-  shows "$dir/texts" "File | demo.gba" || fail "zenity: demo not the file"
+  shows_soon "$dir/texts" "ROM verified" || fail "zenity: demo not verified"
+  shows_soon "$dir/texts" "File | demo.gba" || fail "zenity: demo not the file"
   click "$wid" "$(centre "$dir/texts" "Browse For")"
+  calls_reach 3
   grep -qx -- "--warning" "$dir/bin/zenity.args" || fail "zenity: x.txt not warned about"
   click "$wid" "$(centre "$dir/texts" "Browse For")"
-  [ "$(cat "$dir/bin/zenity.count")" = 4 ] || fail "zenity: $(cat "$dir/bin/zenity.count") calls"
+  calls_reach 4 || fail "zenity: $(cat "$dir/bin/zenity.count") calls"
+  after_frames "$dir/texts" 4
   shows "$dir/texts" "ROM verified" && shows "$dir/texts" "File | demo.gba" || fail "zenity: refusal or cancel changed the ROM"
 fi
 stop_probe

@@ -13,6 +13,8 @@ top=$(mktemp -d)
 [ -n "${KEEP_E2E_DIR:-}" ] || trap 'rm -rf "$top"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# frames, after_frames: the running probe followed by its text log's frames.
+. "$(dirname "$0")/../../../support/text_log_frames.sh"
 
 fresh() {  # fresh <name>: a folder with the probe, assets/ and the demo remembered; prints its path
   mkdir -p "$top/$1"
@@ -83,21 +85,21 @@ echo "$bios" >"$dir/bios.cfg"
 (cd "$dir" && GBAVANTRO_TEST_TEXT_LOG="$dir/texts" LNG_SCRIPT="view:settings;wait:1000000" ./gbavantro-launch-probe >out 2>err) &
 pid=$!
 wid=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do  # a loaded machine maps it late
   wid=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1)
   [ -n "$wid" ] && [ "$(xdotool getwindowname "$wid")" = "$title" ] && break
   wid=""
   sleep 0.1
 done
-click() {  # click <x,y>
+click() {  # click <x,y>, then a frame of the running probe
   xdotool mousemove --window "$wid" "${1%,*}" "${1#*,}" click 1
-  sleep 0.15
+  after_frames "$dir/texts" 1
 }
 if [ -z "$wid" ]; then
   fail "play: no window"
   kill $pid
 else
-  sleep 1
+  after_frames "$dir/texts" 3
   # The Screen model button is the display card's last item: right-aligned, 220 wide, ending
   # one column gap and two card paddings left of the audio card's title.
   read -r _ sy0 _ sy1 <<<"$(rect "$dir/texts" "Screen model")"

@@ -1,6 +1,7 @@
 #include "runner/e2e/support/run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,18 @@
 
 namespace gbavantro::testing {
 namespace {
+
+// The program starts as from a shell, whatever the test inherited: a test run in the background
+// of a script, or by a runner that ignores SIGINT, passes the ignored signal on through fork and
+// exec, and SDL then leaves it ignored, so a test's SIGINT would never reach the launcher.
+void default_signals() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
 
 std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,6 +44,7 @@ ProgramResult run_program(const ProgramRun& run) {
 
   const pid_t pid = fork();
   if (pid == 0) {
+    default_signals();
     if (chdir(run.folder.c_str()) != 0) _exit(126);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
