@@ -159,6 +159,19 @@ int create_temporary(const std::string& target, std::string* temp) {
   return fd;
 }
 
+// What every replacement starts with: the target's checks, then its temporary file beside it,
+// with the mode the finished file is to have. -1 with failure set when one of them fails.
+int open_replacement(std::string_view path, std::string* target, std::string* temp, mode_t* mode,
+                     AtomicWriteFailure& failure) {
+  if (!checked_target(path, target, failure)) return -1;
+  bool exists = false;
+  if (!check_target(*target, mode, &exists, failure)) return -1;
+  if (!exists) *mode = kNewFileMode & ~process_umask();
+  const int fd = create_temporary(*target, temp);
+  if (fd < 0) fail(failure, AtomicWriteStage::create, "cannot create", *temp, errno);
+  return fd;
+}
+
 bool is_temporary_of(const std::string& name, const std::string& entry) {
   const std::string prefix = name + kTempInfix;
   return entry.size() == prefix.size() + kTempUniqueLength && entry.compare(0, prefix.size(), prefix) == 0;
@@ -177,15 +190,10 @@ bool write_file_atomic(std::string_view path, std::span<const std::uint8_t> byte
 
 bool write_file_atomic_streamed(std::string_view path_view, const StreamFill& fill, AtomicWriteFailure& failure) {
   std::string target;
-  if (!checked_target(path_view, &target, failure)) return false;
-  mode_t mode = 0;
-  bool exists = false;
-  if (!check_target(target, &mode, &exists, failure)) return false;
-  if (!exists) mode = kNewFileMode & ~process_umask();
-
   std::string temp;
-  const int fd = create_temporary(target, &temp);
-  if (fd < 0) return fail(failure, AtomicWriteStage::create, "cannot create", temp, errno);
+  mode_t mode = 0;
+  const int fd = open_replacement(path_view, &target, &temp, &mode, failure);
+  if (fd < 0) return false;
   if (!write_temporary(fd, temp, fill, mode, failure)) {
     ::unlink(temp.c_str());
     return false;
@@ -240,14 +248,10 @@ bool check_atomic_write(std::string_view path, std::string* error) {
 
 bool begin_replace(std::string_view path, PendingReplace* pending, AtomicWriteFailure& failure) {
   std::string target;
-  if (!checked_target(path, &target, failure)) return false;
-  mode_t mode = 0;
-  bool exists = false;
-  if (!check_target(target, &mode, &exists, failure)) return false;
-  if (!exists) mode = kNewFileMode & ~process_umask();
   std::string temp;
-  const int fd = create_temporary(target, &temp);
-  if (fd < 0) return fail(failure, AtomicWriteStage::create, "cannot create", temp, errno);
+  mode_t mode = 0;
+  const int fd = open_replacement(path, &target, &temp, &mode, failure);
+  if (fd < 0) return false;
   if (::fchmod(fd, mode) != 0) {
     const int err = errno;
     ::close(fd);

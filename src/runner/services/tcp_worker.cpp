@@ -129,7 +129,7 @@ void TcpGuestWorker::begin_request_locked(bool inside_guest) {
   serving_ = command_;
   request_open_ = true;
   request_vblanks_ = g_runtime_vblank_starts;
-  request_cycles_ = g_runtime_cycles;
+  slice_from_cycles_ = g_runtime_cycles;  // a request begun inside the guest reports from here
   request_bound_vblanks_ = request_vblanks_ + (inside_guest ? 1 : kVblanksBeforeFrameEnds);
 }
 
@@ -168,10 +168,11 @@ bool TcpGuestWorker::run_request() {
 }
 
 void TcpGuestWorker::run_slice() {
-  const std::uint64_t cycles_before = g_runtime_cycles;
+  slice_from_cycles_ = g_runtime_cycles;
   run_guest_slice(session_);
   g_runtime_unwind_request = false;  // an unwind asked from a park inside the guest is done
-  session_.counters.last_step_cycles = slice_cycles(cycles_before, g_runtime_cycles);
+  // A slice that parked inside the guest reports only what ran since the last request began.
+  session_.counters.last_step_cycles = slice_cycles(slice_from_cycles_, g_runtime_cycles);
 }
 
 FrameBoundary TcpGuestWorker::at_frame_boundary() {
@@ -214,7 +215,7 @@ void TcpGuestWorker::at_handler_slice_end() {
 FrameBoundary TcpGuestWorker::park_inside_guest(std::unique_lock<std::mutex>& lock) {
   // What the end of a slice records, for the replies: the slice goes on after the park.
   session_.counters.frame = session_.ppu->frame_count;
-  session_.counters.last_step_cycles = slice_cycles(request_cycles_, g_runtime_cycles);
+  session_.counters.last_step_cycles = slice_cycles(slice_from_cycles_, g_runtime_cycles);
   finish_request_locked(g_runtime_vblank_starts != request_vblanks_);
   inside_guest_ = true;
   const FrameBoundary answer = wait_inside_guest(lock);

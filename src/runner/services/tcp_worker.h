@@ -108,7 +108,9 @@ class TcpGuestWorker {
   int serving_ = kPause;
   bool request_open_ = false;
   std::uint64_t request_vblanks_ = 0;        // VBlank starts when it began
-  std::uint64_t request_cycles_ = 0;         // the cycle clock when it began
+  // The cycle clock where what the replies report began: the slice's start, or that of a request
+  // begun inside the guest, since the slice it goes on was reported up to there.
+  std::uint64_t slice_from_cycles_ = 0;
   std::uint64_t request_bound_vblanks_ = 0;  // where a frame boundary inside a handler ends it
   // The one-entry slot: a body waiting to run on this thread, whether it was taken, whether it
   // finished. pending mirrors "a body waits" for the check between slices without the mutex.

@@ -191,9 +191,9 @@ TEST(RefusalReasons, TheLauncherRoadSaysWhyTooWithoutAWindow) {
   f.remember("bios.cfg", kVantroBios + "\n");
   const ProgramResult r = f.run({}, {{"GBAVANTRO_NO_LAUNCHER", "1"}});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(has(r.err, "[velocaria] Expected the 16 MiB USA BQVE ROM; select it in the launcher or pass --rom. " +
-                             empty + ": empty\n"))
-      << r.err;
+  // Where to name the file depends on whether a launcher could open here; the reason follows it.
+  EXPECT_TRUE(has(r.err, "[velocaria] Expected the 16 MiB USA BQVE ROM; ")) << r.err;
+  EXPECT_TRUE(has(r.err, "pass --rom. " + empty + ": empty\n")) << r.err;
   f.expect_untouched("rom.cfg", empty + "\n# note\n");
 }
 
