@@ -70,6 +70,11 @@ void record_given_descriptors() {
   g_recorded.store(true, std::memory_order_release);
 }
 
+void forget_given_descriptors() {
+  given().clear();
+  g_recorded.store(false, std::memory_order_release);
+}
+
 int given_descriptor(int fd) {
   if (fd < 0) return -1;
   const int kept = g_kept_standard_output.load(std::memory_order_acquire);

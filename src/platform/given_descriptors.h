@@ -21,6 +21,10 @@ inline constexpr const char* kNotGivenReason = "not a descriptor this run was gi
 // thing, before anything of its own is opened.
 void record_given_descriptors();
 
+// Drops the record, as if none had been taken: for a test's child process that takes a record of
+// its own after changing its descriptors. Nothing else may run beside it.
+void forget_given_descriptors();
+
 // The descriptor a write to descriptor fd goes through: fd itself, or the kept standard output
 // for 1 once text has moved to standard error. -1 when fd was not open when the record was taken
 // or no longer leads to the same file. Before any record is taken (a library user that is not

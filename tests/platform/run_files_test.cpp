@@ -142,6 +142,7 @@ TEST(GivenDescriptors, StandardOutputReservedForABinaryCarriesItAlone) {
   if (child == 0) {
     ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
     ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+    forget_given_descriptors();  // the parent's record, when an earlier case took one
     record_given_descriptors();
     std::printf("before\n");
     const bool reserved = reserve_standard_output_for(dir.file("picture.png"));
