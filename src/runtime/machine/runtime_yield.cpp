@@ -66,6 +66,22 @@ bool is_power_of_two(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
   return 1;
 }
 
+// The VBlank start last shown from where the VBlank yield cannot act.
+uint64_t g_presented_in_place_vblank = 0;
+
+// A VBlank start inside an interrupt handler or an exception mode: the frame is shown and its
+// per-frame work done (the window's picture, a save flush, a frame limit) right here, in place,
+// and the guest goes on inside its handler. A game whose handlers span the VBlank would otherwise
+// never show a frame. True when the hook ends the run or asks the loop to take over.
+[[gnu::noinline]] bool present_where_the_yield_cannot() {
+  g_presented_in_place_vblank = g_runtime_vblank_starts;
+  if (g_frame_present_hook()) {
+    g_frame_present_quit = true;
+    return true;
+  }
+  return g_runtime_unwind_request;
+}
+
 }  // namespace
 
 uint32_t present_in_place_call_depth_limit() {
@@ -135,7 +151,11 @@ namespace {
   }
   // The VBlank yield cannot act here (inside an interrupt handler or an exception mode the guest
   // may never leave, as a BIOS that serves no interrupt does): the run may still have to end at
-  // this frame boundary, or the loop take this frame back.
+  // this frame boundary, or the loop take this frame back. The frame is shown all the same.
+  if (g_runtime_vblank_starts != g_presented_in_place_vblank && g_runtime_vblank_starts != g_runtime_yielded_vblank_start &&
+      g_frame_present_hook && yield_on_vblank() && present_where_the_yield_cannot()) {
+    return true;
+  }
   if (gbavantro::machine::frame_boundary_takes_over()) return true;
   if (gbavantro::g_hang_watchdog_wants_checks) gbavantro::hang_watchdog_check(result);
   if (g_runtime_break_pc != 0 && g_runtime_break_pc == pc) result = true;

@@ -23,9 +23,11 @@
 
 #include "carts/long_handler/long_handler.h"
 #include "debug/support/tcp_test_client.h"
+#include "host/support/x_session.h"
 #include "runner/e2e/support/run_program.h"
 #include "support/child_end.h"
 #include "support/free_port.h"
+#include "support/outside_tool.h"
 #include "support/temp_dir.h"
 
 namespace gbavantro::testing {
@@ -209,6 +211,38 @@ INSTANTIATE_TEST_SUITE_P(Table, LongHandler,
                                                               Backend::kInterpreted),
                                             ::testing::Values(Driver::kHeadless, Driver::kRunFrames, Driver::kSteps)),
                          cell_name);
+
+// In the game's window, fully interpreted: handlers that span every VBlank still show each frame
+// where the guest is (before, the picture was shown only at a VBlank outside every handler, so
+// such a game never showed one, and "--window --frames" never ended). The routines go on as
+// headless; the run ends after the frames asked for, each shown.
+TEST(LongHandlerWindow, EveryFrameIsShownWhileTheHandlersSpanTheVBlank) {
+  GBAVANTRO_NEED_TOOL("Xvfb", "xvfb");
+  XServer x;
+  ASSERT_TRUE(x.ok());
+  constexpr int kShownFrames = 120;
+  const std::string rom = GBAVANTRO_CART_DIR "/long_handler.gba";
+  for (const Shape& shape : {kShapes[0], kShapes[1]}) {
+    SCOPED_TRACE(shape.name);
+    TempDir dir;
+    std::vector<std::uint8_t> save(kSramBytes, kErased);
+    save[LONG_HANDLER_SHAPE_AT] = shape.kind;
+    const std::vector<std::string> args = {"--rom", rom, "--rom-sha1", file_sha1(rom), "--bios",
+                                           GBAVANTRO_FIRMWARE_DIR "/vantro_bios.bin", "--save",
+                                           dir.write("game.sav", save), "--window", "--frames",
+                                           std::to_string(kShownFrames)};
+    bool ended = true;
+    const ProgramResult r =
+        run_program(ProgramRun{copy_game_executable(dir.path()), args, dir.path(),
+                               {{"DISPLAY", x.display()}, {"SDL_AUDIODRIVER", "dummy"}},
+                               [&](pid_t pid, const fs::path&) { ended = ended_within(pid, kRunLimit); }});
+    ASSERT_TRUE(ended) << "still running after the hang guard\n" << r.err.substr(0, 4000);
+    EXPECT_EQ(r.exit_code, 0) << r.err.substr(0, 4000);
+    EXPECT_NE(r.out.find("frames_presented=" + std::to_string(kShownFrames) + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("did not iret"), std::string::npos) << r.err.substr(0, 4000);
+    EXPECT_EQ(r.err.find("nesting depth"), std::string::npos) << r.err.substr(0, 4000);
+  }
+}
 
 }  // namespace
 }  // namespace gbavantro::testing
